@@ -1,0 +1,47 @@
+# Shared build settings: warnings, sanitizers and the source globbing that every
+# library, tool and test target uses.
+
+set(TALVEK_WARNINGS -Wall -Wextra -Wno-unused-parameter)
+
+set(TALVEK_SANITIZER_FLAGS "")
+if(TALVEK_SANITIZE)
+  set(TALVEK_SANITIZER_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_compile_options(${TALVEK_SANITIZER_FLAGS})
+  add_link_options(${TALVEK_SANITIZER_FLAGS})
+endif()
+
+# Applies the project's warnings and include root to one of our own targets.
+function(talvek_target_defaults target)
+  target_compile_options(${target} PRIVATE ${TALVEK_WARNINGS})
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+endfunction()
+
+# Collects the C++ sources under a directory (recursively), sorted for stable builds.
+function(talvek_glob_sources out dir)
+  file(GLOB_RECURSE found CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c)
+  list(SORT found)
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+# A static library of all sources under a directory; an interface library while
+# the directory has no sources yet, so that targets can already link it.
+function(talvek_static_library target dir)
+  talvek_glob_sources(sources ${dir})
+  if(sources)
+    add_library(${target} STATIC ${sources})
+    talvek_target_defaults(${target})
+  else()
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE ${PROJECT_SOURCE_DIR})
+  endif()
+endfunction()
+
+# Links a library target publicly whether it is a static or an interface library.
+function(talvek_link target)
+  get_target_property(kind ${target} TYPE)
+  if(kind STREQUAL "INTERFACE_LIBRARY")
+    target_link_libraries(${target} INTERFACE ${ARGN})
+  else()
+    target_link_libraries(${target} PUBLIC ${ARGN})
+  endif()
+endfunction()
