@@ -1,0 +1,17 @@
+#include "engine/foundation/FileSystem.h"
+
+#include "engine/foundation/DataLocation.h"
+
+namespace Talvek {
+
+bool FileSystem::MemoryFromFilePath(const std::string& path, char*& memory, unsigned& size) {
+    if (DataLocation::readWhole_(path, memory, size)) {
+        return true;
+    }
+    // Callers free what they get, so even a failed read hands over a (zero-sized) buffer.
+    memory = new char[0];
+    size = 0;
+    return false;
+}
+
+}  // namespace Talvek
