@@ -74,6 +74,12 @@ bool parseFloatPrefix(const std::string& text, float& value) {
     return true;
 }
 
+// The node under the typed view of its kind, or null when it is absent or of another kind.
+template <class T>
+T* viewAs(FileSubNode* node, FileSubNode::FileSubNodeType kind) {
+    return node != nullptr && node->Type() == kind ? static_cast<T*>(node) : nullptr;
+}
+
 }  // namespace
 
 FileSubNode* CloneFileSubNode(const FileSubNode& node) {
@@ -225,18 +231,15 @@ FileSubNode* FileObjectSubNode::find_(std::string_view name) const {
 }
 
 FileObjectSubNode* FileObjectSubNode::Object(std::string_view name) const {
-    FileSubNode* node = find_(name);
-    return node != nullptr && node->Type() == ObjectNode ? static_cast<FileObjectSubNode*>(node) : nullptr;
+    return viewAs<FileObjectSubNode>(find_(name), ObjectNode);
 }
 
 FileArraySubNode* FileObjectSubNode::Array(std::string_view name) const {
-    FileSubNode* node = find_(name);
-    return node != nullptr && node->Type() == ArrayNode ? static_cast<FileArraySubNode*>(node) : nullptr;
+    return viewAs<FileArraySubNode>(find_(name), ArrayNode);
 }
 
 FileDataSubNode* FileObjectSubNode::Data(std::string_view name) const {
-    FileSubNode* node = find_(name);
-    return node != nullptr && node->Type() == DataNode ? static_cast<FileDataSubNode*>(node) : nullptr;
+    return viewAs<FileDataSubNode>(find_(name), DataNode);
 }
 
 void FileObjectSubNode::Data(std::string_view name, bool& out, bool fallback) const {
@@ -387,18 +390,15 @@ FileArraySubNode* FileArraySubNode::AddArray(const std::string& name) {
 }
 
 FileObjectSubNode* FileArraySubNode::Object(size_t i) const {
-    FileSubNode* node = (*this)[i];
-    return node != nullptr && node->Type() == ObjectNode ? static_cast<FileObjectSubNode*>(node) : nullptr;
+    return viewAs<FileObjectSubNode>((*this)[i], ObjectNode);
 }
 
 FileArraySubNode* FileArraySubNode::Array(size_t i) const {
-    FileSubNode* node = (*this)[i];
-    return node != nullptr && node->Type() == ArrayNode ? static_cast<FileArraySubNode*>(node) : nullptr;
+    return viewAs<FileArraySubNode>((*this)[i], ArrayNode);
 }
 
 FileDataSubNode* FileArraySubNode::Data(size_t i) const {
-    FileSubNode* node = (*this)[i];
-    return node != nullptr && node->Type() == DataNode ? static_cast<FileDataSubNode*>(node) : nullptr;
+    return viewAs<FileDataSubNode>((*this)[i], DataNode);
 }
 
 void FileArraySubNode::Resize(size_t n) {
