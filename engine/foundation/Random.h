@@ -1,0 +1,50 @@
+// The engine's one random generator: the classic linear congruential generator with
+// 15-bit results (s = s * 214013 + 2531011, r = (s >> 16) & 0x7FFF), seedable. Math::Random,
+// shuffles and the scripts' rand/srand all draw from the shared instance, so one seed
+// reproduces a whole run. Drawing is lock-free and safe from any thread.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <iterator>
+#include <utility>
+
+namespace Talvek {
+
+class Random {
+public:
+    // The largest value Next returns.
+    static constexpr int MAX = 0x7FFF;
+
+    // A generator in the state a fresh process starts with (seed 1).
+    constexpr Random() = default;
+    constexpr explicit Random(uint32_t seed) : state_(seed) {}
+    Random(const Random&) = delete;
+    Random& operator=(const Random&) = delete;
+
+    // The generator shared by the whole engine and game.
+    static Random& Shared() { return shared_; }
+
+    // Restarts the sequence from a seed.
+    void Seed(uint32_t seed) { state_.store(seed, std::memory_order_relaxed); }
+    // The next value, 0..MAX.
+    int Next();
+
+    // Puts the range in a random order: each element from the second on is swapped with
+    // one at or before it, drawn with Next() % (index + 1).
+    template <class RandomIt>
+    void Shuffle(RandomIt first, RandomIt last) {
+        const auto count = std::distance(first, last);
+        for (decltype(count) i = 1; i < count; ++i) {
+            using std::swap;
+            swap(first[i], first[Next() % (i + 1)]);
+        }
+    }
+
+private:
+    std::atomic<uint32_t> state_{1};
+
+    static Random shared_;
+};
+
+}  // namespace Talvek
