@@ -108,14 +108,18 @@ Matrix Matrix::LookAt(const Vector3& eye, const Vector3& target, const Vector3& 
             0,   0,   0,   1};
 }
 
-Matrix& Matrix::Transpose() {
-    for (int r = 0; r < 4; ++r) {
-        for (int c = r + 1; c < 4; ++c) {
+void Matrix::transposeBlock_(int size) {
+    for (int r = 0; r < size; ++r) {
+        for (int c = r + 1; c < size; ++c) {
             const float upper = m_[r][c];
             m_[r][c] = m_[c][r];
             m_[c][r] = upper;
         }
     }
+}
+
+Matrix& Matrix::Transpose() {
+    transposeBlock_(4);
     return *this;
 }
 
@@ -187,13 +191,7 @@ Matrix& Matrix::AffineInverse() {
 
 Matrix& Matrix::AffineOrthoInverse() {
     const Vector3 t = Position();
-    for (int r = 0; r < 3; ++r) {
-        for (int c = r + 1; c < 3; ++c) {
-            const float upper = m_[r][c];
-            m_[r][c] = m_[c][r];
-            m_[c][r] = upper;
-        }
-    }
+    transposeBlock_(3);
     for (int r = 0; r < 3; ++r) {
         m_[r][3] = -(m_[r][0] * t.x + m_[r][1] * t.y + m_[r][2] * t.z);
     }

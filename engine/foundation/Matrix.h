@@ -106,6 +106,8 @@ public:
 
 private:
     Vector3 column_(int c) const { return {m_[0][c], m_[1][c], m_[2][c]}; }
+    // Transposes the upper-left size x size block in place.
+    void transposeBlock_(int size);
 
     float m_[4][4];
 };
