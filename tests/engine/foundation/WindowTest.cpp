@@ -1,0 +1,200 @@
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "engine/foundation/OS.h"
+#include "engine/foundation/Window.h"
+#include "engine/foundation/WindowHandle.h"
+#include "engine/foundation/WindowMessage.h"
+#include "platform/os/InputBackend.h"
+
+namespace Talvek {
+namespace {
+
+constexpr uint32_t wheelMessage = 0x020A;
+constexpr uint32_t closeMessage = 0x0010;
+
+// An open 800x600 window with an empty event queue and no input state left by other tests.
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Platform::InputBackend::Instance().Reset();
+        ASSERT_TRUE(window_.Startup());
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    }
+    void TearDown() override {
+        window_.Shutdown();
+        Platform::InputBackend::Instance().Reset();
+    }
+
+    SDL_Window* native() const { return static_cast<WindowHandle*>(window_.Handle())->native; }
+    uint32_t id() const { return SDL_GetWindowID(native()); }
+
+    void pushWindowEvent(SDL_WindowEventID kind) {
+        SDL_Event event{};
+        event.type = SDL_WINDOWEVENT;
+        event.window.event = kind;
+        event.window.windowID = id();
+        SDL_PushEvent(&event);
+    }
+
+    void pushWheel(int notches) {
+        SDL_Event event{};
+        event.type = SDL_MOUSEWHEEL;
+        event.wheel.windowID = id();
+        event.wheel.y = notches;
+        SDL_PushEvent(&event);
+    }
+
+    void pumpAll() {
+        while (!window_.Update()) {
+        }
+    }
+
+    Window window_{"Window test", Vector2(0, 0), Vector2(800, 600), OSBase<OS>::Windowed, 0};
+};
+
+// Records the messages it sees; stops the ones it is told to.
+struct Recorder {
+    std::vector<uint32_t> messages;
+    std::vector<uint32_t> wParams;
+    uint32_t stop = 0;
+
+    void Listen(DelegateParameter& parameter) {
+        auto& message = static_cast<WindowMessageParameter&>(parameter);
+        EXPECT_FALSE(message.handled);
+        messages.push_back(message.message);
+        wParams.push_back(message.wParam);
+        if (message.message == stop) {
+            message.handled = true;
+        }
+    }
+    WindowMessageListener Listener() {
+        return WindowMessageListener::FromMethod<Recorder, &Recorder::Listen>(this);
+    }
+};
+
+TEST_F(WindowTest, OpensWithGlSurfaceAndClientSizeAndRecordsPlacement) {
+    auto* handle = static_cast<WindowHandle*>(window_.Handle());
+    ASSERT_NE(handle->native, nullptr);
+    EXPECT_NE(SDL_GetWindowFlags(handle->native) & SDL_WINDOW_OPENGL, 0u);
+    int width = 0, height = 0;
+    SDL_GetWindowSize(handle->native, &width, &height);
+    EXPECT_EQ(width, 800);
+    EXPECT_EQ(height, 600);
+    EXPECT_EQ(handle->title, "Window test");
+    EXPECT_EQ(handle->fullScreen, 0);
+    EXPECT_FALSE(window_.Closed());
+    EXPECT_TRUE(static_cast<bool>(window_));
+
+    window_.Size(Vector2(640, 480));
+    SDL_GetWindowSize(handle->native, &width, &height);
+    EXPECT_EQ(width, 640);
+    EXPECT_EQ(height, 480);
+    window_.Position(Vector2(30, 40));
+    EXPECT_EQ(handle->x, 30);
+    EXPECT_EQ(handle->y, 40);
+
+    window_.Style(OSBase<OS>::FullScreen);
+    EXPECT_EQ(handle->fullScreen, 1);
+    EXPECT_NE(SDL_GetWindowFlags(handle->native) & SDL_WINDOW_FULLSCREEN, 0u);
+    window_.Style(OSBase<OS>::Windowed);
+    EXPECT_EQ(handle->fullScreen, 0);
+    EXPECT_EQ(SDL_GetWindowFlags(handle->native) & SDL_WINDOW_FULLSCREEN, 0u);
+}
+
+TEST_F(WindowTest, EachUpdateTakesOneEventAndReportsAnEmptyQueue) {
+    for (int i = 0; i < 3; ++i) {
+        SDL_Event event{};
+        event.type = SDL_USEREVENT;
+        SDL_PushEvent(&event);
+    }
+    EXPECT_FALSE(window_.Update());
+    EXPECT_FALSE(window_.Update());
+    EXPECT_FALSE(window_.Update());
+    EXPECT_TRUE(window_.Update());
+}
+
+TEST_F(WindowTest, CloseRequestSetsClosedUnlessAListenerStopsIt) {
+    Recorder recorder;
+    recorder.stop = closeMessage;
+    AddWindowMessageListener(recorder.Listener());
+    pushWindowEvent(SDL_WINDOWEVENT_CLOSE);
+    pumpAll();
+    RemoveWindowMessageListener(recorder.Listener());
+    EXPECT_FALSE(window_.Closed());
+
+    pushWindowEvent(SDL_WINDOWEVENT_CLOSE);
+    pumpAll();
+    EXPECT_TRUE(window_.Closed());
+    EXPECT_FALSE(static_cast<bool>(window_));
+}
+
+TEST_F(WindowTest, HandledMessageStopsLaterListenersForThatMessageOnly) {
+    Recorder first, second;
+    first.stop = wheelMessage;
+    AddWindowMessageListener(first.Listener());
+    AddWindowMessageListener(second.Listener());
+    pushWheel(1);
+    pushWindowEvent(SDL_WINDOWEVENT_CLOSE);
+    pumpAll();
+    RemoveWindowMessageListener(first.Listener());
+    RemoveWindowMessageListener(second.Listener());
+
+    EXPECT_EQ(first.messages, (std::vector<uint32_t>{wheelMessage, closeMessage}));
+    EXPECT_EQ(first.wParams[0] >> 16, 120u);
+    EXPECT_EQ(second.messages, (std::vector<uint32_t>{closeMessage}));
+    EXPECT_TRUE(window_.Closed());
+}
+
+TEST_F(WindowTest, FocusAndMinimisedStateFollowWindowEvents) {
+    EXPECT_FALSE(window_.Focused());
+    pushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+    pumpAll();
+    EXPECT_TRUE(window_.Focused());
+    EXPECT_TRUE(window_.Visible());
+
+    pushWindowEvent(SDL_WINDOWEVENT_MINIMIZED);
+    pumpAll();
+    EXPECT_FALSE(window_.Visible());
+    pushWindowEvent(SDL_WINDOWEVENT_RESTORED);
+    pumpAll();
+    EXPECT_TRUE(window_.Visible());
+
+    pushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+    pumpAll();
+    EXPECT_FALSE(window_.Focused());
+    EXPECT_FALSE(window_.Visible());
+}
+
+TEST(WindowFailureTest, CreationFailureLeavesHandleNull) {
+    std::string previous = std::getenv("SDL_VIDEODRIVER") != nullptr ? std::getenv("SDL_VIDEODRIVER") : "";
+    setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
+    void* handle = nullptr;
+    bool created = OS::Instance().WindowCreate(handle, Vector2(0, 0), Vector2(320, 200), "Failing",
+                                               OSBase<OS>::Windowed, 0);
+    setenv("SDL_VIDEODRIVER", previous.c_str(), 1);
+    EXPECT_FALSE(created);
+    EXPECT_EQ(handle, nullptr);
+    EXPECT_FALSE(OS::Instance().WindowClosed(handle));
+    OS::Instance().WindowDestroy(handle);   // a null handle is ignored
+}
+
+TEST(WindowHandleTest, HostWindowRecordIsZeroedAndFreedWithoutTheWindow) {
+    int marker = 0;
+    void* record = createWindowHandle_(&marker);
+    auto* handle = static_cast<WindowHandle*>(record);
+    EXPECT_EQ(static_cast<void*>(handle->native), &marker);
+    EXPECT_EQ(handle->width, 0);
+    EXPECT_FALSE(handle->closed);
+    EXPECT_TRUE(handle->title.empty());
+    destroyWindowHandle_(record);
+    destroyWindowHandle_(nullptr);
+}
+
+}  // namespace
+}  // namespace Talvek
