@@ -254,16 +254,14 @@ void OS::CurrentLocalDateTime(uint8_t& day, uint8_t& month, uint16_t& year, uint
                               uint8_t& minute, uint8_t& second) const {
     std::time_t now = std::time(nullptr);
     std::tm local{};
-    localtime_r(&now, &local);
-    fillDateTime(local, day, month, year, hour, minute, second);
+    fillDateTime(*localtime_r(&now, &local), day, month, year, hour, minute, second);
 }
 
 void OS::CurrentDateTime(uint8_t& day, uint8_t& month, uint16_t& year, uint8_t& hour,
                          uint8_t& minute, uint8_t& second) const {
     std::time_t now = std::time(nullptr);
     std::tm utc{};
-    gmtime_r(&now, &utc);
-    fillDateTime(utc, day, month, year, hour, minute, second);
+    fillDateTime(*gmtime_r(&now, &utc), day, month, year, hour, minute, second);
 }
 
 float OS::GetOSTicks() const {
