@@ -34,8 +34,9 @@ public:
     // one at or before it, drawn with Next() % (index + 1).
     template <class RandomIt>
     void Shuffle(RandomIt first, RandomIt last) {
-        const auto count = std::distance(first, last);
-        for (decltype(count) i = 1; i < count; ++i) {
+        using Difference = typename std::iterator_traits<RandomIt>::difference_type;
+        const Difference count = std::distance(first, last);
+        for (Difference i = 1; i < count; ++i) {
             using std::swap;
             swap(first[i], first[Next() % (i + 1)]);
         }
