@@ -69,10 +69,7 @@ TEST(AABBTest, SlabTestFindsEntryPoint) {
         {"passing beside", {{-2, 0.5f, 0.5f}, {1, 1, 0}}, false, {}},
     };
     for (const Case& c : cases) {
-        const Vector3 untouched(42, 42, 42);
-        Vector3 hit = untouched;
-        EXPECT_EQ(kUnitCube.Intersect(c.ray, hit), c.hits) << c.name;
-        EXPECT_TRUE(near(hit, c.hits ? c.hit : untouched)) << c.name;
+        EXPECT_TRUE(Testing::rayHit(kUnitCube, c.ray, c.hits, c.hit)) << c.name;
     }
 }
 

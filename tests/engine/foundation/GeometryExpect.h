@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/foundation/Matrix.h"
+#include "engine/foundation/Ray.h"
 #include "engine/foundation/Vector2.h"
 #include "engine/foundation/Vector3.h"
 #include "engine/foundation/Vector4.h"
@@ -51,6 +52,19 @@ inline ::testing::AssertionResult sameRotation(const Vector4& a, const Vector4& 
         return ::testing::AssertionSuccess();
     }
     return ::testing::AssertionFailure() << a << " is neither " << e << " nor its negation";
+}
+
+// Intersects a shape with a ray and checks the answer and the hit point; a miss must leave
+// the hit point untouched.
+template <class Shape>
+::testing::AssertionResult rayHit(const Shape& shape, const Ray& ray, bool hits,
+                                  const Vector3& expected) {
+    const Vector3 untouched(42, 42, 42);
+    Vector3 hit = untouched;
+    if (shape.Intersect(ray, hit) != hits) {
+        return ::testing::AssertionFailure() << (hits ? "missed" : "unexpected hit");
+    }
+    return near(hit, hits ? expected : untouched);
 }
 
 }  // namespace Talvek::Testing

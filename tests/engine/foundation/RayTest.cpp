@@ -54,10 +54,7 @@ TEST(PlaneTest, RayMeetsPlaneAheadOrBehindButNotParallel) {
         {"nearly parallel", {{0, 5, 0}, {1, 0.00003f, 0}}, false, {}},
     };
     for (const Case& c : cases) {
-        const Vector3 untouched(42, 42, 42);
-        Vector3 hit = untouched;
-        EXPECT_EQ(floor.Intersect(c.ray, hit), c.hits) << c.name;
-        EXPECT_TRUE(near(hit, c.hits ? c.hit : untouched)) << c.name;
+        EXPECT_TRUE(Testing::rayHit(floor, c.ray, c.hits, c.hit)) << c.name;
     }
 }
 
