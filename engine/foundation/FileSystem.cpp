@@ -1,6 +1,7 @@
 #include "engine/foundation/FileSystem.h"
 
 #include "engine/foundation/DataLocation.h"
+#include "engine/foundation/OS.h"
 
 namespace Talvek {
 
@@ -13,5 +14,9 @@ bool FileSystem::MemoryFromFilePath(const std::string& path, char*& memory, unsi
     size = 0;
     return false;
 }
+
+std::string FileSystem::GetDocumentsFolder() { return OS::Instance().GetSpecialFolderPath(OS::Documents); }
+
+std::string FileSystem::GetUserFolder() { return OS::Instance().GetSpecialFolderPath(OS::UserProfile); }
 
 }  // namespace Talvek

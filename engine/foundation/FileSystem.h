@@ -1,4 +1,5 @@
-// File conveniences on top of the virtual file system: a file's bytes as a new buffer.
+// File conveniences: a file's bytes from the virtual file system as a new buffer, and the
+// user's documents and profile folders from the operating-system layer.
 // Any thread may call once the virtual file system has started (DataLocation::Init).
 #pragma once
 
@@ -12,6 +13,10 @@ public:
     // delete[]; size is its length. A missing or unreadable file gives an empty buffer of
     // size 0 and false.
     static bool MemoryFromFilePath(const std::string& path, char*& memory, unsigned& size);
+    // The user's documents folder, without a trailing '/'.
+    static std::string GetDocumentsFolder();
+    // The user's profile (home) folder, without a trailing '/'.
+    static std::string GetUserFolder();
 };
 
 }  // namespace Talvek
