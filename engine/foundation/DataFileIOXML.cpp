@@ -64,26 +64,27 @@ unsigned elementDepth(const std::string& text, unsigned limit) {
     return deepest;
 }
 
+FileSubNode* deserialize_(const TiXmlElement& element);
+
+// An object or array node holding the element's child elements, converted in document order.
+template <class Collection>
+Collection* collectionOf(const TiXmlElement& element) {
+    auto* node = new Collection();
+    for (const TiXmlElement* child = element.FirstChildElement(); child != nullptr;
+         child = child->NextSiblingElement()) {
+        node->AddChild(deserialize_(*child));
+    }
+    return node;
+}
+
 FileSubNode* deserialize_(const TiXmlElement& element) {
     const char* type = element.Attribute("type");
     const TiXmlNode* first = element.FirstChild();
     FileSubNode* node = nullptr;
-    if (type != nullptr || (first != nullptr && first->ToText() == nullptr)) {
-        if (type != nullptr && std::strcmp(type, "array") == 0) {
-            auto* array = new FileArraySubNode();
-            for (const TiXmlElement* child = element.FirstChildElement(); child != nullptr;
-                 child = child->NextSiblingElement()) {
-                array->AddChild(deserialize_(*child));
-            }
-            node = array;
-        } else {
-            auto* object = new FileObjectSubNode();
-            for (const TiXmlElement* child = element.FirstChildElement(); child != nullptr;
-                 child = child->NextSiblingElement()) {
-                object->AddChild(deserialize_(*child));
-            }
-            node = object;
-        }
+    if (type != nullptr && std::strcmp(type, "array") == 0) {
+        node = collectionOf<FileArraySubNode>(element);
+    } else if (type != nullptr || (first != nullptr && first->ToText() == nullptr)) {
+        node = collectionOf<FileObjectSubNode>(element);
     } else {
         node = new FileDataSubNode(first != nullptr ? std::string(first->Value()) : std::string());
     }
@@ -141,12 +142,9 @@ bool DataFileIOXML::Read(const DataLocation& location) {
         Log::Error("%s: the document has no element", file);
         return false;
     }
-    FileObjectSubNode parsed;
-    parsed.Name(top->Value());
-    for (const TiXmlElement* child = top->FirstChildElement(); child != nullptr; child = child->NextSiblingElement()) {
-        parsed.AddChild(deserialize_(*child));
-    }
-    finishRead_(std::move(parsed));
+    std::unique_ptr<FileObjectSubNode> parsed(collectionOf<FileObjectSubNode>(*top));
+    parsed->Name(top->Value());
+    finishRead_(std::move(*parsed));
     return true;
 }
 
