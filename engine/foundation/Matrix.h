@@ -113,14 +113,14 @@ private:
 };
 
 inline Matrix operator*(const Matrix& a, const Matrix& b) {
-    Matrix result(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
-    // Row r of the product is the mix of B's rows weighted by row r of A.
+    Matrix result;
+    // Row r of the product is the mix of B's rows weighted by row r of A; written as whole
+    // rows so the compiler keeps each in one vector register.
     for (int r = 0; r < 4; ++r) {
-        for (int k = 0; k < 4; ++k) {
-            const float weight = a[r][k];
-            for (int c = 0; c < 4; ++c) {
-                result[r][c] += weight * b[k][c];
-            }
+        const float* row = a[r];
+        float* out = result[r];
+        for (int c = 0; c < 4; ++c) {
+            out[c] = row[0] * b[0][c] + row[1] * b[1][c] + row[2] * b[2][c] + row[3] * b[3][c];
         }
     }
     return result;

@@ -2,6 +2,9 @@
 // 15-bit results (s = s * 214013 + 2531011, r = (s >> 16) & 0x7FFF), seedable. Math::Random,
 // shuffles and the scripts' rand/srand all draw from the shared instance, so one seed
 // reproduces a whole run. Drawing is lock-free and safe from any thread.
+// Header-only, so the script library draws from it without linking the engine; the shared
+// instance is an inline variable with default visibility, so the engine, the game and the
+// script library linked into the game all see the one generator.
 #pragma once
 
 #include <atomic>
@@ -28,7 +31,15 @@ public:
     // Restarts the sequence from a seed.
     void Seed(uint32_t seed) { state_.store(seed, std::memory_order_relaxed); }
     // The next value, 0..MAX.
-    int Next();
+    int Next() {
+        uint32_t state = state_.load(std::memory_order_relaxed);
+        uint32_t next = 0;
+        do {
+            // Unsigned arithmetic: the state wraps modulo 2^32 as the generator intends.
+            next = state * 214013u + 2531011u;
+        } while (!state_.compare_exchange_weak(state, next, std::memory_order_relaxed));
+        return static_cast<int>((next >> 16) & 0x7FFFu);
+    }
 
     // Puts the range in a random order: each element from the second on is swapped with
     // one at or before it, drawn with Next() % (index + 1).
@@ -47,5 +58,8 @@ private:
 
     static Random shared_;
 };
+
+// Constant-initialised, so static initialisers anywhere may already draw from it.
+inline constinit Random Random::shared_;
 
 }  // namespace Talvek
