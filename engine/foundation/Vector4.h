@@ -62,8 +62,8 @@ public:
     // The quaternion of the Euler angles (x, y, z) in degrees, such that its matrix equals
     // Matrix::RotationEuler of the same angles.
     static Vector4 EulerToQuaternion(const Vector3& degrees);
-    // The Euler angles in degrees of a unit quaternion; near the poles (x at +-90) the
-    // whole turn about the vertical goes into y and z is 0.
+    // The Euler angles in degrees of a unit quaternion. Within about 3.6 degrees of a pole
+    // x snaps to +-90, the whole turn about the vertical goes into y and z is 0.
     static Vector3 QuaternionToEuler(const Vector4& q);
     // The quaternion of a turn by angle (radians) about axis (any length); writes out and
     // returns it.
