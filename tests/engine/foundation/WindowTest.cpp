@@ -171,6 +171,21 @@ TEST_F(WindowTest, FocusAndMinimisedStateFollowWindowEvents) {
     EXPECT_FALSE(window_.Visible());
 }
 
+TEST_F(WindowTest, CursorShowsWhileItsDisplayCounterIsNotNegative) {
+    const OS& os = OS::Instance();
+    os.CursorSetVisibility(false);
+    os.CursorSetVisibility(false);
+    os.CursorSetVisibility(true);
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
+    os.CursorSetVisibility(true);
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);
+
+    float width = 0, height = 0;
+    os.DesktopResolution(width, height);
+    EXPECT_GT(width, 0.0f);
+    EXPECT_GT(height, 0.0f);
+}
+
 TEST(WindowFailureTest, CreationFailureLeavesHandleNull) {
     std::string previous = std::getenv("SDL_VIDEODRIVER") != nullptr ? std::getenv("SDL_VIDEODRIVER") : "";
     setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
