@@ -10,7 +10,7 @@
 #include "engine/foundation/Window.h"
 #include "engine/foundation/WindowHandle.h"
 #include "engine/foundation/WindowMessage.h"
-#include "platform/os/InputBackend.h"
+#include "tests/engine/foundation/TestWindow.h"
 
 namespace Talvek {
 namespace {
@@ -18,44 +18,10 @@ namespace {
 constexpr uint32_t wheelMessage = 0x020A;
 constexpr uint32_t closeMessage = 0x0010;
 
-// An open 800x600 window with an empty event queue and no input state left by other tests.
 class WindowTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        Platform::InputBackend::Instance().Reset();
-        ASSERT_TRUE(window_.Startup());
-        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
-    }
-    void TearDown() override {
-        window_.Shutdown();
-        Platform::InputBackend::Instance().Reset();
-    }
-
-    SDL_Window* native() const { return static_cast<WindowHandle*>(window_.Handle())->native; }
-    uint32_t id() const { return SDL_GetWindowID(native()); }
-
-    void pushWindowEvent(SDL_WindowEventID kind) {
-        SDL_Event event{};
-        event.type = SDL_WINDOWEVENT;
-        event.window.event = kind;
-        event.window.windowID = id();
-        SDL_PushEvent(&event);
-    }
-
-    void pushWheel(int notches) {
-        SDL_Event event{};
-        event.type = SDL_MOUSEWHEEL;
-        event.wheel.windowID = id();
-        event.wheel.y = notches;
-        SDL_PushEvent(&event);
-    }
-
-    void pumpAll() {
-        while (!window_.Update()) {
-        }
-    }
-
-    Window window_{"Window test", Vector2(0, 0), Vector2(800, 600), OSBase<OS>::Windowed, 0};
+    ::Talvek::Test::TestWindow test_;
+    Window& window_ = test_.window();
 };
 
 // Records the messages it sees; stops the ones it is told to.
@@ -123,13 +89,13 @@ TEST_F(WindowTest, CloseRequestSetsClosedUnlessAListenerStopsIt) {
     Recorder recorder;
     recorder.stop = closeMessage;
     AddWindowMessageListener(recorder.Listener());
-    pushWindowEvent(SDL_WINDOWEVENT_CLOSE);
-    pumpAll();
+    test_.windowEvent(SDL_WINDOWEVENT_CLOSE);
+    test_.pump();
     RemoveWindowMessageListener(recorder.Listener());
     EXPECT_FALSE(window_.Closed());
 
-    pushWindowEvent(SDL_WINDOWEVENT_CLOSE);
-    pumpAll();
+    test_.windowEvent(SDL_WINDOWEVENT_CLOSE);
+    test_.pump();
     EXPECT_TRUE(window_.Closed());
     EXPECT_FALSE(static_cast<bool>(window_));
 }
@@ -139,9 +105,9 @@ TEST_F(WindowTest, HandledMessageStopsLaterListenersForThatMessageOnly) {
     first.stop = wheelMessage;
     AddWindowMessageListener(first.Listener());
     AddWindowMessageListener(second.Listener());
-    pushWheel(1);
-    pushWindowEvent(SDL_WINDOWEVENT_CLOSE);
-    pumpAll();
+    test_.wheel(1);
+    test_.windowEvent(SDL_WINDOWEVENT_CLOSE);
+    test_.pump();
     RemoveWindowMessageListener(first.Listener());
     RemoveWindowMessageListener(second.Listener());
 
@@ -153,20 +119,20 @@ TEST_F(WindowTest, HandledMessageStopsLaterListenersForThatMessageOnly) {
 
 TEST_F(WindowTest, FocusAndMinimisedStateFollowWindowEvents) {
     EXPECT_FALSE(window_.Focused());
-    pushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
-    pumpAll();
+    test_.windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+    test_.pump();
     EXPECT_TRUE(window_.Focused());
     EXPECT_TRUE(window_.Visible());
 
-    pushWindowEvent(SDL_WINDOWEVENT_MINIMIZED);
-    pumpAll();
+    test_.windowEvent(SDL_WINDOWEVENT_MINIMIZED);
+    test_.pump();
     EXPECT_FALSE(window_.Visible());
-    pushWindowEvent(SDL_WINDOWEVENT_RESTORED);
-    pumpAll();
+    test_.windowEvent(SDL_WINDOWEVENT_RESTORED);
+    test_.pump();
     EXPECT_TRUE(window_.Visible());
 
-    pushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
-    pumpAll();
+    test_.windowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+    test_.pump();
     EXPECT_FALSE(window_.Focused());
     EXPECT_FALSE(window_.Visible());
 }
