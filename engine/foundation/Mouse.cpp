@@ -23,6 +23,13 @@ MouseBase* mouse(unsigned index) {
     return static_cast<MouseBase*>(InputManager::Instance().Device(InputManager::MouseID, index));
 }
 
+// The call on the index-th mouse, or none when there is no such mouse.
+template <class Result, class Call>
+Result withMouse(unsigned index, Result none, Call call) {
+    MouseBase* device = mouse(index);
+    return device != nullptr ? call(*device) : none;
+}
+
 SDL_Window* nativeWindow(void* window) {
     return window != nullptr ? static_cast<WindowHandle*>(window)->native : nullptr;
 }
@@ -34,48 +41,39 @@ int truncated(float value) { return static_cast<int>(value); }
 MouseBase::MouseBase() : InputDevice(InputManager::MouseID) {}
 
 bool MouseBase::IsTriggered(unsigned button, unsigned index) {
-    MouseBase* device = mouse(index);
-    return device != nullptr && device->Triggered(button);
+    return withMouse(index, false, [&](MouseBase& m) { return m.Triggered(button); });
 }
 
 bool MouseBase::IsReleased(unsigned button, unsigned index) {
-    MouseBase* device = mouse(index);
-    return device != nullptr && device->Released(button);
+    return withMouse(index, false, [&](MouseBase& m) { return m.Released(button); });
 }
 
 bool MouseBase::IsPressed(unsigned button, unsigned index) {
-    MouseBase* device = mouse(index);
-    return device != nullptr && device->Pressed(button);
+    return withMouse(index, false, [&](MouseBase& m) { return m.Pressed(button); });
 }
 
 bool MouseBase::IsDepressed(unsigned button, unsigned index) {
-    MouseBase* device = mouse(index);
-    return device != nullptr && device->Depressed(button);
+    return withMouse(index, false, [&](MouseBase& m) { return m.Depressed(button); });
 }
 
 int MouseBase::OnMouseWheel(unsigned index) {
-    MouseBase* device = mouse(index);
-    return device != nullptr ? device->MouseWheel() : 0;
+    return withMouse(index, 0, [](MouseBase& m) { return m.MouseWheel(); });
 }
 
 bool MouseBase::OnMouseMove(unsigned index) {
-    MouseBase* device = mouse(index);
-    return device != nullptr && device->MouseMove();
+    return withMouse(index, false, [](MouseBase& m) { return m.MouseMove(); });
 }
 
 Vector2 MouseBase::GetMouseScreenPosition(unsigned index) {
-    MouseBase* device = mouse(index);
-    return device != nullptr ? device->MouseScreenPosition() : Vector2();
+    return withMouse(index, Vector2(), [](MouseBase& m) { return m.MouseScreenPosition(); });
 }
 
 Vector2 MouseBase::GetMouseClientPosition(unsigned index) {
-    MouseBase* device = mouse(index);
-    return device != nullptr ? device->MouseClientPosition() : Vector2();
+    return withMouse(index, Vector2(), [](MouseBase& m) { return m.MouseClientPosition(); });
 }
 
 Vector2 MouseBase::GetMouseNormalizedPosition(unsigned index) {
-    MouseBase* device = mouse(index);
-    return device != nullptr ? device->MouseNormalizedPosition() : Vector2();
+    return withMouse(index, Vector2(), [](MouseBase& m) { return m.MouseNormalizedPosition(); });
 }
 
 void MouseBase::SetMouseScreenPosition(const Vector2& position, unsigned index) {

@@ -52,7 +52,7 @@ TEST_F(WindowTest, OpensWithGlSurfaceAndClientSizeAndRecordsPlacement) {
     SDL_GetWindowSize(handle->native, &width, &height);
     EXPECT_EQ(width, 800);
     EXPECT_EQ(height, 600);
-    EXPECT_EQ(handle->title, "Window test");
+    EXPECT_EQ(handle->title, "Test window");
     EXPECT_EQ(handle->fullScreen, 0);
     EXPECT_FALSE(window_.Closed());
     EXPECT_TRUE(static_cast<bool>(window_));
