@@ -28,7 +28,12 @@ void loadIcon(SDL_Window* window, uint32_t icon) {
         return;
     }
     std::string path = "Icons/" + std::to_string(icon) + ".bmp";
-    SDL_Surface* surface = SDL_LoadBMP(path.c_str());
+    SDL_RWops* file = SDL_RWFromFile(path.c_str(), "rb");
+    if (file == nullptr) {
+        Log::Warning("%s: no window icon (the file cannot be opened)", path.c_str());
+        return;
+    }
+    SDL_Surface* surface = SDL_LoadBMP_RW(file, 1);
     if (surface == nullptr) {
         Log::Warning("%s: window icon not loaded (%s)", path.c_str(), SDL_GetError());
         return;

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -150,6 +151,54 @@ TEST_F(WindowTest, CursorShowsWhileItsDisplayCounterIsNotNegative) {
     os.DesktopResolution(width, height);
     EXPECT_GT(width, 0.0f);
     EXPECT_GT(height, 0.0f);
+}
+
+TEST(WindowStyleTest, FullScreenWindowKeepsActivationFromListenersAndMissingIconIsNoFailure) {
+    Recorder recorder;
+    AddWindowMessageListener(recorder.Listener());
+    for (auto style : {OSBase<OS>::FullScreen, OSBase<OS>::Windowed}) {
+        recorder.messages.clear();
+        void* handle = nullptr;
+        // Icon 103 has no image file here: the window opens without one.
+        ASSERT_TRUE(OS::Instance().WindowCreate(handle, Vector2(0, 0), Vector2(640, 480), "Styled", style, 103));
+        SDL_Window* native = static_cast<WindowHandle*>(handle)->native;
+        EXPECT_EQ((SDL_GetWindowFlags(native) & SDL_WINDOW_FULLSCREEN) != 0, style == OSBase<OS>::FullScreen);
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        SDL_Event event{};
+        event.type = SDL_WINDOWEVENT;
+        event.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+        event.window.windowID = SDL_GetWindowID(native);
+        SDL_PushEvent(&event);
+        while (!OS::Instance().WindowUpdate(handle)) {
+        }
+        bool sawActivate = !recorder.messages.empty() && recorder.messages.back() == 0x0006;
+        EXPECT_EQ(sawActivate, style == OSBase<OS>::Windowed);
+        OS::Instance().WindowDestroy(handle);
+        EXPECT_EQ(handle, nullptr);
+    }
+    RemoveWindowMessageListener(recorder.Listener());
+}
+
+TEST(WindowStyleTest, IconIdNamesABitmapInTheIconsFolder) {
+    char pattern[] = "/tmp/talvek-icon-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    std::string root = pattern;
+    std::filesystem::create_directory(root + "/Icons");
+    SDL_Surface* image = SDL_CreateRGBSurfaceWithFormat(0, 16, 16, 32, SDL_PIXELFORMAT_RGBA32);
+    ASSERT_EQ(SDL_SaveBMP(image, (root + "/Icons/5.bmp").c_str()), 0);
+    SDL_FreeSurface(image);
+    std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(root);
+
+    ::testing::internal::CaptureStderr();
+    void* handle = nullptr;
+    bool created = OS::Instance().WindowCreate(handle, Vector2(0, 0), Vector2(64, 64), "Icon", OSBase<OS>::Windowed, 5);
+    std::string log = ::testing::internal::GetCapturedStderr();
+    OS::Instance().WindowDestroy(handle);
+    std::filesystem::current_path(previous);
+    std::filesystem::remove_all(root);
+    EXPECT_TRUE(created);
+    EXPECT_EQ(log, "");
 }
 
 TEST(WindowFailureTest, CreationFailureLeavesHandleNull) {
