@@ -1,0 +1,83 @@
+// Builds in-memory concept blocks for world tests: a tree of names, types, components (a
+// type id and its packed record) and children, laid out in one buffer with self-relative
+// pointer fields, as a loaded concept file is.
+#pragma once
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/foundation/BakeHelper.h"
+#include "engine/world/ConceptData.h"
+
+namespace Talvek::Test {
+
+struct ConceptSpec {
+    std::string name;
+    std::string type;
+    std::vector<std::pair<unsigned, std::vector<char>>> components;
+    std::vector<ConceptSpec> children;
+};
+
+class ConceptBlock {
+public:
+    explicit ConceptBlock(const ConceptSpec& spec) {
+        const std::size_t size = sizeof(ConceptData) + subtreeSize_(spec);
+        storage_ = std::make_unique<uint32_t[]>((size + 3) / 4);
+        char* cursor = reinterpret_cast<char*>(storage_.get()) + sizeof(ConceptData);
+        fill_(*Root(), spec, cursor);
+        Root()->size = static_cast<uint32_t>(size);
+    }
+
+    ConceptData* Root() const { return reinterpret_cast<ConceptData*>(storage_.get()); }
+
+private:
+    static std::size_t align_(std::size_t n) { return (n + 3) & ~std::size_t{3}; }
+
+    static std::size_t subtreeSize_(const ConceptSpec& spec) {
+        std::size_t size = spec.components.size() * sizeof(ComponentData) + spec.children.size() * sizeof(ConceptData);
+        for (const auto& component : spec.components) {
+            size += align_(component.second.size());
+        }
+        for (const ConceptSpec& child : spec.children) {
+            size += subtreeSize_(child);
+        }
+        return size;
+    }
+
+    static void fill_(ConceptData& record, const ConceptSpec& spec, char*& cursor) {
+        std::memset(static_cast<void*>(&record), 0, sizeof(record));
+        BakeHelper::CopyString(record.name, spec.name, ConceptData::NAME_SIZE);
+        BakeHelper::CopyString(record.type, spec.type, ConceptData::NAME_SIZE);
+        record.componentCount = static_cast<uint32_t>(spec.components.size());
+        record.childCount = static_cast<uint32_t>(spec.children.size());
+        record.pointerCount = 2;
+        auto* components = reinterpret_cast<ComponentData*>(cursor);
+        cursor += spec.components.size() * sizeof(ComponentData);
+        auto* children = reinterpret_cast<ConceptData*>(cursor);
+        cursor += spec.children.size() * sizeof(ConceptData);
+        record.components.Set(components);
+        record.children.Set(children);
+        for (std::size_t c = 0; c < spec.components.size(); ++c) {
+            ComponentData& component = components[c];
+            const std::vector<char>& data = spec.components[c].second;
+            component.typeId = spec.components[c].first;
+            component.dataSize = static_cast<uint32_t>(data.size());
+            component.pointerCount = 1;
+            if (!data.empty()) {
+                std::memcpy(cursor, data.data(), data.size());
+            }
+            component.data.Set(cursor);
+            cursor += align_(data.size());
+        }
+        for (std::size_t c = 0; c < spec.children.size(); ++c) {
+            fill_(children[c], spec.children[c], cursor);
+        }
+    }
+
+    std::unique_ptr<uint32_t[]> storage_;
+};
+
+}  // namespace Talvek::Test

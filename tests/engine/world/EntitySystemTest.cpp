@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/world/EntitySystem.h"
+
+namespace Talvek {
+namespace {
+
+class CounterSystem : public EntitySystem {
+public:
+    static constexpr unsigned Id = 242;
+    static inline const float defaultValue_ = 0.5f;
+    static inline const bool defaultFlag_ = true;
+
+    unsigned SystemId() const override { return Id; }
+    bool Init() override {
+        RegisterColumn<&defaultValue_>(value_);
+        RegisterColumn<&defaultFlag_>(flag_);
+        RegisterColumn<nullptr>(list_);
+        return PostInit();
+    }
+
+    std::vector<float> value_;
+    std::vector<bool> flag_;
+    std::vector<std::vector<int>> list_;
+};
+
+class EntitySystemTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(system_.Init()); }
+    void TearDown() override { system_.Deinit(); }
+
+    std::vector<unsigned> active() const {
+        std::vector<unsigned> indices;
+        for (auto it = system_.ActiveComponentIterator(); it.Valid(); ++it) {
+            indices.push_back(*it);
+        }
+        return indices;
+    }
+
+    CounterSystem system_;
+};
+
+TEST_F(EntitySystemTest, FreedIndicesAreReusedSmallestFirstWithTheSameHandles) {
+    unsigned* a = system_.CreateComponent(10);
+    unsigned* b = system_.CreateComponent(11);
+    unsigned* c = system_.CreateComponent(12);
+    EXPECT_EQ((std::vector<unsigned>{*a, *b, *c}), (std::vector<unsigned>{0, 1, 2}));
+
+    system_.DestroyComponent(b);
+    system_.DestroyComponent(a);
+    EXPECT_EQ(system_.ComponentCount(), 3u);
+    EXPECT_EQ(active(), (std::vector<unsigned>{2}));
+
+    EXPECT_EQ(system_.CreateComponent(20), a);   // index 0, its old cell
+    EXPECT_EQ(system_.CreateComponent(21), b);   // then index 1
+    EXPECT_EQ(active(), (std::vector<unsigned>{0, 1, 2}));
+    EXPECT_EQ(system_.ComponentEntity(1).Handle(), 21u);
+    EXPECT_EQ(system_.ComponentCount(), 3u);
+}
+
+TEST_F(EntitySystemTest, AReusedRowStartsFromEveryColumnDefault) {
+    unsigned* a = system_.CreateComponent(1);
+    system_.CreateComponent(2);
+    system_.value_[*a] = 9.0f;
+    system_.flag_[*a] = false;
+    system_.list_[*a] = {1, 2, 3};
+    system_.DestroyComponent(a);
+
+    unsigned* reused = system_.CreateComponent(3);
+    ASSERT_EQ(reused, a);
+    EXPECT_EQ(system_.value_[*reused], 0.5f);
+    EXPECT_TRUE(system_.flag_[*reused]);
+    EXPECT_TRUE(system_.list_[*reused].empty());
+    EXPECT_EQ(system_.value_.size(), 2u);
+}
+
+TEST_F(EntitySystemTest, AnIteratorOnADestroyedComponentStillStepsOn) {
+    std::vector<unsigned*> handles;
+    for (unsigned e = 0; e < 4; ++e) {
+        handles.push_back(system_.CreateComponent(e));
+    }
+    std::vector<unsigned> visited;
+    for (auto it = system_.ActiveComponentIterator(); it.Valid(); ++it) {
+        visited.push_back(*it);
+        if (*it == 1) {
+            system_.DestroyComponent(handles[1]);
+            system_.DestroyComponent(handles[2]);   // the next one goes too
+        }
+    }
+    EXPECT_EQ(visited, (std::vector<unsigned>{0, 1, 3}));
+}
+
+TEST_F(EntitySystemTest, DestroyingTwiceOrThroughAForeignHandleFreesNothingTwice) {
+    unsigned* a = system_.CreateComponent(1);
+    system_.CreateComponent(2);
+    system_.DestroyComponent(a);
+    system_.DestroyComponent(a);
+    unsigned foreign = 1;
+    system_.DestroyComponent(&foreign);
+    system_.DestroyComponent(nullptr);
+
+    EXPECT_EQ(system_.CreateComponent(3), a);
+    EXPECT_EQ(*system_.CreateComponent(4), 2u);   // index 0 was not handed out twice
+    EXPECT_EQ(active(), (std::vector<unsigned>{0, 1, 2}));
+}
+
+TEST_F(EntitySystemTest, DeinitLeavesNoComponentsNoRowsAndNoRegisteredColumns) {
+    system_.CreateComponent(1);
+    system_.CreateComponent(2);
+    system_.Deinit();
+    EXPECT_EQ(system_.ComponentCount(), 0u);
+    EXPECT_TRUE(system_.value_.empty());
+    EXPECT_TRUE(system_.flag_.empty());
+    EXPECT_FALSE(system_.ActiveComponentIterator().Valid());
+
+    system_.CreateComponent(3);   // no column is registered any more
+    EXPECT_TRUE(system_.value_.empty());
+    system_.Deinit();
+    ASSERT_TRUE(system_.Init());
+}
+
+TEST_F(EntitySystemTest, ResizeSystemMakesCellsAndDefaultRowsForALoader) {
+    system_.ResizeSystem(3);
+    EXPECT_EQ(system_.ComponentCount(), 3u);
+    EXPECT_EQ(*system_.ComponentHandle(2), 2u);
+    EXPECT_EQ(system_.value_, (std::vector<float>{0.5f, 0.5f, 0.5f}));
+    system_.ListEnds(EntitySystem::ListEnd, EntitySystem::ListEnd);
+    EXPECT_FALSE(system_.ActiveComponentIterator().Valid());
+}
+
+}  // namespace
+}  // namespace Talvek

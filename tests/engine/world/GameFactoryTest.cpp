@@ -1,0 +1,55 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/world/ComponentTypes.h"
+#include "engine/world/EntitySystem.h"
+#include "engine/world/GameFactory.h"
+#include "engine/world/World.h"
+
+namespace Talvek {
+namespace {
+
+TEST(GameFactoryTest, NameTablesJoinTheEngineAndGameIdsInTheirFixedOrder) {
+    GameFactory factory;
+    GameFactory::RegisterUserSystems(0, nullptr, HashTable<std::string, unsigned>(1));
+    World* world = nullptr;
+    factory.CreateWorld(world);
+    EXPECT_EQ(world->SystemCount(), 18u);
+    EXPECT_EQ(&world->Factory(), &factory);
+    factory.DestroyWorld(world);
+    EXPECT_EQ(world, nullptr);
+
+    GameFactory::RegisterUserSystems(GAME_SYSTEM_COUNT, ComponentTypeNames, ComponentTypeNameTable);
+    EXPECT_EQ(GameFactory::SystemCount(), 131u);
+    const std::pair<const char*, unsigned> ids[] = {
+        {"Transform", 0}, {"VideoClip", 17}, {"Test", 18}, {"Layla", 19}, {"Combat", 26},
+        {"TriggerControl", 130}, {"transform", 0xFFFFFFFFu}, {"", 0xFFFFFFFFu},
+    };
+    for (const auto& [name, id] : ids) {
+        EXPECT_EQ(GameFactory::SystemId(name), id) << name;
+        EXPECT_EQ(GameFactory::HasSystemId(name), id != 0xFFFFFFFFu) << name;
+    }
+    EXPECT_EQ(GameFactory::SystemName(130), "TriggerControl");
+    EXPECT_EQ(GameFactory::SystemName(131), "");
+    EXPECT_EQ(ComponentTypeId::TriggerControl, 130u);
+    EXPECT_EQ(ComponentTypeId::UIResize, 15u);
+
+    factory.CreateWorld(world);
+    EXPECT_EQ(world->SystemCount(), 131u);
+    EXPECT_EQ(world->PhaseCount(), 7u);
+    factory.DestroyWorld(world);
+}
+
+TEST(GameFactoryTest, ARegistrationGrowsTheCreateTableAndFillsOnlyItsEntry) {
+    EntitySystem::RegisterCreateFunction(300, [] { return static_cast<EntitySystem*>(nullptr); });
+    const auto& table = *EntitySystem::VirtualConstructors();
+    ASSERT_EQ(table.size(), 301u);
+    EXPECT_NE(table[300], nullptr);
+    EXPECT_EQ(table[299], nullptr);
+    EXPECT_EQ(EntitySystem::Create(299), nullptr);
+    EXPECT_EQ(EntitySystem::Create(5000), nullptr);
+}
+
+}  // namespace
+}  // namespace Talvek
