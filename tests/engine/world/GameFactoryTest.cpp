@@ -49,6 +49,8 @@ TEST(GameFactoryTest, ARegistrationGrowsTheCreateTableAndFillsOnlyItsEntry) {
     EXPECT_EQ(table[299], nullptr);
     EXPECT_EQ(EntitySystem::Create(299), nullptr);
     EXPECT_EQ(EntitySystem::Create(5000), nullptr);
+    // The engine's own systems registered while the library loaded.
+    EXPECT_NE(table[ComponentTypeId::Transform], nullptr);
 }
 
 }  // namespace

@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "engine/foundation/Matrix.h"
+#include "engine/foundation/Vector3.h"
+#include "engine/world/TransformSystem.h"
+#include "engine/world/World.h"
+#include "tests/engine/world/ConceptFixture.h"
+
+namespace Talvek {
+namespace {
+
+using Test::ConceptBlock;
+using Test::ConceptSpec;
+
+std::vector<char> transformRecord(const Vector3& position, const Vector3& rotation = Vector3(0, 0, 0),
+                                  const Vector3& scale = Vector3(1, 1, 1)) {
+    std::vector<char> bytes(36);
+    std::memcpy(bytes.data(), &position, 12);
+    std::memcpy(bytes.data() + 12, &rotation, 12);
+    std::memcpy(bytes.data() + 24, &scale, 12);
+    return bytes;
+}
+
+ConceptSpec placed(const char* name, const Vector3& position, std::vector<ConceptSpec> children = {}) {
+    return ConceptSpec{name, "Placed", {{TransformSystem::Id, transformRecord(position)}}, std::move(children)};
+}
+
+void expectNear(const Vector3& actual, const Vector3& expected) {
+    EXPECT_NEAR(actual.x, expected.x, 1e-4f);
+    EXPECT_NEAR(actual.y, expected.y, 1e-4f);
+    EXPECT_NEAR(actual.z, expected.z, 1e-4f);
+}
+
+class TransformSystemTest : public ::testing::Test {
+protected:
+    void TearDown() override { world_.Deinit(); }
+
+    EntityHandle make(const ConceptSpec& spec) {
+        blocks_.push_back(std::make_unique<ConceptBlock>(spec));
+        EntityHandle out;
+        world_.CreateEntityImmediate(out, blocks_.back()->Root(), EntityHandle::None);
+        return out;
+    }
+    TransformHandle transform(const EntityHandle& entity) {
+        return TransformHandle(static_cast<TransformSystem*>(world_.SystemByType(TransformSystem::Id)),
+                               entity.ComponentHandle(TransformSystem::Id));
+    }
+
+    World world_{7, 32};
+    std::vector<std::unique_ptr<ConceptBlock>> blocks_;
+};
+
+TEST(TransformTableTest, ThreeVectorAttributesMakeA36ByteRecord) {
+    const AttributeTable& table = EntitySystem::GetAttributeTable(TransformSystem::Id);
+    ASSERT_EQ(table.Count(), 3u);
+    EXPECT_EQ(table.Size(), 36u);
+    EXPECT_EQ(table.Find("Scale")->offset, 24u);
+    EXPECT_EQ(table.Find("Rotation")->type, AttributeVector3);
+}
+
+TEST_F(TransformSystemTest, ARootsWorldMatrixIsItsLocalTranslationRotationAndScale) {
+    EntityHandle root = make(ConceptSpec{
+        "Root", "Placed", {{TransformSystem::Id, transformRecord(Vector3(1, 2, 3), Vector3(0, 0, 0), Vector3(2, 2, 2))}}, {}});
+    TransformHandle t = transform(root);
+    EXPECT_EQ(t.World()[0][0], 1.0f);   // a new component starts with identity matrices
+    world_.Update(0);
+    EXPECT_EQ(t.World()[0][0], 2.0f);
+    EXPECT_EQ(t.World()[2][2], 2.0f);
+    expectNear(t.WorldPosition(), Vector3(1, 2, 3));
+    EXPECT_EQ(t.ParentEntity(), root);
+}
+
+// The child's component comes first in the active list, so the parent is computed on demand.
+TEST_F(TransformSystemTest, AChildIsPlacedThroughItsParentWhateverTheComponentOrder) {
+    EntityHandle child = make(placed("Child", Vector3(0, 0, 0)));
+    EntityHandle parent = make(placed("Parent", Vector3(10, 0, 0)));
+    world_.ReparentEntity(child, parent);
+    world_.ProcessQueues();
+    TransformHandle t = transform(child);
+    ASSERT_LT(*t.Component(), *transform(parent).Component());
+
+    t.Position(Vector3(1, 0, 0));
+    world_.Update(0);
+    expectNear(t.WorldPosition(), Vector3(11, 0, 0));
+
+    t.Position(Vector3(0, 0, 0));
+    t.WorldPosition(Vector3(11, 0, 0));
+    expectNear(t.Position(), Vector3(1, 0, 0));
+}
+
+TEST_F(TransformSystemTest, ValuesWrittenAfterPhaseOneShowNextFrameUnlessRecomputed) {
+    EntityHandle parent = make(placed("Parent", Vector3(10, 0, 0), {placed("Child", Vector3(1, 0, 0))}));
+    TransformHandle p = transform(parent);
+    TransformHandle c = transform(parent.Child(0));
+    world_.Update(0);
+    p.Position(Vector3(20, 0, 0));
+    expectNear(c.WorldPosition(), Vector3(11, 0, 0));
+    c.RecomputeWorld();   // rebuilds the parent chain from the rows
+    expectNear(c.WorldPosition(), Vector3(21, 0, 0));
+    expectNear(p.WorldPosition(), Vector3(20, 0, 0));
+}
+
+TEST_F(TransformSystemTest, ReparentingAndUnparentingKeepTheWorldPoint) {
+    EntityHandle parent = make(placed("Parent", Vector3(10, 0, 0), {placed("Child", Vector3(1, 0, 0), {placed("Grand", Vector3(0, 1, 0))})}));
+    EntityHandle other = make(placed("Other", Vector3(5, 0, 0)));
+    EntityHandle child = parent.Child(0);
+    EntityHandle grand = child.Child(0);
+    world_.Update(0);
+
+    world_.ReparentEntity(child, other);
+    world_.ProcessQueues();
+    expectNear(transform(child).Position(), Vector3(6, 0, 0));
+    world_.Update(0);
+    expectNear(transform(child).WorldPosition(), Vector3(11, 0, 0));
+
+    world_.UnparentEntity(child);
+    world_.ProcessQueues();
+    expectNear(transform(child).Position(), Vector3(11, 0, 0));
+    expectNear(transform(grand).Position(), Vector3(0, 1, 0));   // children keep their local values
+    world_.Update(0);
+    expectNear(transform(grand).WorldPosition(), Vector3(11, 1, 0));
+}
+
+TEST_F(TransformSystemTest, ANewComponentStartsAtTheDefaults) {
+    EntityHandle e = make(ConceptSpec{"E", "Placed", {{TransformSystem::Id, {}}}, {}});   // a record of the wrong size
+    TransformHandle t = transform(e);
+    ASSERT_TRUE(t.Exists());
+    expectNear(t.Position(), Vector3(0, 0, 0));
+    expectNear(t.Scale(), Vector3(1, 1, 1));
+    EXPECT_FALSE(TransformHandle().Exists());
+}
+
+}  // namespace
+}  // namespace Talvek
