@@ -7,9 +7,11 @@
 // Not locked: the owner decides who may change a table and when.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <type_traits>
 
 namespace Talvek {
 
@@ -25,6 +27,32 @@ public:
     static uint32_t GetNextHighestPrime(uint32_t n);
 
     static constexpr uint32_t LARGEST_TABLE_PRIME = 4099;
+
+    // a == b for texts, without a library call for texts of up to 16 bytes: most keys are short,
+    // and a mismatch is usually found in the last bytes (names and paths share their starts).
+    static bool SameText(const std::string& a, const std::string& b) {
+        const size_t n = a.size();
+        if (n != b.size()) {
+            return false;
+        }
+        const char* p = a.data();
+        const char* q = b.data();
+        if (n >= 8 && n <= 16) {
+            return load_<uint64_t>(p + n - 8) == load_<uint64_t>(q + n - 8) && load_<uint64_t>(p) == load_<uint64_t>(q);
+        }
+        if (n >= 4 && n < 8) {
+            return load_<uint32_t>(p + n - 4) == load_<uint32_t>(q + n - 4) && load_<uint32_t>(p) == load_<uint32_t>(q);
+        }
+        return std::memcmp(p, q, n) == 0;
+    }
+
+private:
+    template <class T>
+    static T load_(const char* bytes) {
+        T value;
+        std::memcpy(&value, bytes, sizeof(value));
+        return value;
+    }
 };
 
 template <>
@@ -67,11 +95,11 @@ template <class Key, class Value, uint32_t (*Hash)(const Key&, uint32_t) = &Hash
 class HashTable {
 public:
     // The links of an entry. The two sentinels of a bucket are links only: they hold no key
-    // and no value, so a bucket costs two links whatever Key and Value are.
+    // and no value, so a bucket costs two links whatever Key and Value are. A link is a
+    // sentinel when it lies inside the table's bucket array.
     struct Link {
         Link* next = nullptr;
         Link* prev = nullptr;
-        bool sentinel = false;
     };
 
     struct Entry : Link {
@@ -83,18 +111,18 @@ public:
     // Walks the entries in the table's order; End() is the last bucket's tail sentinel.
     class Iterator {
     public:
-        explicit Iterator(Link* link = nullptr) : link_(link) {}
+        Iterator() = default;
 
         // The entry; not to be used on End().
         Entry& operator*() const { return *static_cast<Entry*>(link_); }
         Entry* operator->() const { return static_cast<Entry*>(link_); }
         // The entry, or null at End().
-        Entry* Get() const { return link_ == nullptr || link_->sentinel ? nullptr : static_cast<Entry*>(link_); }
+        Entry* Get() const { return link_ == nullptr || sentinel_(link_) ? nullptr : static_cast<Entry*>(link_); }
 
         // Moves to the next entry, stepping over the sentinels between buckets.
         Iterator& operator++() {
             link_ = link_->next;
-            while (link_->sentinel && link_->next != nullptr) {
+            while (sentinel_(link_) && link_->next != nullptr) {
                 link_ = link_->next->next;
             }
             return *this;
@@ -104,7 +132,20 @@ public:
         bool operator!=(const Iterator& other) const { return link_ != other.link_; }
 
     private:
-        Link* link_;
+        friend class HashTable;
+        Iterator(Link* link, const HashTable* table)
+            : link_(link),
+              first_(reinterpret_cast<uintptr_t>(table->buckets_)),
+              last_(reinterpret_cast<uintptr_t>(table->buckets_ + table->bucketCount_ - 1)) {}
+
+        bool sentinel_(const Link* link) const {
+            const auto address = reinterpret_cast<uintptr_t>(link);
+            return address >= first_ && address <= last_ + sizeof(Link);
+        }
+
+        Link* link_ = nullptr;
+        uintptr_t first_ = 0;  // the first and the last bucket's addresses
+        uintptr_t last_ = 0;
     };
 
     static constexpr uint32_t NONE = 0xFFFFFFFFu;
@@ -160,7 +201,7 @@ public:
     // The iterator of the entry with that key, or End().
     Iterator FindIterator(const Key& key) const {
         Entry* entry = Find(key);
-        return entry != nullptr ? Iterator(entry) : End();
+        return entry != nullptr ? Iterator(entry, this) : End();
     }
 
     // Removes and deletes the entry with that key; a missing key changes nothing.
@@ -206,8 +247,8 @@ public:
     }
 
     // The first entry of the lowest used bucket, or End() when the table is empty.
-    Iterator Begin() const { return count_ == 0 ? End() : Iterator(buckets_[lowest_].head.next); }
-    Iterator End() const { return Iterator(&buckets_[bucketCount_ - 1].tail); }
+    Iterator Begin() const { return count_ == 0 ? End() : Iterator(buckets_[lowest_].head.next, this); }
+    Iterator End() const { return Iterator(&buckets_[bucketCount_ - 1].tail, this); }
     Iterator begin() const { return Begin(); }
     Iterator end() const { return End(); }
 
@@ -222,13 +263,12 @@ private:
         Link head;
         Link tail;
     };
+    static_assert(sizeof(Bucket) == 2 * sizeof(Link) && offsetof(Bucket, tail) == sizeof(Link));
 
     void createBuckets_() {
         buckets_ = new Bucket[bucketCount_];
         for (uint32_t i = 0; i < bucketCount_; ++i) {
             Bucket& bucket = buckets_[i];
-            bucket.head.sentinel = true;
-            bucket.tail.sentinel = true;
             bucket.head.next = &bucket.tail;
             bucket.tail.prev = &bucket.head;
             bucket.head.prev = i > 0 ? &buckets_[i - 1].tail : nullptr;
@@ -247,11 +287,19 @@ private:
     static Entry* findIn_(const Bucket& bucket, const Key& key) {
         for (Link* link = bucket.head.next; link != &bucket.tail; link = link->next) {
             auto* entry = static_cast<Entry*>(link);
-            if (entry->key == key) {
+            if (sameKey_(entry->key, key)) {
                 return entry;
             }
         }
         return nullptr;
+    }
+
+    static bool sameKey_(const Key& a, const Key& b) {
+        if constexpr (std::is_same_v<Key, std::string>) {
+            return HashUtility::SameText(a, b);
+        } else {
+            return a == b;
+        }
     }
 
     Bucket* buckets_ = nullptr;
