@@ -54,6 +54,19 @@ TEST(HashUtilityTest, RSHashFollowsSignedBytesAndStopsAtZero) {
     }
 }
 
+TEST(HashUtilityTest, SameTextSeesADifferenceInAnyByte) {
+    for (size_t n = 0; n <= 24; ++n) {
+        const std::string text(n, 'x');
+        EXPECT_TRUE(HashUtility::SameText(text, std::string(n, 'x'))) << n;
+        EXPECT_FALSE(HashUtility::SameText(text, std::string(n + 1, 'x'))) << n;
+        for (size_t at = 0; at < n; ++at) {
+            std::string other = text;
+            other[at] = 'y';
+            EXPECT_FALSE(HashUtility::SameText(text, other)) << n << " at " << at;
+        }
+    }
+}
+
 TEST(HashTableTest, InsertOfPresentKeyKeepsOldValue) {
     Table table(10);
     EXPECT_EQ(table.BucketCount(), 11u);
