@@ -34,6 +34,7 @@ bool BakedImage::Load(const DataLocation& location) {
     std::memcpy(data_.get(), location.Memory(), location.Size());
     size_ = location.Size();
     name_ = location.Identifier();
+    fixedWords_.assign((size_ / 4 + 63) / 64, 0);
     return true;
 }
 
@@ -42,12 +43,35 @@ void BakedImage::Allocate(uint32_t size, std::string name) {
     std::memset(data_.get(), 0, size);
     size_ = size;
     name_ = std::move(name);
+    fixedWords_.assign((size_ / 4 + 63) / 64, 0);
 }
 
 void BakedImage::Free() {
     data_.reset();
     size_ = 0;
     name_.clear();
+    fixedWords_.clear();
+}
+
+bool BakedImage::markFixed_(uint32_t firstWord, uint32_t count) {
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t word = firstWord + i;
+        if ((fixedWords_[word / 64] >> (word % 64) & 1) != 0) {
+            return false;
+        }
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t word = firstWord + i;
+        fixedWords_[word / 64] |= uint64_t{1} << (word % 64);
+    }
+    return true;
+}
+
+void BakedImage::clearFixed_(uint32_t firstWord, uint32_t count) {
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t word = firstWord + i;
+        fixedWords_[word / 64] &= ~(uint64_t{1} << (word % 64));
+    }
 }
 
 bool BakedImage::Contains(const void* p, size_t bytes) const {
@@ -89,7 +113,19 @@ bool BakedImage::CheckCount(uint32_t count, uint32_t largest, const char* what) 
     return true;
 }
 
-bool BakeHelper::PointerFixup(const BakedImage& image, void* first, uint32_t count, size_t targetBytes,
+bool BakedImage::CheckCount(uint32_t count, uint32_t smallest, uint32_t largest, const char* what) const {
+    if (count < smallest || count > largest) {
+        if (smallest == largest) {
+            Log::Error("%s: %s is %u, not %u", name_.c_str(), what, count, smallest);
+        } else {
+            Log::Error("%s: %s is %u, outside %u..%u", name_.c_str(), what, count, smallest, largest);
+        }
+        return false;
+    }
+    return true;
+}
+
+bool BakeHelper::PointerFixup(BakedImage& image, void* first, uint32_t count, size_t targetBytes,
                               size_t targetAlign) {
     if (count == 0) {
         return true;
@@ -120,6 +156,11 @@ bool BakeHelper::PointerFixup(const BakedImage& image, void* first, uint32_t cou
             return false;
         }
     }
+    if (!image.markFixed_(runOffset / 4, count)) {
+        Log::Error("%s: a pointer of the run at byte %u is fixed twice (records overlap or are shared)",
+                   image.Name().c_str(), runOffset);
+        return false;
+    }
     // From file offset to distance from the field: both lie inside an image below 4 GiB, and
     // the two's-complement difference in 32 bits is the signed distance.
     for (uint32_t i = 0; i < count; ++i) {
@@ -129,7 +170,7 @@ bool BakeHelper::PointerFixup(const BakedImage& image, void* first, uint32_t cou
     return true;
 }
 
-bool BakeHelper::PointerTeardown(const BakedImage& image, void* first, uint32_t count) {
+bool BakeHelper::PointerTeardown(BakedImage& image, void* first, uint32_t count) {
     if (count == 0) {
         return true;
     }
@@ -139,6 +180,10 @@ bool BakeHelper::PointerTeardown(const BakedImage& image, void* first, uint32_t 
         return false;
     }
     const auto runOffset = static_cast<uint32_t>(static_cast<const char*>(first) - image.Data());
+    if (runOffset % alignof(uint32_t) != 0) {
+        Log::Error("%s: the run of %u pointers at byte %u is misaligned", image.Name().c_str(), count, runOffset);
+        return false;
+    }
     auto* words = static_cast<int32_t*>(first);
     for (uint32_t i = 0; i < count; ++i) {
         const int64_t target = int64_t{runOffset} + int64_t{i} * 4 + words[i];
@@ -148,6 +193,8 @@ bool BakeHelper::PointerTeardown(const BakedImage& image, void* first, uint32_t 
             return false;
         }
     }
+    // Fields a builder set directly were never fixed; clearing their marks is harmless.
+    image.clearFixed_(runOffset / 4, count);
     for (uint32_t i = 0; i < count; ++i) {
         const int64_t target = int64_t{runOffset} + int64_t{i} * 4 + words[i];
         words[i] = static_cast<int32_t>(static_cast<uint32_t>(target));

@@ -5,14 +5,18 @@
 // A loader copies the file into a BakedImage, takes its top record with Record, checks each
 // count against its range, then fixes each pointer run (a 32-bit count followed by that many
 // pointer fields) parent before child. Every check runs before anything is written; a failed
-// check logs the file's name and the fault and the load fails. Nothing here is shared between
-// threads: each image belongs to the one loader that fills it.
+// check logs the file's name and the fault and the load fails. A field is fixed at most once,
+// so records that overlap or are reached twice are refused. Fixing a run may rewrite words
+// that an overlapping record reads as counts: loaders check each target with Target, at use
+// or in one pass after every run is fixed. Nothing here is shared between threads: each image
+// belongs to the one loader that fills it.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/foundation/BakedPtr.h"
 
@@ -60,10 +64,18 @@ public:
         }
         return Record<T>(static_cast<uint32_t>(at), count, what);
     }
-    // False (logged) when a count read from the image exceeds its largest sensible value.
+    // False (logged) when a count read from the image exceeds its largest sensible value, or
+    // lies outside smallest..largest (a fixed count has smallest == largest).
     bool CheckCount(uint32_t count, uint32_t largest, const char* what) const;
+    bool CheckCount(uint32_t count, uint32_t smallest, uint32_t largest, const char* what) const;
 
 private:
+    friend class BakeHelper;
+
+    // Marks the words of a run as fixed; false, marking nothing, when one of them already is.
+    bool markFixed_(uint32_t firstWord, uint32_t count);
+    void clearFixed_(uint32_t firstWord, uint32_t count);
+
     void* checkedAt_(uint32_t offset, size_t size, uint32_t count, size_t align, const char* what) const;
     void* fail_(const char* what, const char* fault) const;
 
@@ -73,6 +85,7 @@ private:
     std::unique_ptr<char[], AlignedDelete> data_;
     uint32_t size_ = 0;
     std::string name_;
+    std::vector<uint64_t> fixedWords_;  // one bit per 32-bit word of the image
 };
 
 class BakeHelper {
@@ -80,20 +93,21 @@ public:
     BakeHelper() = delete;
 
     // Turns the run of count pointer fields starting at first from file offsets into BakedPtr
-    // form. Checked first, nothing written on failure: the run lies inside the image, each
-    // offset leaves room for targetBytes inside the image and is a multiple of targetAlign.
+    // form. Checked first, nothing written on failure: the run lies inside the image and none
+    // of its fields is fixed already, each offset leaves room for targetBytes inside the image
+    // and is a multiple of targetAlign.
     // A count of 0 does nothing. An offset of 0 is the start of the image, never null.
-    static bool PointerFixup(const BakedImage& image, void* first, uint32_t count, size_t targetBytes = 0,
+    static bool PointerFixup(BakedImage& image, void* first, uint32_t count, size_t targetBytes = 0,
                              size_t targetAlign = 1);
     // The same for a run of fields that all point at targetCount values of T.
     template <class T>
-    static bool PointerFixup(const BakedImage& image, BakedPtr<T>* first, uint32_t count,
+    static bool PointerFixup(BakedImage& image, BakedPtr<T>* first, uint32_t count,
                              uint32_t targetCount = 1) {
         return PointerFixup(image, static_cast<void*>(first), count, sizeof(T) * size_t{targetCount}, alignof(T));
     }
     // Turns a run of fixed-up (or Set) fields back into file offsets, for writing the image.
     // False (logged, nothing written) when the run or a target lies outside the image.
-    static bool PointerTeardown(const BakedImage& image, void* first, uint32_t count);
+    static bool PointerTeardown(BakedImage& image, void* first, uint32_t count);
 
     // Copies text into a character field of size bytes: at most size - 1 characters, up to a
     // zero byte inside the text, then a terminating zero; the field's later bytes are left as

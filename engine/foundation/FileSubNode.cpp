@@ -96,7 +96,7 @@ FileSubNode* CloneFileSubNode(const FileSubNode& node) {
 
 // ---- data ----
 
-bool FileDataSubNode::operator==(const FileSubNode& other) const {
+bool FileDataSubNode::Equals(const FileSubNode& other) const {
     return other.Type() == DataNode && static_cast<const FileDataSubNode&>(other).text_ == text_;
 }
 
@@ -177,7 +177,7 @@ void FileObjectSubNode::clear_() {
     children_.clear();
 }
 
-bool FileObjectSubNode::operator==(const FileSubNode& other) const {
+bool FileObjectSubNode::Equals(const FileSubNode& other) const {
     if (other.Type() != ObjectNode) {
         return false;
     }
@@ -352,7 +352,7 @@ void FileArraySubNode::clear_() {
     elements_.clear();
 }
 
-bool FileArraySubNode::operator==(const FileSubNode& other) const {
+bool FileArraySubNode::Equals(const FileSubNode& other) const {
     if (other.Type() != ArrayNode) {
         return false;
     }

@@ -31,7 +31,8 @@ public:
 
     // True when the other node has this node's kind and equal content (names are not
     // compared); a node of another kind is never equal.
-    virtual bool operator==(const FileSubNode& other) const = 0;
+    virtual bool Equals(const FileSubNode& other) const = 0;
+    friend bool operator==(const FileSubNode& a, const FileSubNode& b) { return a.Equals(b); }
 
     std::string Name() const { return name_; }
     const std::string& NameRef() const { return name_; }
@@ -93,7 +94,7 @@ public:
         }
     }
 
-    bool operator==(const FileSubNode& other) const override;
+    bool Equals(const FileSubNode& other) const override;
 
     const std::string& AsString() const { return text_; }
     bool IsString() const { return true; }
@@ -128,7 +129,7 @@ public:
     FileObjectSubNode& operator=(FileObjectSubNode&& other) noexcept;
     ~FileObjectSubNode() override;
 
-    bool operator==(const FileSubNode& other) const override;
+    bool Equals(const FileSubNode& other) const override;
 
     // Takes ownership; a child of the same name is deleted first. Null is ignored.
     FileSubNode* AddChild(FileSubNode* node);
@@ -190,7 +191,7 @@ public:
     FileArraySubNode& operator=(FileArraySubNode&& other) noexcept;
     ~FileArraySubNode() override;
 
-    bool operator==(const FileSubNode& other) const override;
+    bool Equals(const FileSubNode& other) const override;
 
     // Appends the node (takes ownership; no name check). Null is ignored.
     FileSubNode* AddChild(FileSubNode* node);

@@ -111,8 +111,7 @@ TEST(FileSubNodeEqualityTest, ComparesContentInNameOrderNotNames) {
     EXPECT_TRUE(shortArray == longArray);
     longArray.AddData("ArrayItem", 1);
     EXPECT_FALSE(shortArray == longArray);
-    const FileSubNode& object = a;
-    EXPECT_FALSE(shortArray == object);  // an array is never equal to an object
+    EXPECT_FALSE(shortArray == a);  // an array is never equal to an object
 }
 
 TEST(FileObjectSubNodeTest, DiffRemovesEqualChildrenAndReportsKindConflicts) {
