@@ -1,0 +1,6 @@
+#include "fuzz/DataFuzzBodies.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    Talvek::Fuzz::FuzzYaml(data, size);
+    return 0;
+}
