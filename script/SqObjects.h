@@ -1,0 +1,189 @@
+// Values and heap objects of the script machine.
+// Every heap object belongs to exactly one machine and lives on its object list; the
+// machine's mark-and-sweep collector frees what its roots no longer reach. Strings are
+// interned per machine, so equal strings are the same object.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "script/squirrel.h"
+
+namespace Sq {
+
+enum class T : uint8_t {
+    Null,
+    Integer,
+    Float,
+    Bool,
+    UserPointer,
+    String,
+    Table,
+    Array,
+    Closure,
+    NativeClosure,
+    Proto,
+    Upval,
+};
+
+struct Obj;
+struct String;
+struct Table;
+struct Array;
+struct Closure;
+struct NativeClosure;
+struct Proto;
+
+struct Value {
+    T type = T::Null;
+    union {
+        int32_t i;
+        float f;
+        bool b;
+        void* p;
+        Obj* o;
+        String* s;
+        Table* t;
+        Array* a;
+        Closure* c;
+        NativeClosure* nc;
+    };
+
+    Value() : p(nullptr) {}
+    static Value Int(int32_t v) { Value r; r.type = T::Integer; r.i = v; return r; }
+    static Value Flt(float v) { Value r; r.type = T::Float; r.f = v; return r; }
+    static Value Bool(bool v) { Value r; r.type = T::Bool; r.b = v; return r; }
+    static Value Ptr(void* v) { Value r; r.type = T::UserPointer; r.p = v; return r; }
+    static Value Object(T type, Obj* o) { Value r; r.type = type; r.o = o; return r; }
+
+    bool IsNull() const { return type == T::Null; }
+    bool IsObject() const { return type >= T::String; }
+    bool IsNumber() const { return type == T::Integer || type == T::Float; }
+    // Script truth: null, false, 0 and 0.0 are false.
+    bool Truthy() const {
+        switch (type) {
+        case T::Null: return false;
+        case T::Integer: return i != 0;
+        case T::Float: return f != 0.0f;
+        case T::Bool: return b;
+        default: return true;
+        }
+    }
+    float AsFloat() const { return type == T::Integer ? static_cast<float>(i) : f; }
+};
+
+// Raw identity: same type and same payload (interned strings compare by object).
+inline bool RawEqual(const Value& a, const Value& b) {
+    if (a.type != b.type) {
+        return false;
+    }
+    switch (a.type) {
+    case T::Null: return true;
+    case T::Integer: return a.i == b.i;
+    case T::Float: return a.f == b.f;
+    case T::Bool: return a.b == b.b;
+    default: return a.p == b.p;
+    }
+}
+
+struct Obj {
+    Obj* next = nullptr;
+    T type;
+    bool marked = false;
+    explicit Obj(T t) : type(t) {}
+    virtual ~Obj() = default;
+};
+
+struct String : Obj {
+    std::string text;
+    uint32_t hash;
+    String(std::string_view s, uint32_t h) : Obj(T::String), text(s), hash(h) {}
+};
+
+uint32_t HashText(std::string_view s);
+
+// Open-addressing hash table with linear probing. Slots are visited in storage order by
+// iteration; an iteration that outlives a rehash stays within bounds.
+struct Table : Obj {
+    struct Node {
+        Value key;
+        Value val;
+        bool used = false;
+    };
+    std::vector<Node> nodes;   // size is zero or a power of two
+    uint32_t count = 0;
+    uint32_t tombstones = 0;
+
+    Table() : Obj(T::Table) {}
+    const Value* Find(const Value& key) const;
+    Value* Find(const Value& key);
+    // Inserts or replaces; the key must not be null.
+    void Set(const Value& key, const Value& val);
+    bool Remove(const Value& key, Value* removed);
+    void Clear();
+    // The next used slot at or after index, or -1.
+    int32_t NextSlot(uint32_t index) const;
+
+private:
+    uint32_t hashOf_(const Value& key) const;
+    int32_t findIndex_(const Value& key) const;
+    void rehash_(uint32_t capacity);
+};
+
+struct Array : Obj {
+    std::vector<Value> items;
+    Array() : Obj(T::Array) {}
+};
+
+struct UpvalDesc {
+    bool inStack;      // a register of the enclosing function, else one of its upvalues
+    uint16_t index;
+};
+
+// A compiled function: immutable once built (by the compiler or the stream reader) and
+// checked by the verifier before any machine runs it.
+struct Proto : Obj {
+    String* name = nullptr;
+    String* source = nullptr;
+    std::vector<uint32_t> code;
+    std::vector<uint32_t> lines;     // one per instruction
+    std::vector<Value> constants;    // null, integer, float, bool or string
+    std::vector<Proto*> protos;
+    std::vector<UpvalDesc> upvals;
+    uint16_t nparams = 1;            // `this` included
+    uint16_t ndefaults = 0;          // the last ndefaults parameters have defaults
+    uint16_t stackSize = 1;
+    bool varargs = false;
+    Proto() : Obj(T::Proto) {}
+};
+
+struct Upval : Obj {
+    Value* v;            // the live slot: a stack register while open, else &closed
+    Value closed;
+    Upval* nextOpen = nullptr;
+    Upval() : Obj(T::Upval), v(&closed) {}
+};
+
+struct Closure : Obj {
+    Proto* proto;
+    std::vector<Upval*> upvals;
+    std::vector<Value> defaults;
+    explicit Closure(Proto* p) : Obj(T::Closure), proto(p) {}
+};
+
+struct NativeClosure : Obj {
+    SQFUNCTION fn;
+    std::vector<Value> outers;
+    int32_t nparamscheck = 0;
+    String* name = nullptr;
+    explicit NativeClosure(SQFUNCTION f) : Obj(T::NativeClosure), fn(f) {}
+};
+
+// The name of a value's type as typeof reports it.
+const char* TypeName(T t);
+SQObjectType ApiType(T t);
+
+}  // namespace Sq

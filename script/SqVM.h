@@ -1,0 +1,153 @@
+// The script machine: its value stack, call frames, root table, collector and the
+// interpreter. Internal to the library; hosts use the C API of squirrel.h.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "script/SqObjects.h"
+
+namespace Sq {
+
+// Thrown inside the library when a script error is raised; the error value is the
+// machine's last error. Never leaves the C API.
+struct ScriptError {};
+
+struct Frame {
+    Closure* closure;
+    const uint32_t* pc;
+    uint32_t base;          // stack index of R[0]
+    uint32_t resultSlot;    // where RETURN stores its value (absolute), unless entry
+    bool entry;             // the first frame of an Execute: RETURN leaves the interpreter
+};
+
+struct Trap {
+    uint32_t frameIndex;
+    const uint32_t* target;
+    uint32_t reg;           // absolute stack index that receives the error
+};
+
+// A suspended run: the stack segment, frames and traps of the script that a native
+// suspended, kept aside until sq_wakeupvm puts them back on top of the stack.
+struct SuspendedRun {
+    std::vector<Value> values;
+    std::vector<Frame> frames;     // bases relative to the segment
+    std::vector<Trap> traps;       // frame indices and registers relative to the segment
+    Upval* open = nullptr;         // open upvalues pointing into values
+    uint32_t resultSlot = 0;       // where the suspending call's result goes (relative)
+};
+
+enum class Exec { Returned, Suspended };
+
+}  // namespace Sq
+
+struct SQVM {
+    std::vector<Sq::Value> stack;
+    uint32_t top = 0;
+    uint32_t apiBase = 0;           // bottom of the frame the C API indexes
+    std::vector<Sq::Frame> frames;
+    std::vector<Sq::Trap> traps;
+    Sq::Upval* openUpvals = nullptr;  // sorted by stack slot, highest first
+
+    Sq::Table* root = nullptr;
+    Sq::Table* stringDelegate = nullptr;
+    Sq::Table* numberDelegate = nullptr;
+    Sq::Table* tableDelegate = nullptr;
+    Sq::Table* arrayDelegate = nullptr;
+    Sq::Table* closureDelegate = nullptr;
+
+    Sq::Obj* objects = nullptr;
+    size_t objectCount = 0;
+    size_t gcThreshold = 4096;
+    std::unordered_map<std::string_view, Sq::String*> strings;
+    std::vector<Sq::Obj*> grayList;
+
+    Sq::Value lastError;
+    std::string errorSource;
+    int32_t errorLine = 0;
+    int32_t errorColumn = 0;
+    bool errorPositioned = false;
+
+    SQPRINTFUNCTION printFunc = nullptr;
+    SQPRINTFUNCTION errorFunc = nullptr;
+    SQCOMPILERERROR compilerErrorFunc = nullptr;
+
+    int state = SQ_VMSTATE_IDLE;
+    int executeDepth = 0;           // nested interpreter runs (native -> script -> ...)
+    int nativeDepth = 0;            // nested native calls
+    bool suspendable = false;       // the running native may suspend
+    bool suspendRequested = false;
+    bool hasSuspended = false;
+    Sq::SuspendedRun suspended;
+};
+
+namespace Sq {
+
+constexpr uint32_t kMaxStack = 1u << 20;      // values
+constexpr uint32_t kMaxFrames = 20000;        // script call depth
+constexpr int kMaxNativeDepth = 64;           // nested native -> script -> native chains
+constexpr uint32_t kNativeReserve = 24;       // free slots a native may use before growing
+
+// Objects.
+String* NewString(SQVM* vm, std::string_view text);
+Table* NewTable(SQVM* vm);
+Array* NewArray(SQVM* vm, size_t size);
+Closure* NewClosure(SQVM* vm, Proto* proto);
+NativeClosure* NewNative(SQVM* vm, SQFUNCTION fn, const char* name);
+Proto* NewProto(SQVM* vm);
+Upval* NewUpval(SQVM* vm);
+inline Value StrValue(SQVM* vm, std::string_view text) { return Value::Object(T::String, NewString(vm, text)); }
+
+void CollectGarbage(SQVM* vm);
+inline void CheckGarbage(SQVM* vm) {
+    if (vm->objectCount >= vm->gcThreshold) {
+        CollectGarbage(vm);
+    }
+}
+void FreeAll(SQVM* vm);
+
+// Errors.
+[[noreturn]] void Raise(SQVM* vm, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+[[noreturn]] void RaiseValue(SQVM* vm, const Value& error);
+void SetError(SQVM* vm, const char* text);
+
+// Stack.
+// Makes room for `needed` values in total; raises "stack overflow" past the limit.
+void EnsureStack(SQVM* vm, uint32_t needed);
+void Push(SQVM* vm, Value v);
+
+// Conversions.
+std::string ToText(SQVM* vm, const Value& v);
+Value ToStringValue(SQVM* vm, const Value& v);
+std::string KeyText(SQVM* vm, const Value& key);
+// A float truncated towards zero and saturated to the integer range (NaN gives 0).
+int32_t ToInteger(float f);
+
+// Slots, with the default delegates for gets; all raise on failure.
+Value GetSlot(SQVM* vm, const Value& obj, const Value& key);
+bool TryGetSlot(SQVM* vm, const Value& obj, const Value& key, Value& out);
+void SetSlot(SQVM* vm, const Value& obj, const Value& key, const Value& val);
+void NewSlot(SQVM* vm, const Value& obj, const Value& key, const Value& val);
+Value DeleteSlot(SQVM* vm, const Value& obj, const Value& key);
+
+// Arithmetic and comparison as the operators define them.
+Value Arith(SQVM* vm, uint8_t op, const Value& a, const Value& b);
+bool Equal(const Value& a, const Value& b);
+int Compare(SQVM* vm, const Value& a, const Value& b);   // -1, 0, 1; raises when not comparable
+
+// Calls the value at stack[funcSlot] with the nargs values above it (the first is `this`).
+// The result is stored in `result`. Raises on error; restores top to funcSlot + 1.
+Exec CallValue(SQVM* vm, uint32_t funcSlot, uint32_t nargs, Value& result);
+// Continues the suspended run (already placed back on the stack by RestoreSuspended);
+// with throwFirst the last error is raised at the suspension point.
+Exec Resume(SQVM* vm, Value& result, bool throwFirst);
+// Puts the suspended run back on top of the stack; the suspending call yields `callResult`.
+void RestoreSuspended(SQVM* vm, const Value& callResult);
+
+// Libraries.
+void RegisterBaseLib(SQVM* vm);
+void ReportError(SQVM* vm);
+
+}  // namespace Sq
