@@ -57,6 +57,23 @@ SQRESULT guarded(SQVM* v, F&& f) {
     }
 }
 
+// Pops a key and a value (value on top) and stores them into the object at idx with store.
+template <typename F>
+SQRESULT storeSlot(SQVM* v, SQInteger idx, F&& store) {
+    const Value* obj = at(v, idx);
+    if (!obj || v->top - v->apiBase < 2) {
+        return badIndex(v, idx);
+    }
+    const Value target = *obj;
+    const Value key = v->stack[v->top - 2];
+    const Value val = v->stack[v->top - 1];
+    v->top -= 2;
+    return guarded(v, [&] {
+        store(target, key, val);
+        return SQ_OK;
+    });
+}
+
 void pushValue(SQVM* v, Value value) {
     try {
         Push(v, value);
@@ -399,51 +416,24 @@ SQRESULT sq_tostring(HSQUIRRELVM v, SQInteger idx) {
 }
 
 SQRESULT sq_newslot(HSQUIRRELVM v, SQInteger idx, SQBool) {
-    const Value* obj = at(v, idx);
-    if (!obj || v->top - v->apiBase < 2) {
-        return badIndex(v, idx);
-    }
-    const Value target = *obj;
-    const Value key = v->stack[v->top - 2];
-    const Value val = v->stack[v->top - 1];
-    v->top -= 2;
-    return guarded(v, [&] {
+    return storeSlot(v, idx, [v](const Value& target, const Value& key, const Value& val) {
         NewSlot(v, target, key, val);
-        return SQ_OK;
     });
 }
 
 SQRESULT sq_set(HSQUIRRELVM v, SQInteger idx) {
-    const Value* obj = at(v, idx);
-    if (!obj || v->top - v->apiBase < 2) {
-        return badIndex(v, idx);
-    }
-    const Value target = *obj;
-    const Value key = v->stack[v->top - 2];
-    const Value val = v->stack[v->top - 1];
-    v->top -= 2;
-    return guarded(v, [&] {
+    return storeSlot(v, idx, [v](const Value& target, const Value& key, const Value& val) {
         SetSlot(v, target, key, val);
-        return SQ_OK;
     });
 }
 
 SQRESULT sq_rawset(HSQUIRRELVM v, SQInteger idx) {
-    const Value* obj = at(v, idx);
-    if (!obj || v->top - v->apiBase < 2) {
-        return badIndex(v, idx);
-    }
-    const Value target = *obj;
-    const Value key = v->stack[v->top - 2];
-    const Value val = v->stack[v->top - 1];
-    v->top -= 2;
-    return guarded(v, [&] {
+    return storeSlot(v, idx, [v](const Value& target, const Value& key, const Value& val) {
         if (target.type == T::Table) {
             NewSlot(v, target, key, val);
         } else {
             SetSlot(v, target, key, val);
         }
-        return SQ_OK;
     });
 }
 

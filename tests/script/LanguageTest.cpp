@@ -229,8 +229,17 @@ struct ErrorCase {
     int line;
 };
 
+void expectErrors(const std::vector<ErrorCase>& cases) {
+    for (const ErrorCase& c : cases) {
+        ScriptTest::Outcome out = RunScript(c.source);
+        EXPECT_FALSE(out.ok) << c.source;
+        EXPECT_NE(out.error.find(c.messagePart), std::string::npos) << c.source << "\n  got: " << out.error;
+        EXPECT_EQ(out.line, c.line) << c.source;
+    }
+}
+
 TEST(ScriptLanguage, RuntimeErrorsReportMessageAndLine) {
-    const ErrorCase cases[] = {
+    expectErrors({
         {"local a = 1\nlocal b = a / 0", "division by zero", 2},
         {"local a = 1\n\nreturn a % 0", "modulo by zero", 3},
         {"return missing_name", "the index 'missing_name' does not exist", 1},
@@ -250,17 +259,11 @@ TEST(ScriptLanguage, RuntimeErrorsReportMessageAndLine) {
         {"foreach (x in 5) {}", "cannot iterate integer", 1},
         {"\"abc\".tointeger()", "cannot convert the string", 1},
         {"return 1 | 1.5", "bitwise op between 'integer' and 'float'", 1},
-    };
-    for (const ErrorCase& c : cases) {
-        ScriptTest::Outcome out = RunScript(c.source);
-        EXPECT_FALSE(out.ok) << c.source;
-        EXPECT_NE(out.error.find(c.messagePart), std::string::npos) << c.source << "\n  got: " << out.error;
-        EXPECT_EQ(out.line, c.line) << c.source;
-    }
+    });
 }
 
 TEST(ScriptLanguage, CompileErrorsReportMessageAndLine) {
-    const ErrorCase cases[] = {
+    expectErrors({
         {"local = 5", "expected 'IDENTIFIER'", 1},
         {"local a = 1\nlocal b = (2", "expected ')'", 2},
         {"return \"unfinished", "unfinished string", 1},
@@ -271,13 +274,7 @@ TEST(ScriptLanguage, CompileErrorsReportMessageAndLine) {
         {"class Foo {}", "not supported", 1},
         {"local x = $", "unexpected character", 1},
         {"function f(a = 1, b) {}", "expected '='", 1},
-    };
-    for (const ErrorCase& c : cases) {
-        ScriptTest::Outcome out = RunScript(c.source);
-        EXPECT_FALSE(out.ok) << c.source;
-        EXPECT_NE(out.error.find(c.messagePart), std::string::npos) << c.source << "\n  got: " << out.error;
-        EXPECT_EQ(out.line, c.line) << c.source;
-    }
+    });
 }
 
 TEST(ScriptLanguage, DeepNestingIsACompileErrorNotACrash) {
