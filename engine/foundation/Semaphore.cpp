@@ -33,7 +33,12 @@ void Semaphore::Acquire() {
     while (!tryTake_()) {
         count_.wait(0, std::memory_order_seq_cst);
     }
-    waiters_.fetch_sub(1, std::memory_order_relaxed);
+    // Release wakes a waiter only when the count leaves zero; counts added meanwhile are
+    // handed on here, one waiter waking the next.
+    const uint32_t others = waiters_.fetch_sub(1, std::memory_order_seq_cst) - 1;
+    if (others > 0 && count_.load(std::memory_order_seq_cst) > 0) {
+        count_.notify_one();
+    }
 }
 
 void Semaphore::Release() {
@@ -44,7 +49,7 @@ void Semaphore::Release() {
             return;
         }
     } while (!count_.compare_exchange_weak(count, count + 1, std::memory_order_seq_cst, std::memory_order_relaxed));
-    if (waiters_.load(std::memory_order_seq_cst) > 0) {
+    if (count == 0 && waiters_.load(std::memory_order_seq_cst) > 0) {
         count_.notify_one();
     }
     std::atomic_thread_fence(std::memory_order_seq_cst);

@@ -58,6 +58,35 @@ TEST(SemaphoreTest, CountOfOneExcludesOtherThreads) {
     EXPECT_EQ(lock.Count(), 1u);
 }
 
+TEST(SemaphoreTest, EveryCountWakesAWaiter) {
+    // Eight consumers sleep and wake many times while one producer releases in bursts; a lost
+    // wake-up leaves a consumer asleep with counts left over (the test then times out).
+    constexpr int CONSUMERS = 8;
+    constexpr int PER_CONSUMER = 5000;
+    Semaphore counts(0, UINT32_MAX);
+    std::atomic<int> taken{0};
+    std::vector<std::thread> consumers;
+    for (int c = 0; c < CONSUMERS; ++c) {
+        consumers.emplace_back([&] {
+            for (int i = 0; i < PER_CONSUMER; ++i) {
+                counts.Acquire();
+                taken.fetch_add(1, std::memory_order_relaxed);
+            }
+        });
+    }
+    for (int i = 0; i < CONSUMERS * PER_CONSUMER; ++i) {
+        counts.Release();
+        if (i % 1000 == 999) {
+            std::this_thread::sleep_for(std::chrono::microseconds(200));  // let consumers fall asleep
+        }
+    }
+    for (std::thread& consumer : consumers) {
+        consumer.join();
+    }
+    EXPECT_EQ(taken.load(), CONSUMERS * PER_CONSUMER);
+    EXPECT_EQ(counts.Count(), 0u);
+}
+
 TEST(SemaphoreTest, WaitAllTakesOneCountOfEach) {
     Semaphore a(1, 1), b(0, 1);
     SemaphoreList list;
