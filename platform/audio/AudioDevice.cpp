@@ -15,13 +15,22 @@
 #include <AL/alc.h>
 #include <AL/alext.h>
 
-#include "platform/audio/Decoder.h"
+#include "platform/audio/AudioDecoder.h"
 #include "platform/audio/SourcePool.h"
 #include "platform/audio/Voice.h"
 
-namespace Talvek::Audio {
+namespace Talvek::Platform {
+
+using Handle = AudioDevice::Handle;
+using Error = AudioDevice::Error;
+using Config = AudioDevice::Config;
+using Attribute = AudioDevice::Attribute;
+using Activity = AudioDevice::Activity;
+using Vector = AudioDevice::Vector;
 
 namespace {
+
+constexpr uint64_t Invalid64 = AudioDevice::Invalid64;
 
 constexpr uint32_t chunkFrames = 4096;        // one queued stream buffer, ~93 ms at 44.1 kHz
 constexpr uint32_t memoryStreamChunks = 4;
@@ -86,7 +95,7 @@ struct Channel {
     uint64_t serial = 0;         // creation order: the oldest idle channel gives its place up first
 
     // Streams: buffers in flight, oldest first, and the stream frame where the oldest starts.
-    std::unique_ptr<Decoder> decoder;
+    std::unique_ptr<AudioDecoder> decoder;
     std::vector<Chunk> freeChunks;
     std::deque<Chunk> queued;
     uint64_t baseFrame = 0;
@@ -513,7 +522,7 @@ bool AudioDevice::Init(int deviceNumber, uint32_t frequency, uint32_t flags, voi
     if (state.open()) {
         return fail(Error::Already);
     }
-    if (deviceNumber != DefaultDevice && deviceNumber != 1) {
+    if (deviceNumber != AudioDevice::DefaultDevice && deviceNumber != 1) {
         return fail(Error::Device);
     }
     ALCint attributes[] = {ALC_FREQUENCY, static_cast<ALCint>(frequency), ALC_MONO_SOURCES,
@@ -689,12 +698,12 @@ Handle AudioDevice::SampleLoad(const void* data, uint64_t length, uint32_t maxPl
         return fail(Error::Illegal, Handle{0});
     }
     Sample sample;
-    sample.is3D = (flags & Sample3D) != 0;
+    sample.is3D = (flags & AudioDevice::Sample3D) != 0;
     sample.maxPlaybacks = maxPlaybacks;
     std::vector<float> frames;
     uint32_t channels = 0;
     std::string error;
-    if (!Decoder::DecodeAll(data, length, state.frequency, sample.is3D ? 1 : 0, frames, channels, error)) {
+    if (!AudioDecoder::DecodeAll(data, length, state.frequency, sample.is3D ? 1 : 0, frames, channels, error)) {
         return fail(Error::Format, Handle{0});
     }
     if (!uploadSample(sample, frames, channels, state.frequency)) {
@@ -772,9 +781,9 @@ Handle AudioDevice::StreamCreateMemory(const void* data, uint64_t length, uint32
     }
     auto channel = std::make_unique<Channel>();
     channel->kind = Kind::Memory;
-    channel->is3D = (flags & Sample3D) != 0;
+    channel->is3D = (flags & AudioDevice::Sample3D) != 0;
     channel->frequency = state.frequency;
-    channel->decoder = std::make_unique<Decoder>();
+    channel->decoder = std::make_unique<AudioDecoder>();
     if (!channel->decoder->Open(data, length, state.frequency, channel->is3D ? 1 : 0)) {
         return fail(Error::Format, Handle{0});
     }
@@ -788,8 +797,8 @@ Handle AudioDevice::StreamCreatePush(uint32_t frequency, uint32_t channels, uint
     if (!state.open()) {
         return fail(Error::NotInitialised, Handle{0});
     }
-    bool is3D = (flags & Sample3D) != 0;
-    if ((flags & SampleFloat) == 0) {
+    bool is3D = (flags & AudioDevice::Sample3D) != 0;
+    if ((flags & AudioDevice::SampleFloat) == 0) {
         return fail(Error::Format, Handle{0});
     }
     if (frequency == 0 || channels == 0 || channels > 2 || (is3D && channels != 1)) {
@@ -1085,4 +1094,4 @@ const char* AudioDevice::ErrorText(Error error) {
     return "unknown error";
 }
 
-}  // namespace Talvek::Audio
+}  // namespace Talvek::Platform

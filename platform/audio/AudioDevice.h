@@ -15,59 +15,59 @@
 
 #include <cstdint>
 
-namespace Talvek::Audio {
-
-using Handle = uint32_t;   // 0 = none
-
-enum class Error : int {
-    Ok = 0,
-    NotInitialised,   // no device is open
-    Already,          // the device is already open
-    Device,           // the output device cannot be opened
-    Handle,           // no such sample, channel or stream
-    Format,           // the data is not decodable audio, or a format the layer does not play
-    NoChannel,        // no free channel: the sample's playbacks or the source pool are exhausted
-    NotPlaying,       // pausing a channel that is not playing
-    Memory,           // the output refused the decoded data
-    Position,         // a position beyond the end
-    Illegal,          // an argument or attribute the handle does not take
-};
-
-// Global volume settings, numbered as the engine's callers pass them.
-enum class Config : int {
-    SampleVolume = 4,
-    StreamVolume = 5,
-    MusicVolume = 6,   // tracker music; no channel of this layer plays it
-};
-
-enum class Attribute : int {
-    Volume = 2,        // 0 silent .. 1 full
-    Pan = 3,           // -1 left .. +1 right, as a balance; 3D channels ignore it
-    Pitch = 0x10001,   // only on tempo channels, which this layer has none of: fails
-};
-
-enum class Activity : int {
-    Stopped = 0,   // never started, stopped, or played to its end
-    Playing = 1,
-    Stalled = 2,   // a push stream waiting for data; it resumes by itself when data comes
-    Paused = 3,
-};
-
-constexpr uint32_t Init3D = 4;          // Init: 3D processing wanted
-constexpr uint32_t Sample3D = 8;        // samples and streams: a positioned mono source
-constexpr uint32_t SampleFloat = 256;   // push streams: frames are 32-bit floats
-constexpr int DefaultDevice = -1;
-constexpr uint64_t Invalid64 = ~uint64_t{0};   // a length or position that cannot be given
-
-// A 3D vector in the engine's left-handed frame (x right, y up, z forward).
-struct Vector {
-    float x = 0.0f;
-    float y = 0.0f;
-    float z = 0.0f;
-};
+namespace Talvek::Platform {
 
 class AudioDevice {
 public:
+    using Handle = uint32_t;   // 0 = none
+
+    enum class Error : int {
+        Ok = 0,
+        NotInitialised,   // no device is open
+        Already,          // the device is already open
+        Device,           // the output device cannot be opened
+        Handle,           // no such sample, channel or stream
+        Format,           // the data is not decodable audio, or a format the layer does not play
+        NoChannel,        // no free channel: the sample's playbacks or the source pool are exhausted
+        NotPlaying,       // pausing a channel that is not playing
+        Memory,           // the output refused the decoded data
+        Position,         // a position beyond the end
+        Illegal,          // an argument or attribute the handle does not take
+    };
+
+    // Global volume settings, numbered as the engine's callers pass them.
+    enum class Config : int {
+        SampleVolume = 4,
+        StreamVolume = 5,
+        MusicVolume = 6,   // tracker music; no channel of this layer plays it
+    };
+
+    enum class Attribute : int {
+        Volume = 2,        // 0 silent .. 1 full
+        Pan = 3,           // -1 left .. +1 right, as a balance; 3D channels ignore it
+        Pitch = 0x10001,   // only on tempo channels, which this layer has none of: fails
+    };
+
+    enum class Activity : int {
+        Stopped = 0,   // never started, stopped, or played to its end
+        Playing = 1,
+        Stalled = 2,   // a push stream waiting for data; it resumes by itself when data comes
+        Paused = 3,
+    };
+
+    static constexpr uint32_t Init3D = 4;          // Init: 3D processing wanted
+    static constexpr uint32_t Sample3D = 8;        // samples and streams: a positioned mono source
+    static constexpr uint32_t SampleFloat = 256;   // push streams: frames are 32-bit floats
+    static constexpr int DefaultDevice = -1;
+    static constexpr uint64_t Invalid64 = ~uint64_t{0};   // a length or position that cannot be given
+
+    // A 3D vector in the engine's left-handed frame (x right, y up, z forward).
+    struct Vector {
+        float x = 0.0f;
+        float y = 0.0f;
+        float z = 0.0f;
+    };
+
     // Opens the default output device (device -1, or 1) at `frequency`. The window is not
     // needed on this platform. False when no output exists or the device is already open.
     static bool Init(int device, uint32_t frequency, uint32_t flags, void* window);
@@ -143,4 +143,4 @@ public:
     static const char* ErrorText(Error error);
 };
 
-}  // namespace Talvek::Audio
+}  // namespace Talvek::Platform

@@ -1,6 +1,6 @@
 #include "platform/audio/SourcePool.h"
 
-namespace Talvek::Audio {
+namespace Talvek::Platform {
 
 SourcePool::~SourcePool() {
     if (!free_.empty()) {
@@ -39,4 +39,4 @@ void SourcePool::Give(const ALuint* sources, uint32_t count) {
     free_.insert(free_.end(), sources, sources + count);
 }
 
-}  // namespace Talvek::Audio
+}  // namespace Talvek::Platform

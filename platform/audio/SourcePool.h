@@ -7,7 +7,7 @@
 
 #include <AL/al.h>
 
-namespace Talvek::Audio {
+namespace Talvek::Platform {
 
 class SourcePool {
 public:
@@ -27,4 +27,4 @@ private:
     std::vector<ALuint> free_;
 };
 
-}  // namespace Talvek::Audio
+}  // namespace Talvek::Platform

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace Talvek::Audio {
+namespace Talvek::Platform {
 
 void Voice::Attach(const ALuint* sources, uint32_t count) {
     count_ = count;
@@ -118,7 +118,8 @@ void Voice::Gains(float volume, float pan, float category) {
 }
 
 // The engine's frame is left-handed, OpenAL's right-handed: z flips.
-void Voice::Place(const Vector& position, const Vector& velocity, const Vector& direction, float rolloff) {
+void Voice::Place(const AudioDevice::Vector& position, const AudioDevice::Vector& velocity,
+                  const AudioDevice::Vector& direction, float rolloff) {
     if (count_ != 1) {
         return;
     }
@@ -128,4 +129,4 @@ void Voice::Place(const Vector& position, const Vector& velocity, const Vector& 
     alSourcef(sources_[0], AL_ROLLOFF_FACTOR, rolloff);
 }
 
-}  // namespace Talvek::Audio
+}  // namespace Talvek::Platform

@@ -9,7 +9,7 @@
 
 #include "platform/audio/AudioDevice.h"
 
-namespace Talvek::Audio {
+namespace Talvek::Platform {
 
 class Voice {
 public:
@@ -40,11 +40,12 @@ public:
 
     // Channel volume × category gain, split by a balance pan on 2D voices.
     void Gains(float volume, float pan, float category);
-    void Place(const Vector& position, const Vector& velocity, const Vector& direction, float rolloff);
+    void Place(const AudioDevice::Vector& position, const AudioDevice::Vector& velocity,
+               const AudioDevice::Vector& direction, float rolloff);
 
 private:
     ALuint sources_[2] = {0, 0};
     uint32_t count_ = 0;
 };
 
-}  // namespace Talvek::Audio
+}  // namespace Talvek::Platform

@@ -8,9 +8,15 @@
 
 #include "tests/support/AudioMedia.h"
 
-namespace Talvek::Audio {
+namespace Talvek::Platform {
 namespace {
 
+using Handle = AudioDevice::Handle;
+using Error = AudioDevice::Error;
+using Config = AudioDevice::Config;
+using Attribute = AudioDevice::Attribute;
+using Activity = AudioDevice::Activity;
+using Vector = AudioDevice::Vector;
 using Test::MakeWav;
 using Test::Sine;
 
@@ -24,7 +30,7 @@ struct Peaks {
 // Renders on a loopback device so the mixed output can be measured.
 class AudioDeviceTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(AudioDevice::InitLoopback(rate, Init3D, 32)); }
+    void SetUp() override { ASSERT_TRUE(AudioDevice::InitLoopback(rate, AudioDevice::Init3D, 32)); }
     void TearDown() override { EXPECT_TRUE(AudioDevice::Free()); }
 
     static Peaks render(uint32_t frames) {
@@ -204,7 +210,7 @@ TEST_F(AudioDeviceTest, ChannelsEndAtTheirLength) {
 }
 
 TEST_F(AudioDeviceTest, PushStreamCountsConsumedBytesAndRecoversFromUnderrun) {
-    Handle stream = AudioDevice::StreamCreatePush(rate, 2, SampleFloat);
+    Handle stream = AudioDevice::StreamCreatePush(rate, 2, AudioDevice::SampleFloat);
     ASSERT_NE(stream, 0u);
     std::vector<float> block = Sine(2048, 2, 440.0, rate, 0.5f);
     auto blockBytes = static_cast<uint32_t>(block.size() * sizeof(float));
@@ -239,7 +245,7 @@ TEST_F(AudioDeviceTest, ThreeDSourceFollowsTheListenerInTheEnginesFrame) {
     Vector top{0.0f, 1.0f, 0.0f};
     ASSERT_TRUE(AudioDevice::Set3DPosition(&at, &at, &front, &top));
     ASSERT_TRUE(AudioDevice::Set3DFactors(1.0f, 1.0f, 1.0f));
-    Handle channel = playSample(wav, Sample3D);
+    Handle channel = playSample(wav, AudioDevice::Sample3D);
     Vector right{3.0f, 0.0f, 0.0f};
     ASSERT_TRUE(AudioDevice::ChannelSet3DPosition(channel, &right, nullptr, nullptr));
     AudioDevice::Apply3D();
@@ -276,7 +282,7 @@ TEST(AudioDevicePoolTest, ExhaustedChannelsFailQuietlyAndIdleOnesGiveWay) {
     EXPECT_EQ(AudioDevice::SampleGetChannel(sample), 0u);
     EXPECT_EQ(AudioDevice::LastError(), Error::NoChannel);
     EXPECT_EQ(AudioDevice::SampleGetChannel(single), 0u);   // its one playback is busy
-    EXPECT_EQ(AudioDevice::StreamCreatePush(rate, 2, SampleFloat), 0u);
+    EXPECT_EQ(AudioDevice::StreamCreatePush(rate, 2, AudioDevice::SampleFloat), 0u);
     std::vector<float> out(512 * 2);
     ASSERT_TRUE(AudioDevice::RenderLoopback(out.data(), 512));
     EXPECT_EQ(AudioDevice::ChannelIsActive(first), Activity::Playing);
@@ -313,13 +319,13 @@ TEST(AudioDeviceLifetimeTest, BadDataAndClosedDeviceFailQuietly) {
     EXPECT_EQ(AudioDevice::StreamCreateMemory(garbage.data(), 10, 0), 0u);
     EXPECT_EQ(AudioDevice::SampleLoad(nullptr, 0, 1, 0), 0u);
     EXPECT_EQ(AudioDevice::SampleGetChannel(0), 0u);
-    EXPECT_EQ(AudioDevice::ChannelGetPosition(12345), Invalid64);
+    EXPECT_EQ(AudioDevice::ChannelGetPosition(12345), AudioDevice::Invalid64);
     EXPECT_TRUE(AudioDevice::Free());
 }
 
 TEST(AudioDeviceLifetimeTest, RealDevicePathOpensPlaysAndCloses) {
     // Headless runs select OpenAL Soft's null output; the background pump refills streams.
-    ASSERT_TRUE(AudioDevice::Init(DefaultDevice, rate, Init3D, nullptr));
+    ASSERT_TRUE(AudioDevice::Init(AudioDevice::DefaultDevice, rate, AudioDevice::Init3D, nullptr));
     std::vector<uint8_t> wav = MakeWav(Sine(rate, 2, 440.0, rate, 0.5f), 2, rate);
     Handle stream = AudioDevice::StreamCreateMemory(wav.data(), wav.size(), 0);
     ASSERT_NE(stream, 0u);
@@ -366,4 +372,4 @@ TEST(AudioDeviceLifetimeTest, CallsFromSeveralThreadsAtOnce) {
 }
 
 }  // namespace
-}  // namespace Talvek::Audio
+}  // namespace Talvek::Platform

@@ -1,4 +1,4 @@
-#include "platform/audio/Decoder.h"
+#include "platform/audio/AudioDecoder.h"
 
 #include <cmath>
 
@@ -6,7 +6,7 @@
 
 #include "tests/support/AudioMedia.h"
 
-namespace Talvek::Audio {
+namespace Talvek::Platform {
 namespace {
 
 using Test::Encode;
@@ -44,9 +44,9 @@ struct FormatCase {
     uint32_t frameSlack;     // encoder padding the container may keep
 };
 
-class DecoderFormatTest : public ::testing::TestWithParam<FormatCase> {};
+class AudioDecoderFormatTest : public ::testing::TestWithParam<FormatCase> {};
 
-TEST_P(DecoderFormatTest, DecodesToTheFixedRateWithTheFilesChannels) {
+TEST_P(AudioDecoderFormatTest, DecodesToTheFixedRateWithTheFilesChannels) {
     const FormatCase& c = GetParam();
     std::vector<float> pcm = Sine(c.sourceRate, c.channels, 440.0, c.sourceRate, 0.5f);
     std::vector<uint8_t> file = c.container == nullptr ? MakeWav(pcm, c.channels, c.sourceRate)
@@ -56,7 +56,7 @@ TEST_P(DecoderFormatTest, DecodesToTheFixedRateWithTheFilesChannels) {
     std::vector<float> out;
     uint32_t channels = 0;
     std::string error;
-    ASSERT_TRUE(Decoder::DecodeAll(file.data(), file.size(), rate, 0, out, channels, error)) << error;
+    ASSERT_TRUE(AudioDecoder::DecodeAll(file.data(), file.size(), rate, 0, out, channels, error)) << error;
     EXPECT_EQ(channels, c.channels);
     double frames = static_cast<double>(out.size() / channels);
     EXPECT_NEAR(frames, rate, c.frameSlack);
@@ -64,32 +64,32 @@ TEST_P(DecoderFormatTest, DecodesToTheFixedRateWithTheFilesChannels) {
     EXPECT_NEAR(crossingsPerSecond(out, channels), 880.0, 8.0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, DecoderFormatTest,
+INSTANTIATE_TEST_SUITE_P(Formats, AudioDecoderFormatTest,
                          ::testing::Values(FormatCase{"WavStereo", nullptr, "", 2, 44100, 0},
                                            FormatCase{"WavMono22k", nullptr, "", 1, 22050, 2},
                                            FormatCase{"OggStereo", "ogg", "libvorbis", 2, 44100, 256},
                                            FormatCase{"Mp3Mono", "mp3", "libmp3lame", 1, 44100, 2400}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(DecoderTest, DownmixesForOneChannelOutput) {
+TEST(AudioDecoderTest, DownmixesForOneChannelOutput) {
     std::vector<float> pcm = Sine(4410, 2, 440.0, rate, 0.5f);
     std::vector<uint8_t> wav = MakeWav(pcm, 2, rate);
     std::vector<float> out;
     uint32_t channels = 0;
     std::string error;
-    ASSERT_TRUE(Decoder::DecodeAll(wav.data(), wav.size(), rate, 1, out, channels, error));
+    ASSERT_TRUE(AudioDecoder::DecodeAll(wav.data(), wav.size(), rate, 1, out, channels, error));
     EXPECT_EQ(channels, 1u);
     EXPECT_EQ(out.size(), 4410u);
 }
 
-TEST(DecoderTest, SeekLandsOnTheFrameAskedFor) {
+TEST(AudioDecoderTest, SeekLandsOnTheFrameAskedFor) {
     // A ramp makes every frame's value name its index.
     std::vector<float> ramp(20000);
     for (size_t i = 0; i < ramp.size(); ++i) {
         ramp[i] = static_cast<float>(i % 20000) / 40000.0f;
     }
     std::vector<uint8_t> wav = MakeWav(ramp, 1, rate);
-    Decoder decoder;
+    AudioDecoder decoder;
     ASSERT_TRUE(decoder.Open(wav.data(), wav.size(), rate, 0));
     EXPECT_EQ(decoder.LengthFrames(), 20000u);
     float first[16];
@@ -105,7 +105,7 @@ TEST(DecoderTest, SeekLandsOnTheFrameAskedFor) {
     EXPECT_TRUE(decoder.AtEnd());
 }
 
-TEST(DecoderTest, BadFilesFailWithAMessageOrEndEarly) {
+TEST(AudioDecoderTest, BadFilesFailWithAMessageOrEndEarly) {
     std::vector<float> pcm = Sine(44100, 2, 440.0, rate, 0.5f);
     std::vector<uint8_t> wav = MakeWav(pcm, 2, rate);
     std::vector<uint8_t> ogg = Encode("ogg", "libvorbis", pcm, 2, rate);
@@ -125,7 +125,7 @@ TEST(DecoderTest, BadFilesFailWithAMessageOrEndEarly) {
         std::vector<float> out;
         uint32_t channels = 0;
         std::string error;
-        EXPECT_FALSE(Decoder::DecodeAll(bad.bytes.data(), bad.bytes.size(), rate, 0, out, channels, error)) << bad.name;
+        EXPECT_FALSE(AudioDecoder::DecodeAll(bad.bytes.data(), bad.bytes.size(), rate, 0, out, channels, error)) << bad.name;
         EXPECT_FALSE(error.empty()) << bad.name;
     }
     // Cut in the middle of the data: a WAV decodes what is there; an Ogg file may be refused
@@ -135,7 +135,7 @@ TEST(DecoderTest, BadFilesFailWithAMessageOrEndEarly) {
         std::vector<float> out;
         uint32_t channels = 0;
         std::string error;
-        bool decoded = Decoder::DecodeAll(half.data(), half.size(), rate, 0, out, channels, error);
+        bool decoded = AudioDecoder::DecodeAll(half.data(), half.size(), rate, 0, out, channels, error);
         if (whole == &wav) {
             ASSERT_TRUE(decoded) << error;
             EXPECT_EQ(out.size() / channels, (half.size() - 44) / 4);   // whole frames after the header
@@ -148,4 +148,4 @@ TEST(DecoderTest, BadFilesFailWithAMessageOrEndEarly) {
 }
 
 }  // namespace
-}  // namespace Talvek::Audio
+}  // namespace Talvek::Platform

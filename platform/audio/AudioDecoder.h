@@ -15,14 +15,14 @@ struct AVFrame;
 struct AVPacket;
 struct SwrContext;
 
-namespace Talvek::Audio {
+namespace Talvek::Platform {
 
-class Decoder {
+class AudioDecoder {
 public:
-    Decoder() = default;
-    ~Decoder();
-    Decoder(const Decoder&) = delete;
-    Decoder& operator=(const Decoder&) = delete;
+    AudioDecoder() = default;
+    ~AudioDecoder();
+    AudioDecoder(const AudioDecoder&) = delete;
+    AudioDecoder& operator=(const AudioDecoder&) = delete;
 
     // Opens the file's first audio stream for output at the given rate with 1 or 2 channels
     // (0 keeps the file's own count, capped at 2). False with Message() set on a file that is
@@ -85,4 +85,4 @@ private:
     std::string error_;
 };
 
-}  // namespace Talvek::Audio
+}  // namespace Talvek::Platform

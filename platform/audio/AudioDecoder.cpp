@@ -1,4 +1,4 @@
-#include "platform/audio/Decoder.h"
+#include "platform/audio/AudioDecoder.h"
 
 #include <algorithm>
 #include <cstring>
@@ -11,7 +11,7 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
-namespace Talvek::Audio {
+namespace Talvek::Platform {
 
 namespace {
 
@@ -25,15 +25,15 @@ std::string errorText(int code) {
 
 }  // namespace
 
-Decoder::~Decoder() { close_(); }
+AudioDecoder::~AudioDecoder() { close_(); }
 
-bool Decoder::fail_(const std::string& what) {
+bool AudioDecoder::fail_(const std::string& what) {
     error_ = what;
     close_();
     return false;
 }
 
-void Decoder::close_() {
+void AudioDecoder::close_() {
     av_packet_free(&packet_);
     av_frame_free(&frame_);
     swr_free(&resampler_);
@@ -45,8 +45,8 @@ void Decoder::close_() {
     }
 }
 
-int Decoder::readPacket_(void* opaque, uint8_t* buffer, int size) {
-    auto* self = static_cast<Decoder*>(opaque);
+int AudioDecoder::readPacket_(void* opaque, uint8_t* buffer, int size) {
+    auto* self = static_cast<AudioDecoder*>(opaque);
     uint64_t left = self->size_ - self->cursor_;
     if (left == 0) {
         return AVERROR_EOF;
@@ -59,8 +59,8 @@ int Decoder::readPacket_(void* opaque, uint8_t* buffer, int size) {
 
 // Without a seek callback some containers (Ogg among them) cannot find their streams'
 // durations and give no frames, so the memory source answers size queries and seeks.
-int64_t Decoder::seekTo_(void* opaque, int64_t offset, int whence) {
-    auto* self = static_cast<Decoder*>(opaque);
+int64_t AudioDecoder::seekTo_(void* opaque, int64_t offset, int whence) {
+    auto* self = static_cast<AudioDecoder*>(opaque);
     int64_t size = static_cast<int64_t>(self->size_);
     int64_t target = 0;
     switch (whence & ~AVSEEK_FORCE) {
@@ -77,7 +77,7 @@ int64_t Decoder::seekTo_(void* opaque, int64_t offset, int whence) {
     return target;
 }
 
-bool Decoder::Open(const void* data, uint64_t size, uint32_t frequency, uint32_t channels) {
+bool AudioDecoder::Open(const void* data, uint64_t size, uint32_t frequency, uint32_t channels) {
     close_();
     data_ = static_cast<const uint8_t*>(data);
     size_ = size;
@@ -95,8 +95,8 @@ bool Decoder::Open(const void* data, uint64_t size, uint32_t frequency, uint32_t
     }
 
     auto* ioBuffer = static_cast<unsigned char*>(av_malloc(ioBufferSize));
-    io_ = avio_alloc_context(ioBuffer, ioBufferSize, 0, this, &Decoder::readPacket_, nullptr,
-                             &Decoder::seekTo_);
+    io_ = avio_alloc_context(ioBuffer, ioBufferSize, 0, this, &AudioDecoder::readPacket_, nullptr,
+                             &AudioDecoder::seekTo_);
     format_ = avformat_alloc_context();
     if (io_ == nullptr || format_ == nullptr) {
         av_free(io_ == nullptr ? ioBuffer : nullptr);
@@ -163,7 +163,7 @@ bool Decoder::Open(const void* data, uint64_t size, uint32_t frequency, uint32_t
     return true;
 }
 
-bool Decoder::convert_(const AVFrame* frame) {
+bool AudioDecoder::convert_(const AVFrame* frame) {
     if (placePending_ && frame != nullptr) {
         // First frame after a seek: its timestamp says where the output now stands.
         placePending_ = false;
@@ -208,7 +208,7 @@ bool Decoder::convert_(const AVFrame* frame) {
     return kept > 0;
 }
 
-bool Decoder::decodeMore_() {
+bool AudioDecoder::decodeMore_() {
     if (format_ == nullptr) {
         return false;
     }
@@ -249,7 +249,7 @@ bool Decoder::decodeMore_() {
     return false;
 }
 
-uint32_t Decoder::Read(float* out, uint32_t frames) {
+uint32_t AudioDecoder::Read(float* out, uint32_t frames) {
     uint32_t done = 0;
     while (done < frames) {
         if (pendingFrames_() == 0 && !decodeMore_()) {
@@ -268,7 +268,7 @@ uint32_t Decoder::Read(float* out, uint32_t frames) {
     return done;
 }
 
-bool Decoder::Seek(uint64_t frame) {
+bool AudioDecoder::Seek(uint64_t frame) {
     if (format_ == nullptr) {
         return false;
     }
@@ -294,9 +294,9 @@ bool Decoder::Seek(uint64_t frame) {
     return true;
 }
 
-bool Decoder::DecodeAll(const void* data, uint64_t size, uint32_t frequency, uint32_t channels,
+bool AudioDecoder::DecodeAll(const void* data, uint64_t size, uint32_t frequency, uint32_t channels,
                         std::vector<float>& out, uint32_t& outChannels, std::string& error) {
-    Decoder decoder;
+    AudioDecoder decoder;
     if (!decoder.Open(data, size, frequency, channels)) {
         error = decoder.Message();
         return false;
@@ -315,4 +315,4 @@ bool Decoder::DecodeAll(const void* data, uint64_t size, uint32_t frequency, uin
     return true;
 }
 
-}  // namespace Talvek::Audio
+}  // namespace Talvek::Platform
