@@ -1,0 +1,168 @@
+#include "engine/audio/AudioManager.h"
+
+#include <algorithm>
+
+#include "engine/foundation/Log.h"
+#include "engine/foundation/WindowHandle.h"
+#include "platform/audio/AudioDevice.h"
+
+namespace Talvek {
+
+using Platform::AudioDevice;
+
+namespace {
+
+constexpr uint32_t outputRate = 44100;
+constexpr int musicOption = static_cast<int>(AudioDevice::Config::MusicVolume);
+constexpr int streamOption = static_cast<int>(AudioDevice::Config::StreamVolume);
+constexpr int sampleOption = static_cast<int>(AudioDevice::Config::SampleVolume);
+
+AudioDevice::Vector toDevice(const Vector3& v) { return AudioDevice::Vector{v.x, v.y, v.z}; }
+
+}  // namespace
+
+AudioManager::AudioManager() { issued_.reserve(100); }
+
+AudioManager::~AudioManager() = default;
+
+bool AudioManager::Startup(void* const& handle) {
+    void* window = handle != nullptr ? static_cast<WindowHandle*>(handle)->native : nullptr;
+    if (!AudioDevice::Init(AudioDevice::DefaultDevice, outputRate, AudioDevice::Init3D, window)) {
+        Log::Error("Audio: %s", AudioDevice::ErrorText(AudioDevice::LastError()));
+        return false;
+    }
+    Position(position_, velocity_, front_, top_);
+    return true;
+}
+
+void AudioManager::Shutdown() { AudioDevice::Free(); }
+
+void AudioManager::Update(float frameTime) {
+    float milliseconds = frameTime * 1000.0f;
+    AudioDevice::Update(milliseconds > 0.0f ? static_cast<uint32_t>(milliseconds) : 0u);
+}
+
+void AudioManager::Position(const Vector3& position, const Vector3& velocity, const Vector3& front,
+                            const Vector3& top) {
+    position_ = position;
+    velocity_ = velocity;
+    front_ = front;
+    top_ = top;
+    AudioDevice::Vector p = toDevice(position_);
+    AudioDevice::Vector v = toDevice(velocity_);
+    AudioDevice::Vector f = toDevice(front_);
+    AudioDevice::Vector t = toDevice(top_);
+    AudioDevice::Set3DPosition(&p, &v, &f, &t);
+    AudioDevice::Apply3D();
+}
+
+void AudioManager::SetFactors(float distance, float roll, float doppler) {
+    distanceFactor_ = distance;
+    rollFactor_ = roll;
+    dopplerFactor_ = doppler;
+    AudioDevice::Set3DFactors(distance, roll, doppler);
+    AudioDevice::Apply3D();
+}
+
+void AudioManager::applyGlobal_(int option, float volume, float category) {
+    float product = volume * category;
+    product *= 10000.0f;
+    auto value = static_cast<int>(product);
+    AudioDevice::SetConfig(static_cast<AudioDevice::Config>(option), static_cast<uint32_t>(std::max(value, 0)));
+}
+
+void AudioManager::MasterVolume(float volume) {
+    masterVolume_ = volume;
+    applyGlobal_(musicOption, musicVolume_, masterVolume_);
+    applyGlobal_(streamOption, musicVolume_, masterVolume_);
+    applyGlobal_(sampleOption, soundVolume_, masterVolume_);
+}
+
+void AudioManager::MusicVolume(float volume) {
+    musicVolume_ = volume;
+    applyGlobal_(musicOption, musicVolume_, masterVolume_);
+    applyGlobal_(streamOption, musicVolume_, masterVolume_);
+}
+
+void AudioManager::SoundVolume(float volume) {
+    soundVolume_ = volume;
+    applyGlobal_(sampleOption, soundVolume_, masterVolume_);
+}
+
+void AudioManager::Mute() {
+    AudioDevice::SetConfig(AudioDevice::Config::MusicVolume, 0);
+    AudioDevice::SetConfig(AudioDevice::Config::StreamVolume, 0);
+    AudioDevice::SetConfig(AudioDevice::Config::SampleVolume, 0);
+}
+
+void AudioManager::Unmute() {
+    applyGlobal_(musicOption, musicVolume_, masterVolume_);
+    applyGlobal_(streamOption, musicVolume_, masterVolume_);
+    applyGlobal_(sampleOption, soundVolume_, masterVolume_);
+}
+
+Sound* AudioManager::LoadSound(const std::string& path, bool is3D, unsigned maxPlaybacks) {
+    auto* sound = new Sound(maxPlaybacks);
+    auto cached = soundCache_.find(path);
+    if (cached == soundCache_.end()) {
+        auto* loaded = new Sound(maxPlaybacks);
+        loaded->is3D_ = is3D;
+        loaded->Audio::load_(path);
+        cached = soundCache_.emplace(path, loaded).first;
+    }
+    *sound = *cached->second;
+    issued_.push_back(sound);
+    return sound;
+}
+
+Music* AudioManager::LoadMusic(const std::string& path, bool is3D) {
+    auto* music = new Music();
+    auto cached = musicCache_.find(path);
+    if (cached == musicCache_.end()) {
+        auto* loaded = new Music();
+        loaded->is3D_ = is3D;
+        loaded->Audio::load_(path);
+        cached = musicCache_.emplace(path, loaded).first;
+    }
+    *music = *cached->second;
+    issued_.push_back(music);
+    return music;
+}
+
+template <class Visit>
+void AudioManager::forEachCached_(Visit visit) {
+    auto sound = soundCache_.begin();
+    auto music = musicCache_.begin();
+    while (sound != soundCache_.end() || music != musicCache_.end()) {
+        bool soundFirst = music == musicCache_.end() || (sound != soundCache_.end() && sound->first <= music->first);
+        if (soundFirst) {
+            visit(sound->second);
+            ++sound;
+        } else {
+            visit(music->second);
+            ++music;
+        }
+    }
+}
+
+void AudioManager::StopAll() {
+    for (Audio* audio : issued_) {
+        audio->Stop();
+    }
+    forEachCached_([](Audio* audio) { audio->Stop(); });
+}
+
+void AudioManager::UnloadAll() {
+    for (Audio* audio : issued_) {
+        delete audio;
+    }
+    issued_.clear();
+    forEachCached_([](Audio* audio) {
+        audio->unload_();
+        delete audio;
+    });
+    soundCache_.clear();
+    musicCache_.clear();
+}
+
+}  // namespace Talvek
