@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -107,6 +108,11 @@ public:
     // True when the index is linked in the active list.
     bool IsActive(unsigned index) const { return index < active_.size() && active_[index] != 0; }
     ComponentIterator ActiveComponentIterator() const { return ComponentIterator(this, head_); }
+    // Calls f(begin, end) for each run of consecutive active indices, in ascending order, so
+    // that an update loops over plain index ranges of its columns. Each run is found before f
+    // is called with it: a loop that destroys components walks ActiveComponentIterator instead.
+    template <class F>
+    void ForEachActiveRun(F&& f) const;
     // The world's visible entities that have a component of this system's type.
     World::VisibleComponentIterator VisibleComponentIterator() const;
 
@@ -215,6 +221,24 @@ private:
     static std::vector<CreateFunction>* virtualConstructors_;
     static std::vector<AttributeTable>* serializableAttributes_;
 };
+
+template <class F>
+void EntitySystem::ForEachActiveRun(F&& f) const {
+    const uint8_t* flags = active_.data();
+    const std::size_t count = active_.size();
+    std::size_t begin = 0;
+    while (begin < count) {
+        const void* first = std::memchr(flags + begin, 1, count - begin);
+        if (first == nullptr) {
+            return;
+        }
+        begin = static_cast<std::size_t>(static_cast<const uint8_t*>(first) - flags);
+        const void* stop = std::memchr(flags + begin, 0, count - begin);
+        const std::size_t end = stop != nullptr ? static_cast<std::size_t>(static_cast<const uint8_t*>(stop) - flags) : count;
+        f(static_cast<unsigned>(begin), static_cast<unsigned>(end));
+        begin = end;
+    }
+}
 
 template <auto Default, class T>
 void EntitySystem::RegisterColumn(std::vector<T>& column) {

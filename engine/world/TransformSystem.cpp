@@ -1,5 +1,7 @@
 #include "engine/world/TransformSystem.h"
 
+#include <algorithm>
+
 #include "engine/foundation/Angle.h"
 #include "engine/foundation/Vector4.h"
 #include "engine/world/World.h"
@@ -43,26 +45,41 @@ bool TransformSystem::PostInit() {
     return true;
 }
 
+// Translation x Rotation x Scale, composed directly: scaling the rotation's columns and
+// writing the translation column gives the same floats as the two full products.
 Matrix TransformSystem::LocalMatrix(unsigned index) const {
     const Vector3& rotation = rotation_[index];
-    return Matrix::Translation(position_[index]) *
-           Matrix::RotationEuler(Degree(rotation.x), Degree(rotation.y), Degree(rotation.z)) *
-           Matrix::Scale(scale_[index]);
+    const Vector3& scale = scale_[index];
+    const Vector3& position = position_[index];
+    Matrix local = Matrix::RotationEuler(Degree(rotation.x), Degree(rotation.y), Degree(rotation.z));
+    for (int r = 0; r < 3; ++r) {
+        local[r][0] *= scale.x;
+        local[r][1] *= scale.y;
+        local[r][2] *= scale.z;
+    }
+    local[0][3] = position.x;
+    local[1][3] = position.y;
+    local[2][3] = position.z;
+    return local;
 }
 
 void TransformSystem::ResetTransform(float) {
-    for (ComponentIterator it = ActiveComponentIterator(); it.Valid(); ++it) {
-        computedTransform_[*it] = false;
-    }
+    ForEachActiveRun([this](unsigned begin, unsigned end) {
+        std::fill(computedTransform_.begin() + begin, computedTransform_.begin() + end, false);
+    });
 }
 
 void TransformSystem::UpdateTransform(float) {
-    for (ComponentIterator it = ActiveComponentIterator(); it.Valid(); ++it) {
-        localTransform_[*it] = LocalMatrix(*it);
-    }
-    for (ComponentIterator it = ActiveComponentIterator(); it.Valid(); ++it) {
-        computeWorldTransform_(ComponentHandle(*it), false);
-    }
+    ForEachActiveRun([this](unsigned begin, unsigned end) {
+        for (unsigned i = begin; i < end; ++i) {
+            localTransform_[i] = LocalMatrix(i);
+        }
+    });
+    ForEachActiveRun([this](unsigned begin, unsigned end) {
+        for (unsigned i = begin; i < end; ++i) {
+            computeWorld_(i, false);
+        }
+    });
 }
 
 unsigned* TransformSystem::parentTransform_(unsigned index) const {
@@ -81,9 +98,12 @@ unsigned* TransformSystem::parentTransform_(unsigned index) const {
     return parent.ComponentHandle(Id);
 }
 
-// Memoised by the computed bit: a parent is computed once per frame, before its children.
 const Matrix& TransformSystem::computeWorldTransform_(unsigned* component, bool force) {
-    const unsigned i = *component;
+    return computeWorld_(*component, force);
+}
+
+// Memoised by the computed bit: a parent is computed once per frame, before its children.
+const Matrix& TransformSystem::computeWorld_(unsigned i, bool force) {
     if (computedTransform_[i] && !force) {
         return worldTransform_[i];
     }
@@ -92,7 +112,7 @@ const Matrix& TransformSystem::computeWorldTransform_(unsigned* component, bool 
     }
     computedTransform_[i] = true;
     if (unsigned* parent = parentTransform_(i)) {
-        worldTransform_[i] = computeWorldTransform_(parent, force) * localTransform_[i];
+        worldTransform_[i] = computeWorld_(*parent, force) * localTransform_[i];
     } else {
         worldTransform_[i] = localTransform_[i];
     }

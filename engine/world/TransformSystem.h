@@ -50,6 +50,7 @@ private:
     // The component's world matrix, brought up to date (with force, rebuilt from the rows of
     // the whole parent chain).
     const Matrix& computeWorldTransform_(unsigned* component, bool force);
+    const Matrix& computeWorld_(unsigned index, bool force);
     // The parent entity's transform component, or null for a root (or a parent without one).
     unsigned* parentTransform_(unsigned index) const;
 

@@ -360,8 +360,14 @@ unsigned World::addTree_(unsigned parentId, ConceptData* prototype) {
     return id;
 }
 
+// Below the head nothing is live, so the scan for the nearest live id below is skipped
+// there (reused ids come back highest first, each below the last).
 void World::insertActiveList_(unsigned id) {
     liveNext_[id] = liveHead_;
+    if (liveHead_ == None || id < liveHead_) {
+        liveHead_ = id;
+        return;
+    }
     for (unsigned i = id; i-- > 0;) {
         if (liveNext_[i] > i) {
             liveNext_[id] = liveNext_[i];

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "engine/world/EntitySystem.h"
@@ -90,6 +91,19 @@ TEST_F(EntitySystemTest, AnIteratorOnADestroyedComponentStillStepsOn) {
         }
     }
     EXPECT_EQ(visited, (std::vector<unsigned>{0, 1, 3}));
+}
+
+TEST_F(EntitySystemTest, ActiveRunsCoverExactlyTheActiveIndicesInOrder) {
+    std::vector<unsigned*> handles;
+    for (unsigned e = 0; e < 6; ++e) {
+        handles.push_back(system_.CreateComponent(e));
+    }
+    system_.DestroyComponent(handles[1]);
+    system_.DestroyComponent(handles[4]);
+    system_.DestroyComponent(handles[5]);
+    std::vector<std::pair<unsigned, unsigned>> runs;
+    system_.ForEachActiveRun([&](unsigned begin, unsigned end) { runs.emplace_back(begin, end); });
+    EXPECT_EQ(runs, (std::vector<std::pair<unsigned, unsigned>>{{0, 1}, {2, 4}}));
 }
 
 TEST_F(EntitySystemTest, DestroyingTwiceOrThroughAForeignHandleFreesNothingTwice) {
