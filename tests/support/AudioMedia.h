@@ -37,11 +37,16 @@ inline std::vector<uint8_t> MakeWav(const std::vector<float>& frames, uint32_t c
         out.push_back(static_cast<uint8_t>(v));
         out.push_back(static_cast<uint8_t>(v >> 8));
     };
+    auto putTag = [](std::vector<uint8_t>& out, const char* tag) {
+        for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(tag[i]));
+    };
     auto dataBytes = static_cast<uint32_t>(frames.size() * 2);
     std::vector<uint8_t> out;
-    out.insert(out.end(), {'R', 'I', 'F', 'F'});
+    out.reserve(44 + dataBytes);
+    putTag(out, "RIFF");
     put32(out, 36 + dataBytes);
-    out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+    putTag(out, "WAVE");
+    putTag(out, "fmt ");
     put32(out, 16);
     put16(out, 1);
     put16(out, static_cast<uint16_t>(channels));
@@ -49,7 +54,7 @@ inline std::vector<uint8_t> MakeWav(const std::vector<float>& frames, uint32_t c
     put32(out, rate * channels * 2);
     put16(out, static_cast<uint16_t>(channels * 2));
     put16(out, 16);
-    out.insert(out.end(), {'d', 'a', 't', 'a'});
+    putTag(out, "data");
     put32(out, dataBytes);
     for (float f : frames) {
         auto v = static_cast<int16_t>(std::lround(std::fmax(-1.0f, std::fmin(1.0f, f)) * 32767.0f));
