@@ -32,6 +32,9 @@ void EntitySystem::RegisterCreateFunction(unsigned typeId, CreateFunction create
         virtualConstructors_->resize(typeId + 1u, nullptr);
     }
     (*virtualConstructors_)[typeId] = create;
+    // Every registered type gets its (possibly empty) attribute table now, while the library
+    // loads, so that no later lookup grows the tables while other threads read them.
+    GetAttributeTable(typeId);
 }
 
 AttributeTable& EntitySystem::GetAttributeTable(unsigned typeId) {
