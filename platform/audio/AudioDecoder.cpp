@@ -16,6 +16,7 @@ namespace Talvek::Platform {
 namespace {
 
 constexpr int ioBufferSize = 16 * 1024;
+constexpr uint64_t seekPreroll = 8192;   // output frames decoded and dropped before a seek target
 
 std::string errorText(int code) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -274,7 +275,10 @@ bool AudioDecoder::Seek(uint64_t frame) {
     }
     AVStream* stream = format_->streams[streamIndex_];
     int64_t start = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
-    int64_t target = start + av_rescale_q(static_cast<int64_t>(frame), AVRational{1, static_cast<int>(frequency_)},
+    // Land a little early and decode up to the frame: some codecs (MP3 with its bit
+    // reservoir) give silence for the first packets after a jump.
+    uint64_t early = frame > seekPreroll ? frame - seekPreroll : 0;
+    int64_t target = start + av_rescale_q(static_cast<int64_t>(early), AVRational{1, static_cast<int>(frequency_)},
                                           stream->time_base);
     if (av_seek_frame(format_, streamIndex_, target, AVSEEK_FLAG_BACKWARD) < 0 &&
         av_seek_frame(format_, streamIndex_, start, AVSEEK_FLAG_BACKWARD | AVSEEK_FLAG_ANY) < 0) {

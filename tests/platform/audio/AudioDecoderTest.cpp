@@ -105,6 +105,34 @@ TEST(AudioDecoderTest, SeekLandsOnTheFrameAskedFor) {
     EXPECT_TRUE(decoder.AtEnd());
 }
 
+TEST(AudioDecoderTest, LossySeekLandsNearTheFrame) {
+    // A 441 Hz tone whose amplitude grows with time: the peak just after a seek tells where
+    // the decoder landed. MP3 needs decoding ahead of the target (its bit reservoir), and
+    // without a header naming the encoder delay it lands a frame or two early.
+    const uint32_t frames = 2 * rate;
+    std::vector<float> pcm(frames);
+    for (uint32_t i = 0; i < frames; ++i) {
+        pcm[i] = 0.9f * static_cast<float>(i) / frames * std::sin(static_cast<float>(2.0 * M_PI * 441.0 * i / rate));
+    }
+    struct Lossy {
+        const char* container;
+        const char* encoder;
+        float tolerance;
+    };
+    for (const Lossy& c : {Lossy{"ogg", "libvorbis", 0.01f}, Lossy{"mp3", "libmp3lame", 0.04f}}) {
+        std::vector<uint8_t> file = Encode(c.container, c.encoder, pcm, 1, rate);
+        AudioDecoder decoder;
+        ASSERT_TRUE(decoder.Open(file.data(), file.size(), rate, 0)) << c.container;
+        for (uint64_t target : {44100u, 22050u, 66150u}) {
+            ASSERT_TRUE(decoder.Seek(target));
+            std::vector<float> out(441);
+            ASSERT_EQ(decoder.Read(out.data(), 441), 441u);
+            float expected = 0.9f * static_cast<float>(target + 441) / frames;
+            EXPECT_NEAR(peak(out, 0, out.size()), expected, c.tolerance) << c.container << " seek to " << target;
+        }
+    }
+}
+
 TEST(AudioDecoderTest, BadFilesFailWithAMessageOrEndEarly) {
     std::vector<float> pcm = Sine(44100, 2, 440.0, rate, 0.5f);
     std::vector<uint8_t> wav = MakeWav(pcm, 2, rate);
