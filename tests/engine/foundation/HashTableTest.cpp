@@ -41,15 +41,28 @@ TEST(HashUtilityTest, RSHashFollowsSignedBytesAndStopsAtZero) {
     EXPECT_EQ(HashUtility::RSHash<std::string>(std::string("ab\0cd", 5), 11),
               HashUtility::RSHash<std::string>("ab", 11));
 
-    // Long keys and large bucket counts against the plain per-byte reduction.
-    const std::string keys[] = {"Materials/Composite.mat.bin", "\x80\x81zz\xfe", "Data/Worlds/Splash.wld.bin"};
-    for (uint32_t buckets : {1u, 2u, 10007u, 16801819u, 33818640u, 33818641u, 4294967291u}) {
-        for (const std::string& key : keys) {
+    // Keys of every length up to 100 with plain, high and zero bytes, against the step as
+    // written, for small, large and very large bucket counts.
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 214013u + 2531011u;
+        return (seed >> 16) & 0x7FFFu;
+    };
+    for (uint32_t buckets : {1u, 2u, 11u, 10007u, 16801819u, 33818640u, 33818641u, 4294967291u}) {
+        for (size_t length = 0; length <= 100; ++length) {
+            std::string key(length, 'a');
+            for (char& c : key) {
+                const uint32_t r = next();
+                c = static_cast<char>(r % 50 == 0 ? 0x80 + r % 128 : r % 97 == 0 ? 0 : 1 + r % 127);
+            }
             uint32_t h = 0;
             for (char c : key) {
-                h = (h * 127u + static_cast<uint32_t>(static_cast<int8_t>(c))) % buckets;
+                if (c == 0) {
+                    break;
+                }
+                h = (h * 127u + static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(c)))) % buckets;
             }
-            EXPECT_EQ(HashUtility::RSHash<std::string>(key, buckets), h) << key << " in " << buckets;
+            EXPECT_EQ(HashUtility::RSHash<std::string>(key, buckets), h) << "length " << length << " in " << buckets;
         }
     }
 }
