@@ -1,0 +1,19 @@
+// Where the GPU layer sends its failures: GL errors, refused descriptions and shader
+// compile or link logs. The engine installs its log here at start-up; until then
+// lines go to standard error. Any thread may report.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace Talvek::Gpu {
+
+using Reporter = std::function<void(const std::string& line)>;
+
+// Replaces the sink of failure lines (an empty function restores standard error).
+// Call before other threads use the layer.
+void SetReporter(Reporter reporter);
+// Sends one printf-style failure line to the sink.
+void Report(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+}  // namespace Talvek::Gpu
