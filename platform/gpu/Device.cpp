@@ -201,11 +201,6 @@ void Device::Shutdown() {
     glDeleteVertexArrays(1, &emptyArray_);
     pipeline_ = emptyArray_ = 0;
     for (SharedContext& shared : shared_) {
-        // A program linked in a shared context keeps a compiled variant there; the driver
-        // frees such leftovers when that context is next made current.
-        SDL_GL_MakeCurrent(shared.window, shared.context);
-        glFinish();
-        SDL_GL_MakeCurrent(window_, context_);
         SDL_GL_DeleteContext(shared.context);
         SDL_DestroyWindow(shared.window);
     }
@@ -387,12 +382,10 @@ void Device::Unmap(Buffer* buffer) {
 
 // --- shaders and layouts --------------------------------------------------------------
 
-Shader* Device::CreateShader(Stage stage, const char* source, size_t length, const std::string& name) {
-    Scope scope(*this);
-    if (!scope.Ready()) {
-        return nullptr;
-    }
-    const std::string text(source, length);
+namespace {
+
+// Compiles and links one stage as a separable program; 0 with the log on failure.
+GLuint compileStage(Stage stage, const std::string& text, std::string& log) {
     const char* sources[] = {text.c_str()};
     const GLenum type = stage == Stage::Vertex ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER;
     GLuint program = glCreateShaderProgramv(type, 1, sources);
@@ -400,23 +393,46 @@ Shader* Device::CreateShader(Stage stage, const char* source, size_t length, con
     if (program != 0) {
         glGetProgramiv(program, GL_LINK_STATUS, &linked);
     }
-    if (linked != GL_TRUE) {
-        std::string log;
-        if (program != 0) {
-            GLint size = 0;
-            glGetProgramiv(program, GL_INFO_LOG_LENGTH, &size);
-            log.resize(size_t(std::max(size, 1)));
-            glGetProgramInfoLog(program, size, nullptr, log.data());
-            glDeleteProgram(program);
-        }
+    if (linked == GL_TRUE) {
+        return program;
+    }
+    if (program != 0) {
+        GLint size = 0;
+        glGetProgramiv(program, GL_INFO_LOG_LENGTH, &size);
+        log.resize(size_t(std::max(size, 1)));
+        glGetProgramInfoLog(program, size, nullptr, log.data());
+        glDeleteProgram(program);
+    }
+    return 0;
+}
+
+}  // namespace
+
+Shader* Device::CreateShader(Stage stage, const char* source, size_t length, const std::string& name) {
+    Scope scope(*this);
+    if (!scope.Ready()) {
+        return nullptr;
+    }
+    std::string text(source, length);
+    std::string log;
+    GLuint program = compileStage(stage, text, log);
+    if (program == 0) {
         Report("%s: shader does not compile: %s", name.c_str(), log.c_str());
         CheckErrors("shader creation");
         return nullptr;
     }
     auto* shader = new Shader;
-    shader->program = program;
     shader->stage = stage;
     shader->name = name;
+    if (OnMainThread()) {
+        shader->program = program;
+    } else {
+        // Checked here so that Init can fail, but drawn with a program of the main
+        // context: the driver leaks what a program linked in one context and drawn in
+        // another leaves behind.
+        glDeleteProgram(program);
+        shader->source = std::move(text);
+    }
     return shader;
 }
 
@@ -424,14 +440,17 @@ void Device::DestroyShader(Shader*& shader) {
     if (shader == nullptr) {
         return;
     }
-    Scope scope(*this);
-    if (scope.Ready()) {
-        glDeleteProgram(shader->program);
-    }
-    if (OnMainThread()) {
-        GLuint& current = shader->stage == Stage::Vertex ? vertexProgram_ : fragmentProgram_;
-        if (current == shader->program) {
-            current = 0;
+    if (shader->program != 0) {
+        if (OnMainThread()) {
+            glDeleteProgram(shader->program);
+            GLuint& current = shader->stage == Stage::Vertex ? vertexProgram_ : fragmentProgram_;
+            if (current == shader->program) {
+                current = 0;
+            }
+        } else {
+            std::lock_guard lock(pendingMutex_);
+            pendingPrograms_.push_back(shader->program);
+            pendingWork_ = true;
         }
     }
     delete shader;
@@ -956,6 +975,9 @@ void Device::runPendingDeletes_() {
     for (GLuint program : programs) {
         glDeleteProgram(program);
     }
+    for (GLuint program : programs) {
+        glDeleteProgram(program);
+    }
     for (uint64_t serial : textures) {
         forgetTexture_(serial);
     }
@@ -1041,6 +1063,11 @@ void Device::SetShader(Stage stage, Shader* shader) {
         return;
     }
     GLuint& current = stage == Stage::Vertex ? vertexProgram_ : fragmentProgram_;
+    if (shader != nullptr && shader->program == 0 && !shader->source.empty()) {
+        std::string log;
+        shader->program = compileStage(stage, shader->source, log);
+        shader->source.clear();
+    }
     const GLuint program = shader != nullptr ? shader->program : 0;
     if (program != current) {
         glUseProgramStages(pipeline_, stageBit(stage), program);

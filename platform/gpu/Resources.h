@@ -80,6 +80,7 @@ struct Shader {
     GLuint program = 0;               // a separable program of one stage
     Stage stage = Stage::Vertex;
     std::string name;
+    std::string source;               // kept until the main thread links it (made off the main thread)
 };
 
 // D3D11_RESOURCE_DIMENSION numbers.
