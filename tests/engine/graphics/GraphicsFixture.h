@@ -15,22 +15,9 @@
 #include "engine/graphics/FragmentShader.h"
 #include "engine/graphics/GraphicsSystem.h"
 #include "engine/graphics/VertexShader.h"
+#include "tests/support/PixelCompare.h"
 
 namespace Talvek::Test {
-
-struct Rgba {
-    int r, g, b, a;
-};
-
-inline ::testing::AssertionResult Near(const Rgba& actual, const Rgba& expected, int tolerance = 2) {
-    if (std::abs(actual.r - expected.r) <= tolerance && std::abs(actual.g - expected.g) <= tolerance &&
-        std::abs(actual.b - expected.b) <= tolerance && std::abs(actual.a - expected.a) <= tolerance) {
-        return ::testing::AssertionSuccess();
-    }
-    return ::testing::AssertionFailure() << "pixel (" << actual.r << ", " << actual.g << ", " << actual.b
-                                         << ", " << actual.a << ") expected (" << expected.r << ", "
-                                         << expected.g << ", " << expected.b << ", " << expected.a << ")";
-}
 
 // A data location over a copy of the text, named like a file.
 inline DataLocation TextFile(const std::string& name, const std::string& text) {

@@ -278,7 +278,6 @@ TEST_F(GraphicsSystemTest, ResizeRecreatesFollowScreenTargetsOnly) {
     graphics_.CreateRenderTarget(fixed);
     ASSERT_TRUE(follow->Init(Vector2(Width, Height), 41, true, true));
     ASSERT_TRUE(fixed->Init(Vector2(2, 2), 28, false, false));
-    Gpu::Texture* before = follow->ColorTexture_();
     ASSERT_EQ(graphics_.RenderTargets_().size(), 2u);
 
     graphics_.Size(Vector2(32, 24));
@@ -293,14 +292,14 @@ TEST_F(GraphicsSystemTest, ResizeRecreatesFollowScreenTargetsOnly) {
     EXPECT_TRUE(follow->HasOwnDepth());
     EXPECT_NE(follow->DepthTexture_(), nullptr);
     EXPECT_EQ(fixed->Size().x, 2);
-    (void)before;
 
     // The output follows the new back buffer.
     graphics_.Clear(Color(1, 1, 0, 1), true);
     DrawQuad(0.5f, Color(1, 0, 1, 1));
     EXPECT_TRUE(Near(Pixel(31, 23), {255, 0, 255, 255}));
 
-    graphics_.DestroyRenderTarget(fixed);   // still frees after Deinit elsewhere
+    fixed->Deinit();
+    graphics_.DestroyRenderTarget(fixed);
     follow->Deinit();
     graphics_.DestroyRenderTarget(follow);
     EXPECT_TRUE(graphics_.RenderTargets_().empty());

@@ -11,23 +11,12 @@
 #include <gtest/gtest.h>
 
 #include "platform/gpu/Device.h"
+#include "tests/support/PixelCompare.h"
 
 namespace Talvek::Gpu::Test {
 
-struct Rgba {
-    int r, g, b, a;
-};
-
-// Pixels of software rendering may differ by one step now and then.
-inline ::testing::AssertionResult Near(const Rgba& actual, const Rgba& expected, int tolerance = 2) {
-    if (std::abs(actual.r - expected.r) <= tolerance && std::abs(actual.g - expected.g) <= tolerance &&
-        std::abs(actual.b - expected.b) <= tolerance && std::abs(actual.a - expected.a) <= tolerance) {
-        return ::testing::AssertionSuccess();
-    }
-    return ::testing::AssertionFailure() << "pixel (" << actual.r << ", " << actual.g << ", " << actual.b
-                                         << ", " << actual.a << ") expected (" << expected.r << ", "
-                                         << expected.g << ", " << expected.b << ", " << expected.a << ")";
-}
+using Talvek::Test::Near;
+using Talvek::Test::Rgba;
 
 // Position-only triangles and a fragment shader painting one uniform colour.
 inline const char* kPositionVertexShader = R"(#version 450
