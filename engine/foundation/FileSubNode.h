@@ -84,7 +84,10 @@ public:
     // or "false", decimal integers, strings as they are, floats with 6 significant digits.
     template <class T>
     void SetValue(const T& value) {
-        if constexpr (std::is_convertible_v<const T&, std::string_view>) {
+        if constexpr (std::is_pointer_v<T> && std::is_convertible_v<const T&, std::string_view>) {
+            // A null C string is written as the empty text.
+            text_ = value != nullptr ? std::string_view(value) : std::string_view();
+        } else if constexpr (std::is_convertible_v<const T&, std::string_view>) {
             text_ = std::string_view(value);
         } else {
             std::ostringstream stream;

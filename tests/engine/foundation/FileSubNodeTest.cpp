@@ -182,6 +182,7 @@ TEST(FileDataSubNodeTest, ValuesAreWrittenAsAStreamWritesThem) {
     EXPECT_EQ(FileDataSubNode(-42).AsString(), "-42");
     EXPECT_EQ(FileDataSubNode("text").AsString(), "text");
     EXPECT_EQ(FileDataSubNode(std::string("s")).AsString(), "s");
+    EXPECT_EQ(FileDataSubNode(static_cast<const char*>(nullptr)).AsString(), "");
     EXPECT_EQ(FileDataSubNode(1280.0f).AsString(), "1280");
     EXPECT_EQ(FileDataSubNode(0.1f).AsString(), "0.1");
     EXPECT_EQ(FileDataSubNode(1.0f / 3.0f).AsString(), "0.333333");
