@@ -596,6 +596,7 @@ Exec execute(SQVM* vm, uint32_t entryIndex, Value& result, bool throwFirst) {
             const int32_t offset = ArgSBx(ins);
             pc += offset;
             if (offset < 0) {
+                SpendBudget(vm);
                 CheckGarbage(vm);
             }
             DISPATCH();
@@ -603,11 +604,17 @@ Exec execute(SQVM* vm, uint32_t entryIndex, Value& result, bool throwFirst) {
         L_JMPIF:
             if (RA.Truthy()) {
                 pc += ArgSBx(ins);
+                if (ArgSBx(ins) < 0) {
+                    SpendBudget(vm);
+                }
             }
             DISPATCH();
         L_JMPIFNOT:
             if (!RA.Truthy()) {
                 pc += ArgSBx(ins);
+                if (ArgSBx(ins) < 0) {
+                    SpendBudget(vm);
+                }
             }
             DISPATCH();
         L_CALL: {
@@ -615,6 +622,7 @@ Exec execute(SQVM* vm, uint32_t entryIndex, Value& result, bool throwFirst) {
             const Value fn = R[a];
             f->pc = pc;
             if (fn.type == T::Closure) {
+                SpendBudget(vm);
                 CheckGarbage(vm);
                 pushFrame(vm, fn.c, f->base + a + 1, ArgB(ins), f->base + a, false);
                 LOAD_FRAME();
@@ -673,10 +681,14 @@ Exec execute(SQVM* vm, uint32_t entryIndex, Value& result, bool throwFirst) {
             if (!iterate(vm, R, ArgA(ins))) {
                 pc += ArgSBx(ins);
             }
+            SpendBudget(vm);
             CheckGarbage(vm);
             DISPATCH();
         L_THROW: RaiseValue(vm, RA);
         L_PUSHTRAP:
+            if (vm->traps.size() >= kMaxTraps) {
+                Raise(vm, "too many nested try blocks");
+            }
             vm->traps.push_back(Trap{uint32_t(vm->frames.size() - 1), pc + ArgSBx(ins), f->base + ArgA(ins)});
             DISPATCH();
         L_POPTRAP: {
@@ -694,7 +706,12 @@ Exec execute(SQVM* vm, uint32_t entryIndex, Value& result, bool throwFirst) {
             Frame& cur = vm->frames.back();
             cur.pc = pc;
             recordPosition(vm, cur, pc);
-            if (!vm->traps.empty() && vm->traps.back().frameIndex >= entryIndex) {
+            // A handler that throws again forever is bounded like a loop.
+            const bool exhausted = vm->limited && (vm->budget == 0 || --vm->budget == 0);
+            if (exhausted) {
+                SetError(vm, "instruction budget exhausted");
+            }
+            if (!exhausted && !vm->traps.empty() && vm->traps.back().frameIndex >= entryIndex) {
                 const Trap t = vm->traps.back();
                 vm->traps.pop_back();
                 while (vm->frames.size() - 1 > t.frameIndex) {

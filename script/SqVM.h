@@ -81,6 +81,10 @@ struct SQVM {
     bool suspendRequested = false;
     bool hasSuspended = false;
     Sq::SuspendedRun suspended;
+
+    // Optional bound on backward jumps and calls (tests running untrusted code use it).
+    bool limited = false;
+    uint64_t budget = 0;
 };
 
 namespace Sq {
@@ -88,7 +92,8 @@ namespace Sq {
 constexpr uint32_t kMaxStack = 1u << 20;      // values
 constexpr uint32_t kMaxFrames = 20000;        // script call depth
 constexpr int kMaxNativeDepth = 64;           // nested native -> script -> native chains
-constexpr uint32_t kNativeReserve = 24;       // free slots a native may use before growing
+constexpr uint32_t kNativeReserve = 24;
+constexpr size_t kMaxTraps = 10000;           // try blocks open at once       // free slots a native may use before growing
 
 // Objects.
 String* NewString(SQVM* vm, std::string_view text);
@@ -145,6 +150,18 @@ Exec CallValue(SQVM* vm, uint32_t funcSlot, uint32_t nargs, Value& result);
 Exec Resume(SQVM* vm, Value& result, bool throwFirst);
 // Puts the suspended run back on top of the stack; the suspending call yields `callResult`.
 void RestoreSuspended(SQVM* vm, const Value& callResult);
+
+// Bounds the loop iterations and calls the machine runs from now on (0: no bound); past the
+// bound the running script raises "instruction budget exhausted".
+inline void SetInstructionBudget(SQVM* vm, uint64_t steps) {
+    vm->limited = steps != 0;
+    vm->budget = steps;
+}
+inline void SpendBudget(SQVM* vm) {
+    if (vm->limited && (vm->budget == 0 || --vm->budget == 0)) {
+        Raise(vm, "instruction budget exhausted");
+    }
+}
 
 // Libraries.
 void RegisterBaseLib(SQVM* vm);
