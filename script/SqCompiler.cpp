@@ -27,6 +27,7 @@ struct Exp {
     bool keyConst = false; // Index: aux is a constant
     float fval = 0.0f;
     int32_t cmpPc = -1;    // Reg made by a comparison at this pc (for fused jumps)
+    int32_t cmpK = -1;     // ... whose right operand is this constant, loaded just before
 
     static Exp Make(Kind k, int32_t info = 0) { Exp e; e.kind = k; e.info = info; return e; }
 };
@@ -462,11 +463,25 @@ private:
             case OP_GE: fused = OP_LEJ; x = c; y = b; break;
             default: break;
             }
+            const bool jumpOn = jumpWhen ? sense : !sense;
+            const uint32_t loadRhs = e.cmpPc > 0 ? fs_->code[size_t(e.cmpPc - 1)] : 0;
+            const bool constantRhs = e.cmpK >= 0 && e.cmpPc > 0 && ArgA(loadRhs) == c && int32_t(c) >= nactive_() &&
+                                     (OpOf(loadRhs) == OP_LOADK || OpOf(loadRhs) == OP_LOADINT);
+            if (fused != OP_COUNT && constantRhs) {
+                // Compare against the constant directly: drop the load of it as well.
+                Op withK = op == OP_EQ || op == OP_NE ? OP_EQJK : op == OP_LT ? OP_LTJK : op == OP_LE ? OP_LEJK
+                         : op == OP_GT ? OP_GTJK : OP_GEJK;
+                fs_->code.resize(fs_->code.size() - 2);
+                fs_->lines.resize(fs_->lines.size() - 2);
+                freeReg_(e.info);
+                freeReg_(int32_t(c));
+                emit_(Encode(withK, b, uint32_t(e.cmpK), jumpOn ? 0u : 1u));
+                return emitJump_(OP_JMP);
+            }
             if (fused != OP_COUNT) {
                 fs_->code.pop_back();
                 fs_->lines.pop_back();
                 freeReg_(e.info);
-                bool jumpOn = jumpWhen ? sense : !sense;
                 // The fused form skips the jump when the comparison equals C.
                 emit_(Encode(fused, x, y, jumpOn ? 0u : 1u));
                 return emitJump_(OP_JMP);
@@ -708,9 +723,13 @@ private:
         scopedStatement_();
         leaveBlock_();
         int32_t stepStart = pc_();
+        const bool fused = fuseCountingStep_(stepCode, stepLines, condCode, jTrue);
         relocate_(stepCode, stepLines, mark, size_t(stepStart));
         fs_->code.insert(fs_->code.end(), stepCode.begin(), stepCode.end());
         fs_->lines.insert(fs_->lines.end(), stepLines.begin(), stepLines.end());
+        if (fused) {
+            patchTo_(stepStart + 1, bodyStart);
+        }
         int32_t condStart = pc_();
         patchTo_(jCond, condStart);
         if (hasCond) {
@@ -723,6 +742,26 @@ private:
         }
         endLoop_(loop, stepStart, pc_());
         leaveBlock_();
+    }
+
+    // `i += c` followed by `i < limit` (the usual counting loop) becomes one instruction
+    // that steps, compares and jumps back; the plain condition stays after it for the loop's
+    // first entry and its exit.
+    bool fuseCountingStep_(std::vector<uint32_t>& step, std::vector<uint32_t>& lines, const std::vector<uint32_t>& cond,
+                           int32_t jTrue) {
+        if (step.size() != 1 || cond.size() != 2 || jTrue != 1) {
+            return false;
+        }
+        const uint32_t add = step[0], test = cond[0];
+        const Op testOp = OpOf(test);
+        if (OpOf(add) != OP_ADDI || ArgA(add) != ArgB(add) || ArgA(test) != ArgA(add) || ArgC(test) != 0 ||
+            (testOp != OP_LTJ && testOp != OP_LTJK) || OpOf(cond[1]) != OP_JMP) {
+            return false;
+        }
+        step = {Encode(testOp == OP_LTJ ? OP_FORLT : OP_FORLTK, ArgA(add), ArgB(test), ArgC(add)),
+                EncodeSBx(OP_JMP, 0, 0)};
+        lines.push_back(lines.back());
+        return true;
     }
 
     void foreachStatement_() {
@@ -1229,6 +1268,19 @@ private:
                 lhs = Exp::Make(Exp::Reg, t);
                 continue;
             }
+            int32_t rhsK = -1;
+            if (op == Tok::Eq || op == Tok::Ne || op == Tok::Lt || op == Tok::Le || op == Tok::Gt || op == Tok::Ge) {
+                if (rhs.kind == Exp::Int) {
+                    rhsK = addConstant_(Value::Int(rhs.info));
+                } else if (rhs.kind == Exp::Float) {
+                    rhsK = addConstant_(Value::Flt(rhs.fval));
+                } else if (rhs.kind == Exp::Const) {
+                    rhsK = rhs.info;
+                }
+                if (rhsK > 255) {
+                    rhsK = -1;
+                }
+            }
             int32_t r = toAnyReg_(rhs);
             freeExp_(rhs);
             freeExp_(lhs);
@@ -1261,6 +1313,7 @@ private:
             lhs = Exp::Make(Exp::Reg, t);
             if (compare) {
                 lhs.cmpPc = at;
+                lhs.cmpK = rhsK;
             }
         }
     }

@@ -36,10 +36,18 @@ Upval* findUpval(SQVM* vm, Value* slot) {
 }
 
 // Sets up a script frame for cl with nargs arguments at stack[base...] (the first is this).
-// The frame is pushed last, so a failure leaves the frames as they were.
-void pushFrame(SQVM* vm, Closure* cl, uint32_t base, uint32_t nargs, uint32_t resultSlot, bool entry) {
+// The frame is pushed last, so a failure leaves the frames as they were. Registers past the
+// arguments are not cleared: the compiler writes every register before reading it, and a
+// stale value is still a live value (the collector marks the whole stack).
+inline void pushFrame(SQVM* vm, Closure* cl, uint32_t base, uint32_t nargs, uint32_t resultSlot, bool entry) {
     const Proto* p = cl->proto;
     const uint32_t nparams = p->nparams;
+    if (nargs == nparams && !p->varargs && vm->frames.size() < kMaxFrames &&
+        base + p->stackSize + kNativeReserve <= vm->stack.size()) {
+        vm->frames.push_back(Frame{cl, p->code.data(), base, resultSlot, entry});
+        vm->top = base + p->stackSize;
+        return;
+    }
     const uint32_t required = nparams - p->ndefaults;
     if (nargs < required || (!p->varargs && nargs > nparams)) {
         Raise(vm, "wrong number of parameters");
@@ -49,12 +57,10 @@ void pushFrame(SQVM* vm, Closure* cl, uint32_t base, uint32_t nargs, uint32_t re
     }
     EnsureStack(vm, base + p->stackSize + kNativeReserve);
     Value* R = vm->stack.data() + base;
-    uint32_t next = nargs;
     if (nargs < nparams) {
         for (uint32_t k = nargs; k < nparams; ++k) {
             R[k] = cl->defaults[k - required];
         }
-        next = nparams;
     }
     if (p->varargs) {
         uint32_t extra = nargs > nparams ? nargs - nparams : 0;
@@ -63,10 +69,6 @@ void pushFrame(SQVM* vm, Closure* cl, uint32_t base, uint32_t nargs, uint32_t re
             va->items[k] = R[nparams + k];
         }
         R[nparams] = Value::Object(T::Array, va);
-        next = nparams + 1;
-    }
-    for (uint32_t k = next; k < p->stackSize; ++k) {
-        R[k] = Value();
     }
     vm->frames.push_back(Frame{cl, p->code.data(), base, resultSlot, entry});
     vm->top = base + p->stackSize;
@@ -577,21 +579,52 @@ Exec execute(SQVM* vm, uint32_t entryIndex, Value& result, bool throwFirst) {
             RA = Value::Bool(TryGetSlot(vm, RC, RB, out));
             DISPATCH();
         }
-        L_EQJ:
-            if (Equal(RA, RB) == (ArgC(ins) != 0)) {
-                ++pc;
-            }
-            DISPATCH();
-        L_LTJ:
-            if (lessThan(vm, RA, RB) == (ArgC(ins) != 0)) {
-                ++pc;
-            }
-            DISPATCH();
-        L_LEJ:
-            if (lessEqual(vm, RA, RB) == (ArgC(ins) != 0)) {
-                ++pc;
-            }
-            DISPATCH();
+// The next instruction is a JMP (the verifier checks it): skip it or take it here.
+#define COMPARE_JUMP(cond)                         \
+    do {                                           \
+        if ((cond) == (ArgC(ins) != 0)) {          \
+            ++pc;                                  \
+        } else {                                   \
+            const int32_t offset = ArgSBx(*pc);    \
+            pc += offset + 1;                      \
+            if (offset < 0) {                      \
+                SpendBudget(vm);                   \
+                CheckGarbage(vm);                  \
+            }                                      \
+        }                                          \
+        DISPATCH();                                \
+    } while (0)
+        L_EQJ: COMPARE_JUMP(Equal(RA, RB));
+        L_LTJ: COMPARE_JUMP(lessThan(vm, RA, RB));
+        L_LEJ: COMPARE_JUMP(lessEqual(vm, RA, RB));
+        L_EQJK: COMPARE_JUMP(Equal(RA, K[ArgB(ins)]));
+        L_LTJK: COMPARE_JUMP(lessThan(vm, RA, K[ArgB(ins)]));
+        L_LEJK: COMPARE_JUMP(lessEqual(vm, RA, K[ArgB(ins)]));
+        L_GTJK: COMPARE_JUMP(lessThan(vm, K[ArgB(ins)], RA));
+        L_GEJK: COMPARE_JUMP(lessEqual(vm, K[ArgB(ins)], RA));
+#define FOR_STEP(limit)                                                             \
+    do {                                                                            \
+        Value& counter = RA;                                                        \
+        const Value& bound = limit;                                                 \
+        if (counter.type == T::Integer && bound.type == T::Integer) {              \
+            counter.i = int32_t(uint32_t(counter.i) + uint32_t(ArgSC(ins)));       \
+            if (counter.i < bound.i) {                                              \
+                pc += ArgSBx(*pc) + 1;                                              \
+                SpendBudget(vm);                                                    \
+                CheckGarbage(vm);                                                   \
+            } else {                                                                \
+                ++pc;                                                               \
+            }                                                                       \
+            DISPATCH();                                                             \
+        }                                                                           \
+        counter = Arith(vm, OP_ADD, counter, Value::Int(ArgSC(ins)));              \
+        ins = Encode(OP_LTJ, 0, 0, 0);                                              \
+        COMPARE_JUMP(lessThan(vm, counter, bound));                                 \
+    } while (0)
+        L_FORLT: FOR_STEP(RB);
+        L_FORLTK: FOR_STEP(K[ArgB(ins)]);
+#undef FOR_STEP
+#undef COMPARE_JUMP
         L_JMP: {
             const int32_t offset = ArgSBx(ins);
             pc += offset;
@@ -647,7 +680,9 @@ Exec execute(SQVM* vm, uint32_t entryIndex, Value& result, bool throwFirst) {
         L_RETURN: {
             const Value ret = ArgB(ins) ? RA : Value();
             const uint32_t index = uint32_t(vm->frames.size() - 1);
-            closeUpvals(vm, f->base);
+            if (vm->openUpvals && vm->openUpvals->v >= R) {
+                closeUpvals(vm, f->base);
+            }
             while (!vm->traps.empty() && vm->traps.back().frameIndex >= index) {
                 vm->traps.pop_back();
             }

@@ -32,7 +32,7 @@ uint32_t Table::hashOf_(const Value& key) const {
         return mix(uint64_t(bits) * 3 + 7);
     }
     case T::Bool: return key.b ? 0x9e3779b9u : 0x7f4a7c15u;
-    case T::String: return key.s->hash;
+    case T::String: return key.s->Hash();
     default: return mix(reinterpret_cast<uintptr_t>(key.p));
     }
 }
@@ -42,6 +42,19 @@ int32_t Table::findIndex_(const Value& key) const {
         return -1;
     }
     const uint32_t mask = uint32_t(nodes.size() - 1);
+    if (key.type == T::String && key.s->Interned()) {
+        // Interned strings (all names in scripts) compare by address.
+        for (uint32_t idx = key.s->Hash() & mask;; idx = (idx + 1) & mask) {
+            const Node& n = nodes[idx];
+            if (n.used) {
+                if (n.key.s == key.s && n.key.type == T::String) {
+                    return int32_t(idx);
+                }
+            } else if (n.val.type == T::Null) {
+                return -1;
+            }
+        }
+    }
     for (uint32_t idx = hashOf_(key) & mask;; idx = (idx + 1) & mask) {
         const Node& n = nodes[idx];
         if (!n.used) {

@@ -75,19 +75,8 @@ struct Value {
     float AsFloat() const { return type == T::Integer ? static_cast<float>(i) : f; }
 };
 
-// Raw identity: same type and same payload (interned strings compare by object).
-inline bool RawEqual(const Value& a, const Value& b) {
-    if (a.type != b.type) {
-        return false;
-    }
-    switch (a.type) {
-    case T::Null: return true;
-    case T::Integer: return a.i == b.i;
-    case T::Float: return a.f == b.f;
-    case T::Bool: return a.b == b.b;
-    default: return a.p == b.p;
-    }
-}
+// Raw identity: same type and same payload; strings by their text.
+bool RawEqual(const Value& a, const Value& b);
 
 struct Obj {
     Obj* next = nullptr;
@@ -97,13 +86,46 @@ struct Obj {
     virtual ~Obj() = default;
 };
 
+uint32_t HashText(std::string_view s);
+
+// Strings up to this length are interned (one object per text, compared by address);
+// longer ones are not, so that building long texts does not hash each intermediate.
+constexpr size_t kInternLimit = 40;
+
 struct String : Obj {
     std::string text;
-    uint32_t hash;
-    String(std::string_view s, uint32_t h) : Obj(T::String), text(s), hash(h) {}
+    String(std::string&& s) : Obj(T::String), text(std::move(s)) {}
+    bool Interned() const { return text.size() <= kInternLimit; }
+    uint32_t Hash() const {
+        if (!hashed_) {
+            hash_ = HashText(text);
+            hashed_ = true;
+        }
+        return hash_;
+    }
+
+private:
+    mutable uint32_t hash_ = 0;
+    mutable bool hashed_ = false;
 };
 
-uint32_t HashText(std::string_view s);
+inline bool SameString(const String* a, const String* b) {
+    return a == b || (!a->Interned() && a->text == b->text);
+}
+
+inline bool RawEqual(const Value& a, const Value& b) {
+    if (a.type != b.type) {
+        return false;
+    }
+    switch (a.type) {
+    case T::Null: return true;
+    case T::Integer: return a.i == b.i;
+    case T::Float: return a.f == b.f;
+    case T::Bool: return a.b == b.b;
+    case T::String: return SameString(a.s, b.s);
+    default: return a.p == b.p;
+    }
+}
 
 // Open-addressing hash table with linear probing. Slots are visited in storage order by
 // iteration; an iteration that outlives a rehash stays within bounds.

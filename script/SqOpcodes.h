@@ -70,9 +70,16 @@ enum class Opnd : uint8_t {
     X(GE, Reg, Reg, Reg)                                                    \
     X(CMP3, Reg, Reg, Reg)                                                  \
     X(IN, Reg, Reg, Reg)             /* R[A] = R[B] in R[C] */              \
-    X(EQJ, Reg, Reg, Num)            /* if ((R[A] == R[B]) != C) skip next; next is JMP */ \
+    X(EQJ, Reg, Reg, Num)            /* if ((R[A] == R[B]) == C) skip next, else take it; next is JMP */ \
     X(LTJ, Reg, Reg, Num)            /* if ((R[A] < R[B]) != C) skip next */ \
     X(LEJ, Reg, Reg, Num)            /* if ((R[A] <= R[B]) != C) skip next */ \
+    X(EQJK, Reg, Const, Num)         /* the same against a constant: R[A] == K[B] */ \
+    X(LTJK, Reg, Const, Num)         /* R[A] < K[B] */                      \
+    X(LEJK, Reg, Const, Num)         /* R[A] <= K[B] */                     \
+    X(GTJK, Reg, Const, Num)         /* R[A] > K[B] */                      \
+    X(GEJK, Reg, Const, Num)         /* R[A] >= K[B] */                     \
+    X(FORLT, Reg, Reg, Imm)          /* R[A] += sC; take next (JMP) if R[A] < R[B], else skip it */ \
+    X(FORLTK, Reg, Const, Imm)       /* R[A] += sC; take next (JMP) if R[A] < K[B], else skip it */ \
     X(JMP, None, Jump, None)                                                \
     X(JMPIF, Reg, Jump, None)                                               \
     X(JMPIFNOT, Reg, Jump, None)                                            \

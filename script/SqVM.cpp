@@ -24,13 +24,24 @@ O* link(SQVM* vm, O* o) {
 }  // namespace
 
 String* NewString(SQVM* vm, std::string_view text) {
+    if (text.size() > kInternLimit) {
+        return NewString(vm, std::string(text));
+    }
     auto it = vm->strings.find(text);
     if (it != vm->strings.end()) {
         return it->second;
     }
-    String* s = link(vm, new String(text, HashText(text)));
+    String* s = link(vm, new String(std::string(text)));
     vm->strings.emplace(std::string_view(s->text), s);
     return s;
+}
+
+String* NewString(SQVM* vm, std::string&& text) {
+    if (text.size() <= kInternLimit) {
+        return NewString(vm, std::string_view(text));
+    }
+    vm->stringBytes += text.size();
+    return link(vm, new String(std::move(text)));
 }
 
 Table* NewTable(SQVM* vm) { return link(vm, new Table()); }
@@ -46,7 +57,7 @@ Closure* NewClosure(SQVM* vm, Proto* proto) { return link(vm, new Closure(proto)
 NativeClosure* NewNative(SQVM* vm, SQFUNCTION fn, const char* name) {
     NativeClosure* n = link(vm, new NativeClosure(fn));
     if (name) {
-        n->name = NewString(vm, name);
+        n->name = NewString(vm, std::string_view(name));
     }
     return n;
 }
@@ -126,7 +137,7 @@ void traverse(SQVM* vm, Obj* o) {
 }
 
 void freeObj(SQVM* vm, Obj* o) {
-    if (o->type == T::String) {
+    if (o->type == T::String && static_cast<String*>(o)->Interned()) {
         vm->strings.erase(std::string_view(static_cast<String*>(o)->text));
     }
     delete o;
@@ -166,11 +177,15 @@ void CollectGarbage(SQVM* vm) {
         traverse(vm, o);
     }
     size_t live = 0;
+    size_t liveBytes = 0;
     Obj** link = &vm->objects;
     while (Obj* o = *link) {
         if (o->marked) {
             o->marked = false;
             ++live;
+            if (o->type == T::String && !static_cast<String*>(o)->Interned()) {
+                liveBytes += static_cast<String*>(o)->text.size();
+            }
             link = &o->next;
         } else {
             *link = o->next;
@@ -179,6 +194,8 @@ void CollectGarbage(SQVM* vm) {
     }
     vm->objectCount = live;
     vm->gcThreshold = live * 2 > 4096 ? live * 2 : 4096;
+    vm->stringBytes = liveBytes;
+    vm->stringByteThreshold = liveBytes * 2 > (8u << 20) ? liveBytes * 2 : (8u << 20);
 }
 
 void FreeAll(SQVM* vm) {
@@ -450,9 +467,19 @@ Value Arith(SQVM* vm, uint8_t op, const Value& a, const Value& b) {
         }
     }
     if (op == OP_ADD && (a.type == T::String || b.type == T::String)) {
-        std::string text = ToText(vm, a);
-        text += ToText(vm, b);
-        return StrValue(vm, text);
+        std::string text;
+        if (a.type == T::String) {
+            text.reserve(a.s->text.size() + (b.type == T::String ? b.s->text.size() : 16));
+            text = a.s->text;
+        } else {
+            text = ToText(vm, a);
+        }
+        if (b.type == T::String) {
+            text += b.s->text;
+        } else {
+            text += ToText(vm, b);
+        }
+        return Value::Object(T::String, NewString(vm, std::move(text)));
     }
     Raise(vm, "arith op %c on between '%s' and '%s'", opChar(op), TypeName(a.type), TypeName(b.type));
 }

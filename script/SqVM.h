@@ -61,6 +61,8 @@ struct SQVM {
     Sq::Obj* objects = nullptr;
     size_t objectCount = 0;
     size_t gcThreshold = 4096;
+    size_t stringBytes = 0;                    // held by uninterned strings
+    size_t stringByteThreshold = 8u << 20;
     std::unordered_map<std::string_view, Sq::String*> strings;
     std::vector<Sq::Obj*> grayList;
 
@@ -97,6 +99,7 @@ constexpr size_t kMaxTraps = 10000;           // try blocks open at once       /
 
 // Objects.
 String* NewString(SQVM* vm, std::string_view text);
+String* NewString(SQVM* vm, std::string&& text);
 Table* NewTable(SQVM* vm);
 Array* NewArray(SQVM* vm, size_t size);
 Closure* NewClosure(SQVM* vm, Proto* proto);
@@ -107,7 +110,7 @@ inline Value StrValue(SQVM* vm, std::string_view text) { return Value::Object(T:
 
 void CollectGarbage(SQVM* vm);
 inline void CheckGarbage(SQVM* vm) {
-    if (vm->objectCount >= vm->gcThreshold) {
+    if (vm->objectCount >= vm->gcThreshold || vm->stringBytes >= vm->stringByteThreshold) {
         CollectGarbage(vm);
     }
 }

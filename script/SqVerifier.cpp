@@ -93,7 +93,14 @@ bool verify(const Proto* p, std::string& error, int depth) {
         case OP_PREPCALLK: ok = a + 1 < stack; break;
         case OP_EQJ:
         case OP_LTJ:
-        case OP_LEJ: ok = pc + 2 < n && OpOf(p->code[pc + 1]) == OP_JMP && ArgC(ins) <= 1; break;
+        case OP_LEJ:
+        case OP_EQJK:
+        case OP_LTJK:
+        case OP_LEJK:
+        case OP_GTJK:
+        case OP_GEJK: ok = pc + 2 < n && OpOf(p->code[pc + 1]) == OP_JMP && ArgC(ins) <= 1; break;
+        case OP_FORLT:
+        case OP_FORLTK: ok = pc + 2 < n && OpOf(p->code[pc + 1]) == OP_JMP; break;
         case OP_CLOSURE: {
             const Proto* child = p->protos[ArgBx(ins)];
             ok = child != nullptr && a + child->ndefaults < stack;
