@@ -542,18 +542,17 @@ bool DDSImageStore::Read(const void* data, size_t size, std::string& fault) {
         offset += 1024;
     }
 
+    if (offset >= size) {
+        fault = "no pixel data";
+        return false;
+    }
     description_ = d;
-    if (!layout_(fault)) {
+    if (!layout_(sourceBits(conversion), size - offset, fault)) {
         Release();
         return false;
     }
 
     // Copy the file's sub-images, laid out with the file's own pitches.
-    if (offset >= size) {
-        fault = "no pixel data";
-        Release();
-        return false;
-    }
     const uint8_t* source = bytes + offset;
     const size_t available = size - offset;
     size_t consumed = 0;
@@ -596,7 +595,7 @@ bool DDSImageStore::Read(const void* data, size_t size, std::string& fault) {
     return true;
 }
 
-bool DDSImageStore::layout_(std::string& fault) {
+bool DDSImageStore::layout_(uint32_t fileBits, size_t available, std::string& fault) {
     const DDSDescription& d = description_;
     const bool formatOk = (d.format >= 1 && d.format <= 99) || d.format == 115;
     bool sizesOk = false;
@@ -626,6 +625,7 @@ bool DDSImageStore::layout_(std::string& fault) {
     // Count and size everything first, in 64 bits, before any allocation.
     uint64_t count = 0;
     uint64_t total = 0;
+    uint64_t fileTotal = 0;
     const uint32_t layers = d.dimension == 4 ? 1 : d.arraySize;
     for (uint32_t mip = 0; mip < d.mipLevels; ++mip) {
         const uint32_t w = std::max(1u, d.width >> mip);
@@ -638,12 +638,20 @@ bool DDSImageStore::layout_(std::string& fault) {
             fault = "sub-image size refused";
             return false;
         }
+        uint32_t fileRow = 0, fileSlice = 0;
+        Pitch(d.format, w, h, fileBits, fileRow, fileSlice);
         count += uint64_t(slices) * layers;
         total += slice64 * slices * layers;
+        fileTotal += uint64_t(fileSlice) * slices * layers;
         if (total > MaxPixelBytes || count > (1u << 24)) {
             fault = "pixel data too large";
             return false;
         }
+    }
+    // Nothing is allocated for pixels the file does not hold.
+    if (fileTotal > available) {
+        fault = "pixel data runs past the end of the file";
+        return false;
     }
     count_ = uint32_t(count);
     size_ = uint32_t(total);

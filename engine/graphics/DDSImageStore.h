@@ -69,7 +69,9 @@ public:
     static bool BlockCompressed(uint32_t format);
 
 private:
-    bool layout_(std::string& fault);
+    // Checks the description, sizes the sub-images (refusing pixels the file's remaining
+    // bytes cannot hold) and allocates the table and buffer.
+    bool layout_(uint32_t fileBits, size_t available, std::string& fault);
 
     uint32_t count_ = 0;
     uint32_t size_ = 0;
