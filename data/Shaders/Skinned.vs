@@ -1,0 +1,27 @@
+#version 450
+// Skinned geometry: each vertex is moved by up to four joint matrices by its weights. The
+// block's first two matrices and the joints are written by the skinned draw.
+layout(location = 0) in vec3 position;
+layout(location = 6) in vec2 texcoord;
+layout(location = 10) in uvec4 joints;
+layout(location = 11) in vec4 weights;
+
+const int JOINT_COUNT = 32;
+layout(std140, row_major, binding = 0) uniform Skin {
+    mat4 projectionViewWorld;
+    mat4 itWorld;
+    mat4 jointMatrices[JOINT_COUNT];
+};
+
+out gl_PerVertex { vec4 gl_Position; };
+layout(location = 0) out vec2 uv;
+
+void main() {
+    vec4 rest = vec4(position, 1.0);
+    vec4 skinned = vec4(0.0);
+    for (int i = 0; i < 4; ++i) {
+        skinned += weights[i] * (jointMatrices[min(joints[i], uint(JOINT_COUNT - 1))] * rest);
+    }
+    uv = texcoord;
+    gl_Position = projectionViewWorld * vec4(skinned.xyz, 1.0);
+}

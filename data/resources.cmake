@@ -1,0 +1,39 @@
+# Shader programs, materials, models and textures: every "<name>.<kind>.yml" source under
+# Shaders/, Materials/, Models/ and Textures/ is baked by talvek-bake into the same folder
+# of the data directory; the GLSL files beside the shader sources are copied as they are.
+set(resource_kinds
+  "Shaders|sdr.yml|shader|.sdr.bin"
+  "Materials|mat.yml|material|.mat.bin"
+  "Models|sbm.yml|model|.sbm"
+  "Textures|tex.yml|texture|.dds")
+set(resource_outputs)
+foreach(kind ${resource_kinds})
+  string(REPLACE "|" ";" fields "${kind}")
+  list(GET fields 0 folder)
+  list(GET fields 1 suffix)
+  list(GET fields 2 baker)
+  list(GET fields 3 extension)
+  file(MAKE_DIRECTORY ${TALVEK_DATA_DIR}/${folder})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.${suffix})
+  foreach(source ${sources})
+    get_filename_component(file ${source} NAME)
+    string(REPLACE ".${suffix}" "${extension}" file "${file}")
+    set(output ${TALVEK_DATA_DIR}/${folder}/${file})
+    add_custom_command(OUTPUT ${output}
+      COMMAND talvek-bake ${baker} ${source} ${output}
+      DEPENDS talvek-bake ${source}
+      COMMENT "Baking ${folder}/${file}")
+    list(APPEND resource_outputs ${output})
+  endforeach()
+endforeach()
+file(GLOB shader_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/Shaders/*.vs ${CMAKE_CURRENT_SOURCE_DIR}/Shaders/*.fs)
+foreach(source ${shader_sources})
+  get_filename_component(file ${source} NAME)
+  set(output ${TALVEK_DATA_DIR}/Shaders/${file})
+  add_custom_command(OUTPUT ${output}
+    COMMAND ${CMAKE_COMMAND} -E copy ${source} ${output}
+    DEPENDS ${source})
+  list(APPEND resource_outputs ${output})
+endforeach()
+add_custom_target(ResourceData DEPENDS ${resource_outputs})
+add_dependencies(GameData ResourceData)

@@ -1,0 +1,126 @@
+// A set of static or skinned meshes loaded from a baked ".sbm" file, each with its vertex and
+// index buffers and a material from the material cache, plus the skeletons and animations
+// that animation controllers play and the model's bounding box.
+// Threads: InitFile may run on a pool worker (it touches only the model and the count of
+// models using the shared vertex formats); the GPU step, the immediate draws, the mesh
+// callbacks and Deinit run on the main thread; the queued Draw runs on the update thread.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/foundation/AABB.h"
+#include "engine/foundation/BakeHelper.h"
+#include "engine/foundation/DelegateEx.h"
+#include "engine/foundation/HashTable.h"
+#include "engine/foundation/Matrix.h"
+#include "engine/graphics/MaterialCache.h"
+#include "engine/graphics/ModelData.h"
+
+namespace Talvek {
+
+class AnimationController;
+class DataLocation;
+class GraphicsSystem;
+class IndexBuffer;
+class Material;
+class VertexBuffer;
+class VertexFormat;
+
+class Model {
+public:
+    using MaterialHandle = ResourceCache<Material, MaterialTask>::Handle;
+    using AnimationNameTable = HashTable<std::string, std::vector<unsigned>>;
+    using BoneNameTable = HashTable<std::string, unsigned>;
+
+    static constexpr unsigned NoBone = 0xFFFFFFFFu;
+    static constexpr unsigned StaticVertexSize = 56;
+    static constexpr unsigned SkinnedVertexSize = 76;
+
+    struct Mesh {
+        VertexBuffer* vertexBuffer = nullptr;
+        IndexBuffer* indexBuffer = nullptr;
+        MaterialHandle material;
+        VertexFormat* format = nullptr;
+        uint32_t indexCount = 0;
+        unsigned vertexSize = StaticVertexSize;
+        const MeshData* data = nullptr;   // its record in the baked image
+    };
+
+    Model(GraphicsSystem* graphics, MaterialCache* materials);
+    ~Model();
+    Model(const Model&) = delete;
+    Model& operator=(const Model&) = delete;
+
+    // InitFile, then the GPU step; false when either fails.
+    bool Init(const DataLocation& location);
+    bool InitImmediate(const DataLocation& location);
+    // Copies the file, validates and fixes it up, builds the animation and bone name tables.
+    // False (logged with the file and the fault) for a missing or damaged file.
+    bool InitFile(const DataLocation& location);
+    // Creates the meshes' buffers and asks for their materials (Load, or LoadImmediate).
+    // False, after Deinit, when a buffer cannot be made.
+    bool InitGPUThreaded();
+    bool InitGPUImmediate();
+    // Frees the buffers and the baked image; the materials stay in their cache.
+    void Deinit();
+
+    unsigned MeshCount() const { return image_.Empty() ? 0 : data_()->meshCount; }
+    const std::vector<Mesh>& Meshes() const { return meshes_; }
+    // The two corners of the file's box, each axis's smaller value as the minimum.
+    AABB BoundingBox() const;
+    // The bone's index in the skeleton, or NoBone for an unknown name or skeleton.
+    unsigned BoneId(const std::string& name, unsigned skeleton) const;
+
+    // The baked model, or null before InitFile.
+    const ModelData* Data() const { return image_.Empty() ? nullptr : data_(); }
+    const SkeletonData& Skeleton(unsigned i) const { return data_()->skeletons.Get()[i]; }
+    const AnimationData& Animation(unsigned i) const { return data_()->animations.Get()[i]; }
+    unsigned SkeletonCount() const { return image_.Empty() ? 0 : data_()->skeletonCount; }
+    const AnimationNameTable& AnimationNames() const { return animationNames_; }
+    const BoneNameTable& BoneNames(unsigned skeleton) const { return boneNames_[skeleton]; }
+
+    // Draws a mesh at once with whatever material the caller has bound (main thread).
+    void DrawMeshVertices(unsigned mesh);
+    // Draws a mesh once per pass of the material (the mesh's own when null), main thread.
+    void DrawMesh(unsigned mesh, Material* material = nullptr);
+    // Draws every mesh with its own material, main thread.
+    void Draw();
+    // Draws every mesh posed by the controller (skinned meshes) at once, main thread.
+    void Draw(AnimationController* controller);
+
+    // A new controller for a model with skeletons; out stays as it was otherwise.
+    void CreateAnimationController(AnimationController*& out);
+    void DestroyAnimationController(AnimationController*& controller);
+
+    // Writes a skinned mesh's constant buffer start: projection-view-world, the transpose of
+    // the world's inverse, then the skeleton's joint matrices each times its skin entry's bind
+    // matrix. Only as many joints as the buffer holds from byte 128 are written, and skin
+    // entries naming a joint beyond the skeleton are skipped.
+    static void WriteSkinning(uint8_t* buffer, unsigned bufferBytes, const Matrix& projectionView, const Matrix& world,
+                              const Matrix* joints, unsigned jointCount, const SkinData* skin);
+
+    // Models that read a file and are not deinitialised (they share the vertex formats).
+    static uint32_t FormatCount() { return formatCount_.load(); }
+
+private:
+    ModelData* data_() const { return reinterpret_cast<ModelData*>(image_.Data()); }
+    bool initGPU_(bool immediate);
+    void buildTables_();
+
+    GraphicsSystem* graphics_;
+    MaterialCache* materials_;
+    BakedImage image_;
+    std::vector<Mesh> meshes_;
+    AnimationNameTable animationNames_{10};
+    std::vector<BoneNameTable> boneNames_;
+    bool counted_ = false;
+
+    static std::atomic<uint32_t> formatCount_;
+    static VertexFormat* staticFormat_;
+    static VertexFormat* skinnedFormat_;
+};
+
+}  // namespace Talvek

@@ -1,0 +1,310 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine/foundation/BakeHelper.h"
+#include "engine/foundation/DataLocation.h"
+#include "engine/graphics/MaterialData.h"
+#include "engine/graphics/ModelData.h"
+#include "engine/graphics/ShaderProgramData.h"
+#include "tests/support/TestPaths.h"
+#include "tools/bakers/BakeSource.h"
+#include "tools/bakers/MaterialBaker.h"
+#include "tools/bakers/ModelBaker.h"
+#include "tools/bakers/ShaderBaker.h"
+#include "tools/bakers/TextureBaker.h"
+
+namespace Talvek::Bake {
+namespace {
+
+namespace fs = std::filesystem;
+
+enum class Kind { Shader, Material, Model, Texture };
+
+class BakersTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder_ = fs::temp_directory_path() / ("talvek-bakers-" + std::to_string(getpid()));
+        fs::create_directories(folder_);
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+
+    // Bakes YAML text; the bytes, or empty with the log in errors_ when the baker refused it.
+    std::vector<char> bake(Kind kind, const std::string& yaml) {
+        const fs::path path = folder_ / "source.yml";
+        std::ofstream(path) << yaml;
+        path_ = path.string();
+        ::testing::internal::CaptureStderr();
+        BakeSource source;
+        ImageWriter image;
+        std::vector<char> file;
+        bool baked = source.Open(path_);
+        if (baked) {
+            switch (kind) {
+                case Kind::Shader: baked = BakeShaderProgram(source, image); break;
+                case Kind::Material: baked = BakeMaterial(source, image); break;
+                case Kind::Model: baked = BakeModel(source, image); break;
+                case Kind::Texture: baked = BakeTexture(source, file); break;
+            }
+        }
+        errors_ = ::testing::internal::GetCapturedStderr();
+        if (!baked) {
+            return {};
+        }
+        return kind == Kind::Texture ? file : image.Bytes();
+    }
+
+    // The engine's loader view of baked bytes: fixed up, or false.
+    template <class Data>
+    bool load(const std::vector<char>& bytes, BakedImage& image) {
+        std::vector<char> copy = bytes;
+        DataLocation location(copy.data(), static_cast<unsigned>(copy.size()), "baked", false);
+        return image.Load(location) && Data::Fixup(image);
+    }
+
+    static uint32_t word(const std::vector<char>& bytes, size_t at) {
+        uint32_t value;
+        std::memcpy(&value, bytes.data() + at, 4);
+        return value;
+    }
+
+    fs::path folder_;
+    std::string path_;
+    std::string errors_;
+};
+
+TEST_F(BakersTest, ShaderProgramIsWrittenInTheEngineLayout) {
+    const auto bytes = bake(Kind::Shader, R"(ShaderProgram:
+  Vertex: Shaders/A.vs
+  Fragment: Shaders/A.fs
+  FragmentBuffer: 1
+  Buffers:
+    - Name: First
+      Constants:
+        - {Name: World, BuiltIn: World}
+        - {Name: Screen, BuiltIn: ScreenParams}
+        - {Name: Tint, Type: Float4, Value: [1, 2, 3, 4]}
+    - Name: Second
+      Constants:
+        - {Name: Bones, Type: Matrix, Count: 2}
+)");
+    ASSERT_FALSE(bytes.empty()) << errors_;
+    EXPECT_STREQ(bytes.data() + 64, "Shaders/A.vs");
+    EXPECT_STREQ(bytes.data() + 192, "Shaders/A.fs");
+    EXPECT_EQ(word(bytes, 320), 0u);
+    EXPECT_EQ(word(bytes, 324), 1u);
+    EXPECT_EQ(word(bytes, 328), 2u);
+    EXPECT_EQ(word(bytes, 332), 1u);
+    // File offsets as written: the buffer table, then the first buffer's constant table.
+    const uint32_t buffers = word(bytes, 336);
+    EXPECT_EQ(word(bytes, buffers + 64), 3u);
+    const uint32_t constants = word(bytes, buffers + 72);
+    EXPECT_EQ(static_cast<uint8_t>(bytes[constants + 88 + 64]), 1u);   // ScreenParams is built in
+    EXPECT_EQ(word(bytes, constants + 88 + 72), 7u);
+    EXPECT_EQ(word(bytes, constants + 176 + 68), 3u);                  // Tint: four floats
+    float tint[4];
+    std::memcpy(tint, bytes.data() + word(bytes, constants + 176 + 84), sizeof(tint));
+    EXPECT_EQ(tint[3], 4.0f);
+
+    BakedImage image;
+    ASSERT_TRUE(load<ShaderProgramData>(bytes, image));
+    const auto* program = reinterpret_cast<const ShaderProgramData*>(image.Data());
+    EXPECT_EQ(program->buffers.Get()[1].constants.Get()[0].Size(), 128u);
+}
+
+TEST_F(BakersTest, MaterialPassesKeepOnlyTheStatesTheyDeclare) {
+    const auto bytes = bake(Kind::Material, R"(Material:
+  Passes:
+    - Shader: Shaders/Default.sdr.bin
+    - Shader: Shaders/Other.sdr.bin
+      MRTGroup: 2
+      Raster: {Cull: None, Fill: Wireframe}
+      Depth: {Test: true, Write: false, Comparison: LessEqual}
+      Blend:
+        - {Enable: false}
+        - {Enable: true, Src: SrcAlpha, Dest: InvSrcAlpha}
+      Samplers:
+        - {Texture: Textures/A.dds, Stages: Both, Filter: Point, AddressU: Clamp, AddressV: Mirror}
+        - {Filter: Linear}
+)");
+    ASSERT_FALSE(bytes.empty()) << errors_;
+    BakedImage image;
+    ASSERT_TRUE(load<MaterialData>(bytes, image));
+    const auto* material = reinterpret_cast<const MaterialData*>(image.Data());
+    ASSERT_EQ(material->passCount, 2u);
+    const MaterialPassData& plain = material->passes.Get()[0];
+    EXPECT_EQ(plain.flags, 0u);
+    EXPECT_EQ(plain.samplerCount, 0u);
+    const MaterialPassData& full = material->passes.Get()[1];
+    EXPECT_EQ(full.flags, MaterialPassData::HasRaster | MaterialPassData::HasBlend | MaterialPassData::HasDepth);
+    EXPECT_EQ(full.mrtGroup, 2u);
+    EXPECT_EQ(full.raster->fillMode, 2u);
+    EXPECT_EQ(full.raster->cullMode, 1u);
+    EXPECT_EQ(full.depth->depthWrite, 0u);
+    EXPECT_EQ(full.depth->comparison, 4u);
+    ASSERT_EQ(full.blendTargetCount, 2u);
+    EXPECT_EQ(full.blendTargets.Get()[1].enable, 1u);
+    EXPECT_EQ(full.blendTargets.Get()[1].srcBlend, 5u);
+    EXPECT_EQ(full.blendTargets.Get()[1].destBlend, 6u);
+    const MaterialSamplerData& sampler = full.samplers.Get()[0];
+    EXPECT_EQ(sampler.flags, MaterialSamplerData::HasTexture);
+    EXPECT_STREQ(sampler.texturePath, "Textures/A.dds");
+    EXPECT_EQ(sampler.stageMask, 3u);
+    EXPECT_EQ(sampler.filter, 0u);
+    EXPECT_EQ(sampler.addressU, 3u);
+    EXPECT_EQ(sampler.addressV, 2u);
+    EXPECT_EQ(full.samplers.Get()[1].flags, 0u);
+}
+
+TEST_F(BakersTest, CapsuleModelBringsItsSkeletonSkinAndAnimation) {
+    const auto bytes = bake(Kind::Model, R"(Model:
+  Meshes:
+    - {Name: Box, Shape: Box, Size: [2, 4, 6], Material: Materials/A.mat.bin}
+    - {Name: Body, Shape: Capsule, Radius: 0.5, Height: 3, Bones: 3, Material: Materials/B.mat.bin}
+  Animations:
+    - {Name: Bend, Frames: 31, FPS: 30, Degrees: 90}
+)");
+    ASSERT_FALSE(bytes.empty()) << errors_;
+    BakedImage image;
+    ASSERT_TRUE(load<ModelData>(bytes, image));
+    const auto* model = reinterpret_cast<const ModelData*>(image.Data());
+    ASSERT_EQ(model->meshCount, 2u);
+    ASSERT_EQ(model->skeletonCount, 1u);
+    ASSERT_EQ(model->animationCount, 1u);
+    EXPECT_FLOAT_EQ(model->corner1.x, -1.0f);
+    EXPECT_FLOAT_EQ(model->corner2.y, 3.0f);   // the capsule's top
+    EXPECT_FLOAT_EQ(model->corner1.z, -3.0f);
+    const MeshData& box = model->meshes.Get()[0];
+    EXPECT_FALSE(box.IsSkinned());
+    EXPECT_EQ(box.vertexCount, 24u);
+    EXPECT_EQ(box.indexCount, 36u);
+    EXPECT_STREQ(box.materialPath, "Materials/A.mat.bin");
+    const MeshData& body = model->meshes.Get()[1];
+    EXPECT_TRUE(body.IsSkinned());
+    EXPECT_EQ(body.skin->entryCount, 3u);
+    EXPECT_FLOAT_EQ(body.skin->entries.Get()[2].bind[1][3], -2.0f);
+    const SkeletonData& skeleton = model->skeletons.Get()[0];
+    EXPECT_EQ(skeleton.boneCount, 3u);
+    EXPECT_EQ(skeleton.bones.Get()[2].parent, 1);
+    const AnimationData& bend = model->animations.Get()[0];
+    EXPECT_STREQ(bend.name, "Bend");
+    EXPECT_EQ(bend.trackCount, 3u);
+    EXPECT_EQ(bend.tracks.Get()[0].keyCount, 2u);
+    EXPECT_EQ(bend.tracks.Get()[0].frames.Get()[1], 30u);
+    // Every joint index stays on the skeleton.
+    for (uint32_t i = 0; i < body.vertexCount * 4; ++i) {
+        ASSERT_LT(body.jointIndices.Get()[i], 3u);
+    }
+}
+
+TEST_F(BakersTest, BoxTrianglesFaceOutwardCounterClockwise) {
+    const auto bytes = bake(Kind::Model, "Model:\n  Meshes:\n    - {Shape: Box, Material: M}\n");
+    ASSERT_FALSE(bytes.empty()) << errors_;
+    BakedImage image;
+    ASSERT_TRUE(load<ModelData>(bytes, image));
+    const MeshData& box = reinterpret_cast<const ModelData*>(image.Data())->meshes.Get()[0];
+    const Vector3* p = box.positions.Get();
+    const uint32_t* index = box.indices.Get();
+    for (uint32_t t = 0; t < box.indexCount; t += 3) {
+        const Vector3 a = p[index[t]], b = p[index[t + 1]], c = p[index[t + 2]];
+        const Vector3 e1 = b - a, e2 = c - a;
+        const Vector3 cross(e1.y * e2.z - e1.z * e2.y, e1.z * e2.x - e1.x * e2.z, e1.x * e2.y - e1.y * e2.x);
+        const Vector3 centre = (a + b + c) * (1.0f / 3.0f);
+        // Counter-clockwise seen from outside in a left-handed space: the right-handed cross
+        // product points inwards.
+        EXPECT_LT(cross.x * centre.x + cross.y * centre.y + cross.z * centre.z, 0.0f) << "triangle " << t / 3;
+    }
+}
+
+TEST_F(BakersTest, TextureIsAnUncompressedDDSTopRowFirst) {
+    const auto bytes = bake(Kind::Texture, R"(Texture:
+  Width: 2
+  Height: 2
+  Fill: Pixels
+  Pixels: [255, 0, 0, 255,  0, 255, 0, 255,  0, 0, 255, 255,  10, 20, 30, 40]
+)");
+    ASSERT_EQ(bytes.size(), 128u + 16u) << errors_;
+    EXPECT_EQ(std::string(bytes.data(), 4), "DDS ");
+    EXPECT_EQ(word(bytes, 4), 124u);
+    EXPECT_EQ(word(bytes, 12), 2u);
+    EXPECT_EQ(word(bytes, 16), 2u);
+    EXPECT_EQ(word(bytes, 88), 32u);           // bits per pixel
+    EXPECT_EQ(word(bytes, 92), 0x000000FFu);   // red mask: byte 0
+    EXPECT_EQ(static_cast<uint8_t>(bytes[128 + 12]), 10u);
+    EXPECT_EQ(static_cast<uint8_t>(bytes[128 + 15]), 40u);
+}
+
+TEST_F(BakersTest, SourceErrorsNameTheFileAndTheKey) {
+    struct Case {
+        Kind kind;
+        std::string yaml;
+        std::string key;
+    };
+    const std::vector<Case> cases = {
+        {Kind::Shader, "ShaderProgram:\n  Fragment: a.fs\n", "Vertex"},
+        {Kind::Shader,
+         "ShaderProgram:\n  Vertex: a\n  Fragment: b\n  Buffers:\n    - Constants:\n        - {Name: A, Type: Float5}\n",
+         "Buffers[0].Constants[0].Type"},
+        {Kind::Shader,   // a float4 after a float: std140 would move it to byte 16
+         "ShaderProgram:\n  Vertex: a\n  Fragment: b\n  Buffers:\n    - Constants:\n        - {Name: A, Type: Float}\n"
+         "        - {Name: B, Type: Float4}\n",
+         "Buffers[0].Constants[1]"},
+        {Kind::Shader, "ShaderProgram:\n  Vertex: a\n  Fragment: b\n  Buffers:\n    - Constants:\n        - {Name: A, Type: Float}\n",
+         "Buffers[0]: packs 4 bytes"},
+        {Kind::Shader, "ShaderProgram:\n  Vertex: a\n  Fragment: b\n  VertexBuffer: 3\n  Buffers:\n    - Constants: []\n",
+         "VertexBuffer"},
+        {Kind::Material, "Material:\n  Passes:\n    - {Shader: s, Raster: {Cull: Sideways}}\n", "Passes[0].Raster.Cull"},
+        {Kind::Material, "Material:\n  Passes:\n    - {Samplers: []}\n", "Passes[0].Shader"},
+        {Kind::Material, "Material:\n  Passes: []\n", "Passes"},
+        {Kind::Model, "Model:\n  Meshes:\n    - {Shape: Torus, Material: m}\n", "Meshes[0].Shape"},
+        {Kind::Model, "Model:\n  Meshes:\n    - {Shape: Box}\n", "Meshes[0].Material"},
+        {Kind::Model, "Model:\n  Meshes:\n    - {Shape: Box, Material: m, Size: [1, 2]}\n", "Meshes[0].Size"},
+        {Kind::Model, "Model:\n  Meshes:\n    - {Shape: Triangles, Material: m, Positions: [0, 0, 0], Indices: [0, 0, 4]}\n",
+         "Meshes[0].Indices[2]"},
+        {Kind::Model, "Model:\n  Meshes:\n    - {Shape: Box, Material: m}\n  Animations:\n    - {Name: A}\n",
+         "Animations[0].Skeleton"},
+        {Kind::Texture, "Texture:\n  Width: 2\n  Height: x\n", "Height"},
+        {Kind::Texture, "Texture:\n  Width: 1\n  Height: 1\n  Colour: [1, 2, 300, 4]\n", "Colour"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_TRUE(bake(c.kind, c.yaml).empty()) << c.key;
+        EXPECT_NE(errors_.find(path_ + ": " + c.key), std::string::npos) << c.key << "\n" << errors_;
+    }
+}
+
+TEST(BakedDataTest, TheBuildBakesEveryFileTheEngineNeeds) {
+    struct Case {
+        const char* path;
+        bool (*fixup)(const BakedImage&);
+    };
+    const Case files[] = {
+        {"Shaders/Default.sdr.bin", &ShaderProgramData::Fixup}, {"Shaders/Skinned.sdr.bin", &ShaderProgramData::Fixup},
+        {"Materials/Default.mat.bin", &MaterialData::Fixup},    {"Materials/Composite.mat.bin", &MaterialData::Fixup},
+        {"Models/Default.sbm", &ModelData::Fixup},              {"Models/TestCapsule.sbm", &ModelData::Fixup},
+        {"Models/TestShapes.sbm", &ModelData::Fixup},           {"Textures/DefaultTexture.dds", nullptr},
+        {"Shaders/DefaultCompositor.vs", nullptr},              {"Shaders/DefaultModelStatic.vs", nullptr},
+        {"Shaders/DefaultModelDynamic.vs", nullptr},
+    };
+    for (const Case& file : files) {
+        const std::string path = Talvek::Test::DataDir() + "/" + file.path;
+        std::ifstream in(path, std::ios::binary);
+        ASSERT_TRUE(in.good()) << path;
+        std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_FALSE(bytes.empty()) << path;
+        if (file.fixup != nullptr) {
+            BakedImage image;
+            DataLocation location(bytes.data(), static_cast<unsigned>(bytes.size()), path, false);
+            ASSERT_TRUE(image.Load(location));
+            EXPECT_TRUE(file.fixup(image)) << path;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace Talvek::Bake

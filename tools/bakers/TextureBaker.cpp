@@ -1,0 +1,109 @@
+#include "tools/bakers/TextureBaker.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "tools/bakers/BakeSource.h"
+
+namespace Talvek::Bake {
+
+namespace {
+
+bool colour(const BakeSource& source, const FileObjectSubNode& node, const char* key, uint8_t out[4]) {
+    float values[4];
+    std::copy(out, out + 4, values);
+    if (!source.Numbers(node, "", key, 4, values)) {
+        return false;
+    }
+    for (int i = 0; i < 4; ++i) {
+        if (values[i] < 0.0f || values[i] > 255.0f) {
+            return source.Fail(key, "channels run from 0 to 255");
+        }
+        out[i] = static_cast<uint8_t>(values[i]);
+    }
+    return true;
+}
+
+void put32(std::vector<char>& out, uint32_t value) {
+    for (int i = 0; i < 4; ++i) {
+        out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+    }
+}
+
+}  // namespace
+
+std::vector<char> WriteDDS(uint32_t width, uint32_t height, const std::vector<uint8_t>& rgba) {
+    std::vector<char> out = {'D', 'D', 'S', ' '};
+    put32(out, 124);
+    put32(out, 0x1 | 0x2 | 0x4 | 0x8 | 0x1000);  // caps, height, width, pitch, pixel format
+    put32(out, height);
+    put32(out, width);
+    put32(out, width * 4);
+    put32(out, 0);  // depth
+    put32(out, 1);  // mip levels
+    for (int i = 0; i < 11; ++i) {
+        put32(out, 0);
+    }
+    put32(out, 32);           // pixel format size
+    put32(out, 0x40 | 0x1);   // RGB with alpha
+    put32(out, 0);            // no four-character code
+    put32(out, 32);
+    put32(out, 0x000000FF);
+    put32(out, 0x0000FF00);
+    put32(out, 0x00FF0000);
+    put32(out, 0xFF000000);
+    put32(out, 0x1000);       // a texture
+    for (int i = 0; i < 4; ++i) {
+        put32(out, 0);
+    }
+    out.insert(out.end(), rgba.begin(), rgba.end());
+    return out;
+}
+
+bool BakeTexture(const BakeSource& source, std::vector<char>& file) {
+    const FileObjectSubNode& root = source.Root();
+    uint32_t width = 0, height = 0, cell = 1;
+    std::string fill = "Solid";
+    uint8_t first[4] = {255, 255, 255, 255}, second[4] = {0, 0, 0, 255};
+    if (!source.Unsigned(root, "", "Width", width, true) || !source.Unsigned(root, "", "Height", height, true) ||
+        !source.OptionalText(root, "", "Fill", fill) || !colour(source, root, "Colour", first) ||
+        !colour(source, root, "Colour2", second) || !source.Unsigned(root, "", "Cell", cell)) {
+        return false;
+    }
+    if (width == 0 || height == 0 || width > 4096 || height > 4096) {
+        return source.Fail(width == 0 || width > 4096 ? "Width" : "Height", "must be 1 to 4096");
+    }
+    std::vector<uint8_t> pixels(size_t{width} * height * 4);
+    if (fill == "Solid" || fill == "Checker") {
+        if (cell == 0) {
+            return source.Fail("Cell", "must be 1 or more");
+        }
+        for (uint32_t y = 0; y < height; ++y) {
+            for (uint32_t x = 0; x < width; ++x) {
+                const bool odd = fill == "Checker" && ((x / cell + y / cell) % 2) == 1;
+                std::memcpy(&pixels[(size_t{y} * width + x) * 4], odd ? second : first, 4);
+            }
+        }
+    } else if (fill == "Pixels") {
+        std::vector<float> values;
+        if (!source.NumberList(root, "", "Pixels", values)) {
+            return false;
+        }
+        if (values.size() != pixels.size()) {
+            return source.Fail("Pixels", "needs R, G, B, A for each of the " + std::to_string(width * height) + " pixels");
+        }
+        for (size_t i = 0; i < values.size(); ++i) {
+            if (values[i] < 0.0f || values[i] > 255.0f) {
+                return source.Fail(BakeSource::Item("", "Pixels", i), "channels run from 0 to 255");
+            }
+            pixels[i] = static_cast<uint8_t>(values[i]);
+        }
+    } else {
+        return source.Fail("Fill", "\"" + fill + "\" is none of Solid, Checker, Pixels");
+    }
+    file = WriteDDS(width, height, pixels);
+    return true;
+}
+
+}  // namespace Talvek::Bake

@@ -1,0 +1,46 @@
+// talvek-bake KIND SOURCE OUTPUT: bakes one readable source into the engine's format.
+// KIND is shader, material, model or texture. Exit status 0 on success, 1 on a source error
+// (the message names the file and the key), 2 on a wrong command line.
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "tools/bakers/BakeSource.h"
+#include "tools/bakers/ImageWriter.h"
+#include "tools/bakers/MaterialBaker.h"
+#include "tools/bakers/ModelBaker.h"
+#include "tools/bakers/ShaderBaker.h"
+#include "tools/bakers/TextureBaker.h"
+
+int main(int argc, char** argv) {
+    using namespace Talvek::Bake;
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: talvek-bake shader|material|model|texture SOURCE OUTPUT\n");
+        return 2;
+    }
+    const std::string kind = argv[1];
+    BakeSource source;
+    if (kind != "shader" && kind != "material" && kind != "model" && kind != "texture") {
+        std::fprintf(stderr, "talvek-bake: unknown kind \"%s\"\n", argv[1]);
+        return 2;
+    }
+    if (!source.Open(argv[2])) {
+        return 1;
+    }
+    ImageWriter image;
+    if (kind == "texture") {
+        std::vector<char> file;
+        if (!BakeTexture(source, file)) {
+            return 1;
+        }
+        image.AddCopy(file.data(), static_cast<uint32_t>(file.size()), 1);
+    } else {
+        const bool baked = kind == "shader"     ? BakeShaderProgram(source, image)
+                           : kind == "material" ? BakeMaterial(source, image)
+                                                : BakeModel(source, image);
+        if (!baked) {
+            return 1;
+        }
+    }
+    return image.Save(argv[3]) ? 0 : 1;
+}
