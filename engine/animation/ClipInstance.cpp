@@ -242,30 +242,24 @@ void ClipInstance::RemoveBonesFromHierarchy(unsigned joint) {
     }
 }
 
-unsigned ClipInstance::boneByName_(const std::string& name) const { return model_()->BoneId(name, 0); }
+template <class Op>
+void ClipInstance::withBone_(const std::string& name, Op op) {
+    if (const unsigned joint = model_()->BoneId(name, 0); joint != Model::NoBone) {
+        op(joint);
+    }
+}
 
 void ClipInstance::AddBone(const std::string& name) {
-    if (const unsigned joint = boneByName_(name); joint != Model::NoBone) {
-        AddBone(joint);
-    }
+    withBone_(name, [this](unsigned joint) { AddBone(joint); });
 }
-
 void ClipInstance::RemoveBone(const std::string& name) {
-    if (const unsigned joint = boneByName_(name); joint != Model::NoBone) {
-        RemoveBone(joint);
-    }
+    withBone_(name, [this](unsigned joint) { RemoveBone(joint); });
 }
-
 void ClipInstance::AddBonesFromHierarchy(const std::string& name) {
-    if (const unsigned joint = boneByName_(name); joint != Model::NoBone) {
-        AddBonesFromHierarchy(joint);
-    }
+    withBone_(name, [this](unsigned joint) { AddBonesFromHierarchy(joint); });
 }
-
 void ClipInstance::RemoveBonesFromHierarchy(const std::string& name) {
-    if (const unsigned joint = boneByName_(name); joint != Model::NoBone) {
-        RemoveBonesFromHierarchy(joint);
-    }
+    withBone_(name, [this](unsigned joint) { RemoveBonesFromHierarchy(joint); });
 }
 
 }  // namespace Talvek

@@ -86,7 +86,9 @@ private:
     void blendJoints_();
     // The joints after the given one that belong to its subtree, in index order.
     std::vector<unsigned> subtree_(unsigned joint) const;
-    unsigned boneByName_(const std::string& name) const;
+    // Runs op on the joint of the name in the first skeleton; nothing for an unknown name.
+    template <class Op>
+    void withBone_(const std::string& name, Op op);
 
     AnimationController* controller_ = nullptr;
     unsigned animationId_ = 0;

@@ -15,9 +15,9 @@ namespace Talvek {
 
 class BakedWalk {
 public:
-    BakedWalk(const BakedImage& image, bool fixing) : image_(image), fixing_(fixing) {}
+    BakedWalk(BakedImage& image, bool fixing) : image_(image), fixing_(fixing) {}
 
-    const BakedImage& Image() const { return image_; }
+    BakedImage& Image() const { return image_; }
 
     // A pointer run's stored count: false (logged) unless least <= count <= most, where
     // most is the number of pointer fields the record holds from the run's start.
@@ -49,12 +49,12 @@ public:
 
     // Runs a walk function (bool(const BakedWalk&)) twice: fixing, then checking.
     template <class Walk>
-    static bool FixAndCheck(const BakedImage& image, Walk walk) {
+    static bool FixAndCheck(BakedImage& image, Walk walk) {
         return walk(BakedWalk(image, true)) && walk(BakedWalk(image, false));
     }
 
 private:
-    const BakedImage& image_;
+    BakedImage& image_;
     bool fixing_;
 };
 

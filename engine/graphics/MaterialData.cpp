@@ -60,6 +60,6 @@ bool walkMaterial(const BakedWalk& walk) {
 
 }  // namespace
 
-bool MaterialData::Fixup(const BakedImage& image) { return BakedWalk::FixAndCheck(image, walkMaterial); }
+bool MaterialData::Fixup(BakedImage& image) { return BakedWalk::FixAndCheck(image, walkMaterial); }
 
 }  // namespace Talvek

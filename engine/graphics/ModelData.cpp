@@ -173,6 +173,6 @@ bool walkModel(const BakedWalk& walk) {
 
 }  // namespace
 
-bool ModelData::Fixup(const BakedImage& image) { return BakedWalk::FixAndCheck(image, walkModel); }
+bool ModelData::Fixup(BakedImage& image) { return BakedWalk::FixAndCheck(image, walkModel); }
 
 }  // namespace Talvek

@@ -68,6 +68,8 @@ public:
     // Deletes every task and the slot table; published objects are UnloadAll's to destroy.
     virtual ~ResourceCache() {
         freeTasks_.Clear();
+        waiting_.Clear();
+        freeRetired_.Clear();
         for (Task* task : allTasks_) {
             delete task;
         }

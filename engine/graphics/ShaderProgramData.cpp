@@ -104,6 +104,6 @@ uint32_t ShaderConstantData::ElementSize(uint32_t type) {
     return type < TypeCount ? sizes[type] : 0;
 }
 
-bool ShaderProgramData::Fixup(const BakedImage& image) { return BakedWalk::FixAndCheck(image, walkProgram); }
+bool ShaderProgramData::Fixup(BakedImage& image) { return BakedWalk::FixAndCheck(image, walkProgram); }
 
 }  // namespace Talvek

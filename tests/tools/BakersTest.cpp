@@ -281,7 +281,7 @@ TEST_F(BakersTest, SourceErrorsNameTheFileAndTheKey) {
 TEST(BakedDataTest, TheBuildBakesEveryFileTheEngineNeeds) {
     struct Case {
         const char* path;
-        bool (*fixup)(const BakedImage&);
+        bool (*fixup)(BakedImage&);
     };
     const Case files[] = {
         {"Shaders/Default.sdr.bin", &ShaderProgramData::Fixup}, {"Shaders/Skinned.sdr.bin", &ShaderProgramData::Fixup},

@@ -20,7 +20,7 @@ namespace Talvek {
 namespace {
 
 using Bytes = std::vector<char>;
-using Fixup = bool (*)(const BakedImage&);
+using Fixup = bool (*)(BakedImage&);
 
 Bytes readBaked(const std::string& path) {
     std::ifstream in(Test::DataDir() + "/" + path, std::ios::binary);
