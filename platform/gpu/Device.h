@@ -113,6 +113,9 @@ public:
     bool ReadLevel(Texture* texture, unsigned mip, std::vector<uint8_t>& rgba8);
     bool ReadLevelFloat(Texture* texture, unsigned mip, std::vector<float>& rgba);
 
+    // Waits until the GPU has done everything issued so far (benchmarks, tools).
+    void Finish() { glFinish(); }
+
     // Reports and clears pending GL errors; true when there were none.
     static bool CheckErrors(const char* what);
 

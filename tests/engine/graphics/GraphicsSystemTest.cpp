@@ -1,3 +1,5 @@
+#include <thread>
+
 #include "tests/engine/graphics/GraphicsFixture.h"
 
 #include "engine/graphics/BlendState.h"
@@ -370,6 +372,45 @@ TEST_F(GraphicsSystemTest, ShaderFileThatDoesNotCompileFailsInit) {
     EXPECT_FALSE(shader->Init(TextFile("Shaders/Broken.fs", "#version 450\nvoid main() { nope(); }\n")));
     EXPECT_FALSE(shader->Init(DataLocation()));
     graphics_.DestroyFragmentShader(shader);
+}
+
+TEST_F(GraphicsSystemTest, ObjectsInitialisedOnAWorkerDrawOnTheMainThread) {
+    VertexShader* vs = nullptr;
+    FragmentShader* fs = nullptr;
+    VertexBuffer* vertices = nullptr;
+    Texture* texture = nullptr;
+    std::thread worker([&] {
+        vs = MakeVertexShader(kColourVS);
+        fs = MakeFragmentShader(kColourFS);
+        const Color cyan(0, 1, 1, 1);
+        PositionColorVertex quad[6] = {{{-1, -1, 0.5f}, cyan}, {{1, -1, 0.5f}, cyan}, {{-1, 1, 0.5f}, cyan},
+                                       {{-1, 1, 0.5f}, cyan},  {{1, -1, 0.5f}, cyan}, {{1, 1, 0.5f}, cyan}};
+        graphics_.CreateVertexBuffer(vertices);
+        EXPECT_TRUE(vertices->Init(quad, sizeof quad, false));
+        uint8_t texel[4] = {1, 2, 3, 4};
+        void* levels[1] = {texel};
+        graphics_.CreateTexture(texture);
+        EXPECT_TRUE(texture->Init(levels, Vector2(1, 1), 28, 1, false));
+    });
+    worker.join();
+    graphics_.Clear(Color(0, 0, 0, 1), true);
+    vs->Set();
+    fs->Set();
+    vertices->Set(sizeof(PositionColorVertex));
+    graphics_.Draw(format_, 4, 6, 0);
+    EXPECT_TRUE(Near(Pixel(Width / 2, Height / 2), {0, 255, 255, 255}));
+    EXPECT_TRUE(Near(Pixel(texture->Texture_(), 0, 0), {1, 2, 3, 4}, 0));
+
+    std::thread cleaner([&] {
+        Free(vs);
+        Free(fs);
+        vertices->Deinit();
+        graphics_.DestroyVertexBuffer(vertices);
+        texture->Deinit();
+        graphics_.DestroyTexture(texture);
+    });
+    cleaner.join();
+    graphics_.Swap();
 }
 
 TEST(GraphicsSystemBaseTest, DisplayModesCollapseConsecutiveSizesAndProjectionViewMultiplies) {
