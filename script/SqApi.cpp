@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <new>
 
 #include "script/SqCompiler.h"
 #include "script/SqVM.h"
@@ -53,6 +54,9 @@ SQRESULT guarded(SQVM* v, F&& f) {
     try {
         return f();
     } catch (const ScriptError&) {
+        return SQ_ERROR;
+    } catch (const std::bad_alloc&) {
+        v->lastError = v->outOfMemory;
         return SQ_ERROR;
     }
 }
@@ -131,6 +135,7 @@ HSQUIRRELVM sq_open(SQInteger initialstacksize) {
     SQVM* v = new SQVM();
     v->stack.resize(size_t(initialstacksize) < kMaxStack ? size_t(initialstacksize) : kMaxStack);
     v->root = NewTable(v);
+    v->outOfMemory = StrValue(v, "out of memory");
     RegisterBaseLib(v);
     return v;
 }
@@ -169,7 +174,12 @@ SQRESULT sq_compilebuffer(HSQUIRRELVM v, const SQChar* s, SQInteger size, const 
     }
     const char* source = sourcename ? sourcename : "";
     CompileError err;
-    Proto* p = Compile(v, std::string_view(s, length), source, err);
+    Proto* p = nullptr;
+    try {
+        p = Compile(v, std::string_view(s, length), source, err);
+    } catch (const std::bad_alloc&) {
+        err.message = "out of memory";
+    }
     if (!p) {
         SetError(v, err.message.c_str());
         v->errorSource = source;
@@ -504,6 +514,10 @@ SQRESULT sq_call(HSQUIRRELVM v, SQInteger params, SQBool retval, SQBool raiseerr
             Push(v, r == Exec::Suspended ? Value() : result);
         }
         return SQ_OK;
+    } catch (const std::bad_alloc&) {
+        v->lastError = v->outOfMemory;
+        v->top = funcSlot + 1;
+        return SQ_ERROR;
     } catch (const ScriptError&) {
         v->top = funcSlot + 1;
         if (raiseerror) {
@@ -547,6 +561,10 @@ SQRESULT sq_wakeupvm(HSQUIRRELVM v, SQBool resumedret, SQBool retval, SQBool rai
             Push(v, r == Exec::Suspended ? Value() : result);
         }
         return SQ_OK;
+    } catch (const std::bad_alloc&) {
+        v->lastError = v->outOfMemory;
+        v->top = h;
+        return SQ_ERROR;
     } catch (const ScriptError&) {
         v->top = h;
         if (raiseerror) {

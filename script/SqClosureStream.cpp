@@ -1,6 +1,7 @@
 #include "script/SqClosureStream.h"
 
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "script/SqVM.h"
@@ -266,6 +267,8 @@ SQRESULT sq_readclosure(HSQUIRRELVM v, SQREADFUNC readf, SQUserPointer up) {
         return sq_throwerror(v, f.message.c_str());
     } catch (const ScriptError&) {
         return SQ_ERROR;
+    } catch (const std::bad_alloc&) {
+        return sq_throwerror(v, "out of memory");
     }
 }
 

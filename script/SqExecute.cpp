@@ -1,6 +1,7 @@
 // The interpreter: script frames run in one loop (a script calling a script does not recurse
 // on the native stack); natives and host calls nest, bounded by kMaxNativeDepth.
 #include <cmath>
+#include <new>
 
 #include "script/SqOpcodes.h"
 #include "script/SqVM.h"
@@ -357,6 +358,41 @@ void recordPosition(SQVM* vm, const Frame& f, const uint32_t* pc) {
     vm->errorColumn = 0;
     vm->errorSource = p->source ? p->source->text : std::string();
     vm->errorPositioned = true;
+}
+
+// After an error in the run that started at entryIndex: when a try block of this run
+// catches it, prepares its handler and returns true; otherwise unwinds the run's frames
+// and returns false.
+bool handleError(SQVM* vm, uint32_t entryIndex, const uint32_t* pc) {
+    Frame& cur = vm->frames.back();
+    cur.pc = pc;
+    recordPosition(vm, cur, pc);
+    // A handler that throws again forever is bounded like a loop.
+    const bool exhausted = vm->limited && (vm->budget == 0 || --vm->budget == 0);
+    if (exhausted) {
+        SetError(vm, "instruction budget exhausted");
+    }
+    if (!exhausted && !vm->traps.empty() && vm->traps.back().frameIndex >= entryIndex) {
+        const Trap t = vm->traps.back();
+        vm->traps.pop_back();
+        while (vm->frames.size() - 1 > t.frameIndex) {
+            closeUpvals(vm, vm->frames.back().base);
+            vm->frames.pop_back();
+        }
+        closeUpvals(vm, t.reg);
+        Frame& handler = vm->frames.back();
+        vm->stack[t.reg] = vm->lastError;
+        handler.pc = t.target;
+        vm->top = handler.base + handler.closure->proto->stackSize;
+        vm->errorPositioned = false;
+        return true;
+    }
+    closeUpvals(vm, vm->frames[entryIndex].base);
+    vm->frames.resize(entryIndex);
+    while (!vm->traps.empty() && vm->traps.back().frameIndex >= entryIndex) {
+        vm->traps.pop_back();
+    }
+    return false;
 }
 
 Exec execute(SQVM* vm, uint32_t entryIndex, Value& result, bool throwFirst) {
@@ -738,35 +774,16 @@ Exec execute(SQVM* vm, uint32_t entryIndex, Value& result, bool throwFirst) {
 #undef RC
 #undef DISPATCH
         } catch (const ScriptError&) {
-            Frame& cur = vm->frames.back();
-            cur.pc = pc;
-            recordPosition(vm, cur, pc);
-            // A handler that throws again forever is bounded like a loop.
-            const bool exhausted = vm->limited && (vm->budget == 0 || --vm->budget == 0);
-            if (exhausted) {
-                SetError(vm, "instruction budget exhausted");
-            }
-            if (!exhausted && !vm->traps.empty() && vm->traps.back().frameIndex >= entryIndex) {
-                const Trap t = vm->traps.back();
-                vm->traps.pop_back();
-                while (vm->frames.size() - 1 > t.frameIndex) {
-                    closeUpvals(vm, vm->frames.back().base);
-                    vm->frames.pop_back();
-                }
-                closeUpvals(vm, t.reg);
-                Frame& handler = vm->frames.back();
-                vm->stack[t.reg] = vm->lastError;
-                handler.pc = t.target;
-                vm->top = handler.base + handler.closure->proto->stackSize;
-                vm->errorPositioned = false;
+            if (handleError(vm, entryIndex, pc)) {
                 continue;
             }
-            closeUpvals(vm, vm->frames[entryIndex].base);
-            vm->frames.resize(entryIndex);
-            while (!vm->traps.empty() && vm->traps.back().frameIndex >= entryIndex) {
-                vm->traps.pop_back();
-            }
             throw;
+        } catch (const std::bad_alloc&) {
+            vm->lastError = vm->outOfMemory;
+            if (handleError(vm, entryIndex, pc)) {
+                continue;
+            }
+            throw ScriptError{};
         }
     }
 #undef LOAD_FRAME

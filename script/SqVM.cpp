@@ -156,6 +156,7 @@ void CollectGarbage(SQVM* vm) {
     markObj(vm, vm->arrayDelegate);
     markObj(vm, vm->closureDelegate);
     markValue(vm, vm->lastError);
+    markValue(vm, vm->outOfMemory);
     for (const Frame& f : vm->frames) {
         markObj(vm, f.closure);
     }
@@ -467,6 +468,9 @@ Value Arith(SQVM* vm, uint8_t op, const Value& a, const Value& b) {
         }
     }
     if (op == OP_ADD && (a.type == T::String || b.type == T::String)) {
+        if ((a.type == T::String ? a.s->text.size() : 0) + (b.type == T::String ? b.s->text.size() : 0) > kMaxStringLength) {
+            Raise(vm, "string too long");
+        }
         std::string text;
         if (a.type == T::String) {
             text.reserve(a.s->text.size() + (b.type == T::String ? b.s->text.size() : 16));

@@ -67,6 +67,7 @@ struct SQVM {
     std::vector<Sq::Obj*> grayList;
 
     Sq::Value lastError;
+    Sq::Value outOfMemory;          // made at start-up: reporting it needs no allocation
     std::string errorSource;
     int32_t errorLine = 0;
     int32_t errorColumn = 0;
@@ -95,7 +96,8 @@ constexpr uint32_t kMaxStack = 1u << 20;      // values
 constexpr uint32_t kMaxFrames = 20000;        // script call depth
 constexpr int kMaxNativeDepth = 64;           // nested native -> script -> native chains
 constexpr uint32_t kNativeReserve = 24;
-constexpr size_t kMaxTraps = 10000;           // try blocks open at once       // free slots a native may use before growing
+constexpr size_t kMaxTraps = 10000;           // try blocks open at once
+constexpr size_t kMaxStringLength = 64u << 20;       // free slots a native may use before growing
 
 // Objects.
 String* NewString(SQVM* vm, std::string_view text);

@@ -264,6 +264,7 @@ TEST(ScriptLanguage, RuntimeErrorsReportMessageAndLine) {
         {"foreach (x in 5) {}", "cannot iterate integer", 1},
         {"\"abc\".tointeger()", "cannot convert the string", 1},
         {"return 1 | 1.5", "bitwise op between 'integer' and 'float'", 1},
+        {"local s = \"x\"\nwhile (true) s += s", "string too long", 2},
     });
 }
 
