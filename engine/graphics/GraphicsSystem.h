@@ -15,7 +15,7 @@
 
 namespace Talvek {
 
-class GraphicsSystem : public GraphicsSystemBase {
+class GraphicsSystem final : public GraphicsSystemBase {
 public:
     GraphicsSystem() = default;
     ~GraphicsSystem();
