@@ -59,9 +59,11 @@ unsigned AttributeLocation(unsigned semantic, unsigned semanticIndex) {
 
 // --- contexts -------------------------------------------------------------------------
 
-Device::Scope::Scope(Device& device) : device_(device) {
+Device::Scope::Scope(Device& device, bool quiet) : device_(device) {
     if (device.context_ == nullptr) {
-        Report("GPU object work before the device started");
+        if (!quiet) {
+            Report("GPU object work before the device started");
+        }
         return;
     }
     if (device.OnMainThread() || leasedContext != nullptr) {
@@ -348,7 +350,7 @@ void Device::DestroyBuffer(Buffer*& buffer) {
     if (buffer == nullptr) {
         return;
     }
-    Scope scope(*this);
+    Scope scope(*this, true);
     if (scope.Ready()) {
         glDeleteBuffers(1, &buffer->name);
     }
@@ -440,7 +442,7 @@ void Device::DestroyShader(Shader*& shader) {
     if (shader == nullptr) {
         return;
     }
-    if (shader->program != 0) {
+    if (shader->program != 0 && context_ != nullptr) {
         if (OnMainThread()) {
             glDeleteProgram(shader->program);
             GLuint& current = shader->stage == Stage::Vertex ? vertexProgram_ : fragmentProgram_;
@@ -483,7 +485,7 @@ void Device::DestroyInputLayout(InputLayout*& layout) {
     if (layout == nullptr) {
         return;
     }
-    if (layout->vao != 0) {
+    if (layout->vao != 0 && context_ != nullptr) {
         if (OnMainThread()) {
             glDeleteVertexArrays(1, &layout->vao);
         } else {
@@ -680,7 +682,7 @@ void Device::DestroyTexture(Texture*& texture) {
     if (texture == nullptr) {
         return;
     }
-    Scope scope(*this);
+    Scope scope(*this, true);
     if (scope.Ready()) {
         glDeleteTextures(1, &texture->name);
     }
@@ -874,7 +876,7 @@ void Device::DestroySampler(Sampler*& sampler) {
     if (sampler == nullptr) {
         return;
     }
-    Scope scope(*this);
+    Scope scope(*this, true);
     if (scope.Ready()) {
         glDeleteSamplers(1, &sampler->name);
     }

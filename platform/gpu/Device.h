@@ -128,7 +128,8 @@ private:
     // Makes a context current for object work on the calling thread for its lifetime.
     class Scope {
     public:
-        explicit Scope(Device& device);
+        // Quiet scopes serve releases, which have nothing to do once the device has stopped.
+        explicit Scope(Device& device, bool quiet = false);
         ~Scope();
         bool Ready() const { return ready_; }
     private:

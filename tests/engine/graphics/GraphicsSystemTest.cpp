@@ -307,6 +307,31 @@ TEST_F(GraphicsSystemTest, ResizeRecreatesFollowScreenTargetsOnly) {
     EXPECT_TRUE(graphics_.RenderTargets_().empty());
 }
 
+TEST_F(GraphicsSystemTest, RenderTargetsOfEachFormatClearToTheirChannels) {
+    struct Case {
+        unsigned format;
+        float expected[4];
+    };
+    const Case cases[] = {
+        {28, {0.25f, 0.5f, 0.75f, 1}},
+        {41, {0.25f, 0, 0, 1}},
+        {10, {0.25f, 0.5f, 0.75f, 1}},
+    };
+    for (const Case& c : cases) {
+        RenderTarget* target = nullptr;
+        graphics_.CreateRenderTarget(target);
+        ASSERT_TRUE(target->Init(Vector2(4, 4), c.format, false, false)) << c.format;
+        target->Clear(Color(0.25f, 0.5f, 0.75f, 1), false);
+        std::vector<float> texels;
+        ASSERT_TRUE(graphics_.Device_()->ReadLevelFloat(target->ColorTexture_(), 0, texels));
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_NEAR(texels[i], c.expected[i], 0.01f) << "format " << c.format << " channel " << i;
+        }
+        target->Deinit();
+        graphics_.DestroyRenderTarget(target);
+    }
+}
+
 TEST_F(GraphicsSystemTest, DynamicRawTextureMapsAndStaticOneDoesNot) {
     Texture* dynamic = nullptr;
     Texture* fixed = nullptr;

@@ -111,6 +111,8 @@ TEST_F(TextureTest, DdsCubeVolumeAndArraysKeepTheirLayout) {
     DDSFile lineArray = DDSFile::Dx10(28, 2, 1, std::vector<uint8_t>(faces.begin(), faces.begin() + 16));
     lineArray.dimension = 2;
     lineArray.arraySize = 2;
+    DDSFile planeArray = DDSFile::Dx10(28, 1, 1, std::vector<uint8_t>(faces.begin(), faces.begin() + 12));
+    planeArray.arraySize = 3;
     DDSFile cubes = DDSFile::Dx10(28, 1, 1, concat(faces, faces));
     cubes.misc = 0x4;
     cubes.arraySize = 2;
@@ -126,6 +128,7 @@ TEST_F(TextureTest, DdsCubeVolumeAndArraysKeepTheirLayout) {
         {"cube array", cubes, GL_TEXTURE_CUBE_MAP_ARRAY, 12},
         {"volume", volume, GL_TEXTURE_3D, 4},
         {"1D array", lineArray, GL_TEXTURE_1D_ARRAY, 4},
+        {"2D array", planeArray, GL_TEXTURE_2D_ARRAY, 3},
     };
     for (const Case& c : cases) {
         Texture* texture = FromDDS(c.file.Bytes());
