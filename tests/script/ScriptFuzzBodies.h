@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "script/SqOpcodes.h"
 #include "script/SqVM.h"
 #include "script/sqstdmath.h"
 #include "script/squirrel.h"
@@ -88,13 +89,109 @@ inline SQInteger readBytes(SQUserPointer up, SQUserPointer dest, SQInteger size)
     return SQInteger(n);
 }
 
-inline void FuzzClosureStream(const uint8_t* data, size_t size) {
+// Builds a stream whose instructions come from the input with every operand brought into
+// range, so that most of them pass the verifier and the interpreter meets every opcode
+// with operands of every type.
+class VerifiableStream {
+public:
+    VerifiableStream(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+
+    std::string Build() {
+        put16(SQ_BYTECODE_STREAM_TAG);
+        out_ += "TSQC";
+        put16(1);
+        out_ += std::string("\x01\x04\x04\x00", 4);
+        function(0, 0);
+        out_ += "TAIL";
+        return out_;
+    }
+
+private:
+    static constexpr uint32_t kStack = 8;
+
+    uint8_t next() { return pos_ < size_ ? data_[pos_++] : 0; }
+    void put16(uint16_t x) { out_.push_back(char(x)); out_.push_back(char(x >> 8)); }
+    void put32(uint32_t x) { for (int k = 0; k < 4; ++k) out_.push_back(char(x >> (8 * k))); }
+    void text(const std::string& t) { put32(uint32_t(t.size())); out_ += t; }
+
+    uint32_t operand(Sq::Opnd kind, uint32_t pc, uint32_t ncode, uint32_t nup, uint32_t nfunc) {
+        const uint8_t b = next();
+        switch (kind) {
+        case Sq::Opnd::Reg: return b % (kStack - 4);
+        case Sq::Opnd::Const: return b % 4;
+        case Sq::Opnd::Upv: return nup ? b % nup : 0;
+        case Sq::Opnd::Func: return nfunc ? b % nfunc : 0;
+        case Sq::Opnd::Num: return b % 2;
+        case Sq::Opnd::Imm: return b;
+        case Sq::Opnd::Jump: return uint32_t(int32_t(b % ncode) - int32_t(pc + 1) + Sq::kSbxBias);
+        default: return 0;
+        }
+    }
+
+    void function(uint32_t nup, int depth) {
+        const uint32_t nfunc = depth < 2 ? next() % 3 : 0;
+        const uint32_t ncode = 2 + next() % 30;
+        out_ += "FUNC";
+        text("f");
+        text("fuzz");
+        put16(uint16_t(1 + next() % 2));
+        put16(0);
+        put16(uint16_t(kStack));
+        out_.push_back(0);
+        out_.push_back(0);
+        put32(4);
+        out_.push_back(1); put32(next() % 5);
+        out_.push_back(2); put32(0x3fc00000);   // 1.5
+        out_.push_back(4); text(next() % 2 ? "main" : "len");
+        out_.push_back(3); out_.push_back(char(next() % 2));
+        put32(nup);
+        for (uint32_t k = 0; k < nup; ++k) {
+            out_.push_back(1);
+            put16(uint16_t(next() % kStack));
+        }
+        put32(ncode);
+        for (uint32_t pc = 0; pc + 1 < ncode; ++pc) {
+            const Sq::Op op = Sq::Op(next() % Sq::OP_COUNT);
+            const Sq::OpInfo& info = Sq::kOpInfo[op];
+            const uint32_t a = operand(info.a, pc, ncode, nup, nfunc);
+            if (Sq::IsBxForm(op)) {
+                put32(Sq::EncodeBx(op, a, operand(info.b, pc, ncode, nup, nfunc)));
+            } else {
+                const uint32_t b = operand(info.b, pc, ncode, nup, nfunc);
+                put32(Sq::Encode(op, a, b, operand(info.c, pc, ncode, nup, nfunc)));
+            }
+            const bool guardsJump = (op >= Sq::OP_EQJ && op <= Sq::OP_GEJK) || op == Sq::OP_FORLT || op == Sq::OP_FORLTK;
+            if (guardsJump && pc + 2 < ncode) {
+                ++pc;
+                put32(Sq::EncodeBx(Sq::OP_JMP, 0, operand(Sq::Opnd::Jump, pc, ncode, nup, nfunc)));
+            }
+        }
+        put32(Sq::Encode(Sq::OP_RETURN, next() % kStack, next() % 2, 0));
+        for (uint32_t k = 0; k < ncode; ++k) put32(1);
+        put32(nfunc);
+        for (uint32_t k = 0; k < nfunc; ++k) function(1 + next() % 2, depth + 1);
+    }
+
+    const uint8_t* data_;
+    size_t size_;
+    size_t pos_ = 0;
+    std::string out_;
+};
+
+inline void readAndRun(const uint8_t* data, size_t size) {
     HSQUIRRELVM v = openMachine();
     ByteCursor cursor{data, size, 0};
     if (SQ_SUCCEEDED(sq_readclosure(v, readBytes, &cursor))) {
         runTop(v);
     }
     sq_close(v);
+}
+
+// The input as a stream, then the input as the instructions of a verifiable stream.
+inline void FuzzClosureStream(const uint8_t* data, size_t size) {
+    readAndRun(data, size);
+    const std::string built = VerifiableStream(data, size).Build();
+    readAndRun(reinterpret_cast<const uint8_t*>(built.data()), built.size());
 }
 
 }  // namespace ScriptFuzz
