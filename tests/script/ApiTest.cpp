@@ -292,6 +292,30 @@ TEST_F(ScriptMachine, SlotOperationsFollowTheStackProtocol) {
     EXPECT_EQ(sq_gettop(v_), 1);
 }
 
+SQInteger nativeWithOuter(HSQUIRRELVM v) {
+    // Stack: this, the argument, then the free variable.
+    SQInteger arg = 0, outer = 0;
+    sq_getinteger(v, 2, &arg);
+    sq_getinteger(v, 3, &outer);
+    sq_pushinteger(v, arg * 100 + outer + sq_gettop(v));
+    return 1;
+}
+
+TEST_F(ScriptMachine, NativeFreeVariablesFollowTheArgumentsAndParamChecksApply) {
+    sq_pushroottable(v_);
+    sq_pushstring(v_, "WithOuter", -1);
+    sq_pushinteger(v_, 7);
+    sq_newclosure(v_, nativeWithOuter, 1);
+    ASSERT_EQ(sq_setparamscheck(v_, 2, nullptr), SQ_OK);
+    sq_newslot(v_, -3, SQFalse);
+    sq_pop(v_, 1);
+    ASSERT_EQ(sq_gettop(v_), 0);
+    EXPECT_EQ(ScriptTest::Run(v_, "return WithOuter(5)").value, "510");
+    ScriptTest::Outcome wrong = ScriptTest::Run(v_, "return WithOuter(5, 6)");
+    EXPECT_FALSE(wrong.ok);
+    EXPECT_NE(wrong.error.find("wrong number of parameters"), std::string::npos);
+}
+
 SQInteger hostRandom() { return 12345; }
 SQUnsignedInteger gHostSeed = 0;
 void hostSeed(SQUnsignedInteger seed) { gHostSeed = seed; }
