@@ -1,0 +1,170 @@
+#include "engine/graphics/BitmapText.h"
+
+#include <algorithm>
+
+#include "engine/foundation/Color.h"
+#include "engine/graphics/BitmapFont.h"
+#include "engine/graphics/GraphicsSystem.h"
+#include "engine/graphics/IndexBuffer.h"
+#include "engine/graphics/VertexBuffer.h"
+
+namespace Talvek {
+
+namespace {
+constexpr unsigned VERTEX_BYTES = sizeof(PositionUVColorVertex);
+constexpr unsigned DXGI_FORMAT_R32_UINT = 42;
+}  // namespace
+
+BitmapText::BitmapText(BitmapFont* font) : font_(font) {}
+
+BitmapText::~BitmapText() {
+    GraphicsSystem* graphics = font_ != nullptr ? font_->Graphics() : nullptr;
+    if (vertexBuffer_ != nullptr) {
+        vertexBuffer_->Deinit();
+        graphics->DestroyVertexBuffer(vertexBuffer_);
+    }
+    if (indexBuffer_ != nullptr) {
+        indexBuffer_->Deinit();
+        graphics->DestroyIndexBuffer(indexBuffer_);
+    }
+}
+
+void BitmapText::Text(const std::string& text) {
+    text_ = text;
+    updateVertexBuffer_();
+}
+
+void BitmapText::Alignment(const Vector2& alignment) {
+    alignment_ = alignment;
+    updateVertexBuffer_();
+}
+
+void BitmapText::Opacity(float opacity) {
+    opacity_ = opacity;
+    updateVertexBuffer_();
+}
+
+void BitmapText::stripColourCodes_(std::string& clean, std::vector<ColourChange>& changes) const {
+    const std::size_t length = text_.size();
+    for (std::size_t i = 0; i < length; ++i) {
+        const char c = text_[i];
+        if (c != '^') {
+            clean.push_back(c);
+            continue;
+        }
+        if (i + 1 == length) {
+            break;   // a trailing caret is dropped
+        }
+        if (const Color* colour = font_->ColourCode(text_[i + 1])) {
+            changes.push_back({static_cast<unsigned>(clean.size()), colour->r, colour->g, colour->b});
+            ++i;
+        } else {
+            clean.push_back(c);   // an unknown code prints its caret; the next character follows
+        }
+    }
+}
+
+// Characters beyond the font's glyph table have no metrics: they neither advance nor draw.
+void BitmapText::measure_(const std::string& clean) {
+    const float lineHeight = static_cast<float>(font_->LineHeight());
+    float height = lineHeight;
+    float widest = 0;
+    float width = 0;
+    for (const char c : clean) {
+        if (c == '\n') {
+            widest = std::max(widest, width);
+            width = 0;
+            height += lineHeight;
+        } else if (const BitmapGlyph* glyph = font_->Glyph(static_cast<unsigned char>(c))) {
+            width += glyph->advance;
+        }
+    }
+    extent_ = Vector2(std::max(widest, width), height);
+}
+
+void BitmapText::updateVertexBuffer_() {
+    vertices_.clear();
+    if (font_ == nullptr || !font_->Loaded()) {
+        extent_ = Vector2(0, 0);
+        return;
+    }
+    std::string clean;
+    std::vector<ColourChange> changes;
+    stripColourCodes_(clean, changes);
+    measure_(clean);
+
+    const float lineHeight = static_cast<float>(font_->LineHeight());
+    const float lineStart = -(alignment_.x * extent_.x);
+    float penX = lineStart;
+    float penY = alignment_.y * extent_.y;
+    float red = 1, green = 1, blue = 1;
+    std::size_t nextChange = 0;
+    vertices_.reserve(clean.size() * 4);
+    for (std::size_t i = 0; i < clean.size(); ++i) {
+        // Codes written back to back all land on one position: the last one wins, and none
+        // is left behind to hold up the codes after it.
+        while (nextChange < changes.size() && changes[nextChange].position == i) {
+            red = changes[nextChange].red;
+            green = changes[nextChange].green;
+            blue = changes[nextChange].blue;
+            ++nextChange;
+        }
+        const char c = clean[i];
+        if (const BitmapGlyph* g = font_->Glyph(static_cast<unsigned char>(c))) {
+            const float left = penX + g->offsetX;
+            const float right = left + g->width;
+            const float top = penY - g->offsetY;
+            const float bottom = top - g->height;
+            const uint32_t colour = Color(red, green, blue, opacity_).ColorU32();
+            PositionUVColorVertex corner;
+            corner.colour = colour;
+            corner.position = Vector3(left, bottom, 0);
+            corner.uv = Vector2(g->u, g->v + g->uvHeight);
+            vertices_.push_back(corner);
+            corner.position = Vector3(left, top, 0);
+            corner.uv = Vector2(g->u, g->v);
+            vertices_.push_back(corner);
+            corner.position = Vector3(right, top, 0);
+            corner.uv = Vector2(g->u + g->uvWidth, g->v);
+            vertices_.push_back(corner);
+            corner.position = Vector3(right, bottom, 0);
+            corner.uv = Vector2(g->u + g->uvWidth, g->v + g->uvHeight);
+            vertices_.push_back(corner);
+            penX += g->advance;
+        }
+        if (c == '\n') {
+            penX = lineStart;
+            penY -= lineHeight;
+        }
+    }
+}
+
+void BitmapText::resizeVertexBuffer_(unsigned vertexCount) {
+    if (vertexCount <= capacity_) {
+        return;
+    }
+    GraphicsSystem* graphics = font_->Graphics();
+    capacity_ = vertexCount;
+    if (vertexBuffer_ != nullptr) {
+        vertexBuffer_->Deinit();
+        graphics->DestroyVertexBuffer(vertexBuffer_);
+    }
+    if (indexBuffer_ != nullptr) {
+        indexBuffer_->Deinit();
+        graphics->DestroyIndexBuffer(indexBuffer_);
+    }
+    graphics->CreateVertexBuffer(vertexBuffer_);
+    vertexBuffer_->Init(nullptr, vertexCount * VERTEX_BYTES, true);
+    const unsigned quads = vertexCount / 4;
+    std::vector<uint32_t> indices;
+    indices.reserve(quads * 6);
+    for (uint32_t q = 0; q < quads; ++q) {
+        const uint32_t first = q * 4;
+        indices.insert(indices.end(), {first, first + 1, first + 2, first + 2, first + 3, first});
+    }
+    graphics->CreateIndexBuffer(indexBuffer_);
+    indexBuffer_->Init(indices.data(), static_cast<unsigned>(indices.size() * sizeof(uint32_t)),
+                       DXGI_FORMAT_R32_UINT, false);
+}
+
+}  // namespace Talvek
