@@ -17,7 +17,9 @@ constexpr unsigned DXGI_FORMAT_R32_UINT = 42;
 
 BitmapText::BitmapText(BitmapFont* font) : font_(font) {}
 
-BitmapText::~BitmapText() {
+BitmapText::~BitmapText() { releaseBuffers_(); }
+
+void BitmapText::releaseBuffers_() {
     GraphicsSystem* graphics = font_ != nullptr ? font_->Graphics() : nullptr;
     if (vertexBuffer_ != nullptr) {
         vertexBuffer_->Deinit();
@@ -145,14 +147,7 @@ void BitmapText::resizeVertexBuffer_(unsigned vertexCount) {
     }
     GraphicsSystem* graphics = font_->Graphics();
     capacity_ = vertexCount;
-    if (vertexBuffer_ != nullptr) {
-        vertexBuffer_->Deinit();
-        graphics->DestroyVertexBuffer(vertexBuffer_);
-    }
-    if (indexBuffer_ != nullptr) {
-        indexBuffer_->Deinit();
-        graphics->DestroyIndexBuffer(indexBuffer_);
-    }
+    releaseBuffers_();
     graphics->CreateVertexBuffer(vertexBuffer_);
     vertexBuffer_->Init(nullptr, vertexCount * VERTEX_BYTES, true);
     const unsigned quads = vertexCount / 4;

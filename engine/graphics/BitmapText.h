@@ -58,6 +58,7 @@ private:
     void stripColourCodes_(std::string& clean, std::vector<ColourChange>& changes) const;
     void measure_(const std::string& clean);
     void resizeVertexBuffer_(unsigned vertexCount);
+    void releaseBuffers_();
 
     BitmapFont* font_;
     std::string text_;
