@@ -61,9 +61,11 @@ bool parseNumber(const std::string& text, Value& out) {
         return false;
     }
     const char* s = text.c_str();
+    const char* digits = (*s == '-' || *s == '+') ? s + 1 : s;
+    const int base = (digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) ? 16 : 10;
     char* end = nullptr;
     errno = 0;
-    long long n = std::strtoll(s, &end, 0);
+    long long n = std::strtoll(s, &end, base);
     if (*end == '\0' && errno == 0) {
         out = Value::Int(int32_t(n));
         return true;

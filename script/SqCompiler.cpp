@@ -597,57 +597,63 @@ private:
         }
     }
 
-    void whileStatement_() {
-        advance_();
-        expect_(Tok::LParen);
-        int32_t jCond = emitJump_(OP_JMP);
-        int32_t bodyStart = pc_();
-        // The condition is compiled after the body so that each pass takes one jump; its
-        // tokens are read first, so it is parsed into a side buffer of instructions.
-        std::vector<uint32_t> condCode, condLines;
-        Exp cond;
-        {
-            size_t mark = fs_->code.size();
-            cond = expression_();
-            expect_(Tok::RParen);
-            int32_t jTrue = condJump_(cond, true);
-            condCode.assign(fs_->code.begin() + long(mark), fs_->code.end());
-            condLines.assign(fs_->lines.begin() + long(mark), fs_->lines.end());
-            // Store the jump's position relative to the start of the condition.
-            jTrue -= int32_t(mark);
-            fs_->code.resize(mark);
-            fs_->lines.resize(mark);
-            fs_->freeReg = nactive_();
-            bodyStart = pc_();
-            Block loop;
-            beginLoop_(loop);
-            scopedStatement_();
-            leaveBlock_();
-            int32_t condStart = pc_();
-            patchTo_(jCond, condStart);
-            relocate_(condCode, condLines, mark, size_t(condStart));
-            fs_->code.insert(fs_->code.end(), condCode.begin(), condCode.end());
-            fs_->lines.insert(fs_->lines.end(), condLines.begin(), condLines.end());
-            patchTo_(condStart + jTrue, bodyStart);
-            endLoop_(loop, condStart, pc_());
-        }
+    // Instructions compiled now and placed later (loop conditions and steps go after the
+    // body so that each pass takes one jump).
+    struct Aside {
+        size_t mark = 0;
+        std::vector<uint32_t> code, lines;
+        int32_t jump = -1;   // the condition's jump back into the body, relative to the run
+    };
+    void beginAside_(Aside& side) { side.mark = fs_->code.size(); }
+    void endAside_(Aside& side) {
+        side.code.assign(fs_->code.begin() + long(side.mark), fs_->code.end());
+        side.lines.assign(fs_->lines.begin() + long(side.mark), fs_->lines.end());
+        fs_->code.resize(side.mark);
+        fs_->lines.resize(side.mark);
+        fs_->freeReg = nactive_();
     }
-
-    // Moves a run of instructions compiled at `from` to `to`: jumps that leave the run are
-    // adjusted so that their targets stay put.
-    void relocate_(std::vector<uint32_t>& code, std::vector<uint32_t>&, size_t from, size_t to) {
-        int32_t delta = int32_t(to) - int32_t(from);
-        for (size_t k = 0; k < code.size(); ++k) {
-            Op op = OpOf(code[k]);
-            if (op == OP_JMP || op == OP_JMPIF || op == OP_JMPIFNOT || op == OP_PUSHTRAP || op == OP_FOREACH) {
-                int32_t target = int32_t(k) + 1 + ArgSBx(code[k]);
-                bool inside = target >= 0 && target <= int32_t(code.size());
-                if (!inside) {
-                    int32_t offset = ArgSBx(code[k]) - delta;
-                    code[k] = EncodeSBx(op, ArgA(code[k]), offset);
+    Aside conditionAside_() {
+        Aside side;
+        beginAside_(side);
+        Exp cond = expression_();
+        side.jump = condJump_(cond, true) - int32_t(side.mark);
+        endAside_(side);
+        return side;
+    }
+    // Appends the run; jumps that leave it keep their targets. Returns where it starts.
+    int32_t placeAside_(Aside& side) {
+        const int32_t at = pc_();
+        const int32_t delta = at - int32_t(side.mark);
+        for (size_t k = 0; k < side.code.size(); ++k) {
+            uint32_t& ins = side.code[k];
+            const Op op = OpOf(ins);
+            if (op == OP_JMP || op == OP_JMPIF || op == OP_JMPIFNOT) {
+                const int32_t target = int32_t(k) + 1 + ArgSBx(ins);
+                if (target < 0 || target > int32_t(side.code.size())) {
+                    ins = EncodeSBx(op, ArgA(ins), ArgSBx(ins) - delta);
                 }
             }
         }
+        fs_->code.insert(fs_->code.end(), side.code.begin(), side.code.end());
+        fs_->lines.insert(fs_->lines.end(), side.lines.begin(), side.lines.end());
+        return at;
+    }
+
+    void whileStatement_() {
+        advance_();
+        expect_(Tok::LParen);
+        const int32_t jCond = emitJump_(OP_JMP);
+        Aside cond = conditionAside_();
+        expect_(Tok::RParen);
+        const int32_t bodyStart = pc_();
+        Block loop;
+        beginLoop_(loop);
+        scopedStatement_();
+        leaveBlock_();
+        const int32_t condStart = placeAside_(cond);
+        patchTo_(jCond, condStart);
+        patchTo_(condStart + cond.jump, bodyStart);
+        endLoop_(loop, condStart, pc_());
     }
 
     void doWhileStatement_() {
@@ -684,59 +690,44 @@ private:
             fs_->freeReg = nactive_();
         }
         expect_(Tok::Semicolon);
-        // Condition and step are compiled into side buffers and placed after the body.
-        size_t mark = fs_->code.size();
-        bool hasCond = tok_.kind != Tok::Semicolon;
-        int32_t jTrue = -1;
+        const bool hasCond = tok_.kind != Tok::Semicolon;
+        Aside cond;
         if (hasCond) {
-            Exp cond = expression_();
-            jTrue = condJump_(cond, true) - int32_t(mark);
-            fs_->freeReg = nactive_();
+            cond = conditionAside_();
         }
-        std::vector<uint32_t> condCode(fs_->code.begin() + long(mark), fs_->code.end());
-        std::vector<uint32_t> condLines(fs_->lines.begin() + long(mark), fs_->lines.end());
-        fs_->code.resize(mark);
-        fs_->lines.resize(mark);
         expect_(Tok::Semicolon);
+        Aside step;
+        beginAside_(step);
         if (tok_.kind != Tok::RParen) {
             statementLevel_ = depth_ + 1;
             DepthGuard guard(this);
-            Exp step = expression_();
-            (void)step;
+            Exp first = expression_();
+            (void)first;
             while (accept_(Tok::Comma)) {
                 statementLevel_ = depth_;
                 Exp more = expression_();
                 (void)more;
             }
-            fs_->freeReg = nactive_();
         }
-        std::vector<uint32_t> stepCode(fs_->code.begin() + long(mark), fs_->code.end());
-        std::vector<uint32_t> stepLines(fs_->lines.begin() + long(mark), fs_->lines.end());
-        fs_->code.resize(mark);
-        fs_->lines.resize(mark);
+        endAside_(step);
         expect_(Tok::RParen);
 
-        int32_t jCond = emitJump_(OP_JMP);
-        int32_t bodyStart = pc_();
+        const int32_t jCond = emitJump_(OP_JMP);
+        const int32_t bodyStart = pc_();
         Block loop;
         beginLoop_(loop);
         scopedStatement_();
         leaveBlock_();
-        int32_t stepStart = pc_();
-        const bool fused = fuseCountingStep_(stepCode, stepLines, condCode, jTrue);
-        relocate_(stepCode, stepLines, mark, size_t(stepStart));
-        fs_->code.insert(fs_->code.end(), stepCode.begin(), stepCode.end());
-        fs_->lines.insert(fs_->lines.end(), stepLines.begin(), stepLines.end());
+        const bool fused = hasCond && fuseCountingStep_(step.code, step.lines, cond.code, cond.jump);
+        const int32_t stepStart = placeAside_(step);
         if (fused) {
             patchTo_(stepStart + 1, bodyStart);
         }
-        int32_t condStart = pc_();
+        const int32_t condStart = pc_();
         patchTo_(jCond, condStart);
         if (hasCond) {
-            relocate_(condCode, condLines, mark, size_t(condStart));
-            fs_->code.insert(fs_->code.end(), condCode.begin(), condCode.end());
-            fs_->lines.insert(fs_->lines.end(), condLines.begin(), condLines.end());
-            patchTo_(condStart + jTrue, bodyStart);
+            placeAside_(cond);
+            patchTo_(condStart + cond.jump, bodyStart);
         } else {
             jumpBack_(bodyStart);
         }
@@ -819,15 +810,12 @@ private:
         fs_->freeReg = s;
         declareLocal_("(switch)");
         expect_(Tok::LBrace);
+        // Each case tests and, on a match, enters its body; a body that ends falls through
+        // into the next body over that case's test.
         int32_t nextTest = -1;
-        int32_t fallthrough = -1;
-        bool sawDefault = false;
         while (tok_.kind == Tok::KwCase) {
             advance_();
-            if (fallthrough < 0 && nextTest >= 0) {
-                // no body before: nothing to fall through
-            }
-            int32_t skip = pc_() > 0 && nextTest >= 0 ? emitJump_(OP_JMP) : -1;
+            const int32_t skip = nextTest >= 0 ? emitJump_(OP_JMP) : -1;
             if (nextTest >= 0) {
                 patchHere_(nextTest);
             }
@@ -845,7 +833,6 @@ private:
         if (tok_.kind == Tok::KwDefault) {
             advance_();
             expect_(Tok::Colon);
-            sawDefault = true;
             int32_t skip = nextTest >= 0 ? emitJump_(OP_JMP) : -1;
             if (nextTest >= 0) {
                 patchHere_(nextTest);
@@ -856,8 +843,6 @@ private:
             }
             caseBody_();
         }
-        (void)sawDefault;
-        (void)fallthrough;
         expect_(Tok::RBrace);
         if (nextTest >= 0) {
             patchHere_(nextTest);

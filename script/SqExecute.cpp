@@ -611,8 +611,11 @@ Exec execute(SQVM* vm, uint32_t entryIndex, Value& result, bool throwFirst) {
         L_GE: RA = Value::Bool(lessEqual(vm, RC, RB)); DISPATCH();
         L_CMP3: RA = Value::Int(Compare(vm, RB, RC)); DISPATCH();
         L_IN: {
+            // A table answers for its own slots only, not for the methods of its delegate.
+            const Value& container = RC;
             Value out;
-            RA = Value::Bool(TryGetSlot(vm, RC, RB, out));
+            RA = Value::Bool(container.type == T::Table ? container.t->Find(RB) != nullptr
+                                                        : TryGetSlot(vm, container, RB, out));
             DISPATCH();
         }
 // The next instruction is a JMP (the verifier checks it): skip it or take it here.
