@@ -8,38 +8,19 @@
 
 #include "engine/foundation/DelegateEx.h"
 #include "engine/graphics/ResourceCache.h"
+#include "engine/graphics/ResourceTask.h"
+#include "engine/graphics/Material.h"
 
 namespace Talvek {
 
 class GraphicsSystem;
-class Material;
 class MaterialCache;
 class ShaderCache;
 class TextureCache;
 
 // One material load in flight: the file is read on a worker, the states are made and the
 // textures and programs requested in the finish stage.
-class MaterialTask {
-public:
-    void Bind(ResourceCache<Material, MaterialTask>* cache, const std::string& path, uint32_t slot);
-    DelegateEx<void*, void> WorkStage() {
-        return DelegateEx<void*, void>::FromMethod<MaterialTask, &MaterialTask::load_>(this);
-    }
-    DelegateEx<void*, void> FinishStage() {
-        return DelegateEx<void*, void>::FromMethod<MaterialTask, &MaterialTask::finalize_>(this);
-    }
-
-    MaterialCache* cache_ = nullptr;
-    std::string path_;
-    uint32_t slot_ = 0;
-    Material* result_ = nullptr;
-    MaterialTask* next_ = nullptr;
-    MaterialTask* prev_ = nullptr;
-
-private:
-    void load_(void*);
-    void finalize_(void*);
-};
+class MaterialTask : public ResourceTask<Material, MaterialCache, MaterialTask, &Material::InitGPUThreaded> {};
 
 class MaterialCache : public ResourceCache<Material, MaterialTask> {
 public:
@@ -53,6 +34,8 @@ public:
     // programs loaded at once too. A file that fails leaves the default in the slot.
     Handle LoadImmediate(const std::string& path);
 
+    // A new, empty resource on this cache's dependencies (any thread).
+    Material* NewResource() const;
     GraphicsSystem* Graphics() const { return graphics_; }
     Talvek::TextureCache* TextureCache() const { return textures_; }
     Talvek::ShaderCache* ShaderCache() const { return shaders_; }

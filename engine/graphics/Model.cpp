@@ -6,10 +6,18 @@
 #include "engine/animation/AnimationController.h"
 #include "engine/foundation/DataLocation.h"
 #include "engine/foundation/Log.h"
+#include "engine/graphics/GraphicsSystem.h"
+#include "engine/graphics/IndexBuffer.h"
+#include "engine/graphics/Material.h"
+#include "engine/graphics/ShaderProgram.h"
+#include "engine/graphics/VertexBuffer.h"
+#include "engine/graphics/VertexFormat.h"
+#include "engine/graphics/VertexShader.h"
 
 namespace Talvek {
 
 std::atomic<uint32_t> Model::formatCount_{0};
+GraphicsSystem* Model::formatSystem_ = nullptr;
 VertexFormat* Model::staticFormat_ = nullptr;
 VertexFormat* Model::skinnedFormat_ = nullptr;
 
@@ -122,15 +130,198 @@ void Model::WriteSkinning(uint8_t* buffer, unsigned bufferBytes, const Matrix& p
 
 namespace Talvek {
 
+namespace {
+
+// Creates a vertex format of the elements and applies it against the signature shader of
+// its kind, which is loaded for that alone.
+void makeFormat(GraphicsSystem* graphics, VertexFormat*& format, bool skinned) {
+    graphics->CreateVertexFormat(format);
+    format->Clear();
+    format->AddAttribute(Gpu::SemanticPosition, 0, Gpu::FormatRGB32Float);
+    format->AddAttribute(Gpu::SemanticTexcoord, 0, Gpu::FormatRG32Float);
+    format->AddAttribute(Gpu::SemanticTexcoord, 1, Gpu::FormatRGB32Float);
+    format->AddAttribute(Gpu::SemanticTexcoord, 2, Gpu::FormatRGB32Float);
+    format->AddAttribute(Gpu::SemanticTexcoord, 3, Gpu::FormatRGB32Float);
+    if (skinned) {
+        format->AddAttribute(Gpu::SemanticTexcoord, 4, Gpu::FormatRGBA8Uint);
+        format->AddAttribute(Gpu::SemanticTexcoord, 5, Gpu::FormatRGBA32Float);
+    }
+    VertexShader* shader = nullptr;
+    graphics->CreateVertexShader(shader);
+    shader->Init(DataLocation(skinned ? "Shaders/DefaultModelDynamic.vs" : "Shaders/DefaultModelStatic.vs"));
+    format->Apply(shader);
+    shader->Deinit();
+    graphics->DestroyVertexShader(shader);
+}
+
+// The interleaved vertices of a mesh record in the static or skinned layout.
+std::vector<unsigned char> interleave(const MeshData& mesh) {
+    const bool skinned = mesh.IsSkinned();
+    const unsigned size = skinned ? Model::SkinnedVertexSize : Model::StaticVertexSize;
+    std::vector<unsigned char> out(size_t{mesh.vertexCount} * size);
+    for (uint32_t v = 0; v < mesh.vertexCount; ++v) {
+        unsigned char* at = out.data() + size_t{v} * size;
+        std::memcpy(at, &mesh.positions.Get()[v], 12);
+        std::memcpy(at + 12, &mesh.uvs.Get()[v], 8);
+        std::memcpy(at + 20, &mesh.normals.Get()[v], 12);
+        std::memcpy(at + 32, &mesh.tangents.Get()[v], 12);
+        std::memcpy(at + 44, &mesh.binormals.Get()[v], 12);
+        if (skinned) {
+            for (int j = 0; j < 4; ++j) {
+                at[56 + j] = static_cast<unsigned char>(mesh.jointIndices.Get()[v * 4 + j] & 0xFF);
+            }
+            std::memcpy(at + 60, &mesh.jointWeights.Get()[v], 16);
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+bool Model::Init(const DataLocation& location) { return InitFile(location) && InitGPUThreaded(); }
+
+bool Model::InitImmediate(const DataLocation& location) { return InitFile(location) && InitGPUImmediate(); }
+
+bool Model::InitGPUThreaded() { return initGPU_(false); }
+
+bool Model::InitGPUImmediate() { return initGPU_(true); }
+
+bool Model::initGPU_(bool immediate) {
+    if (image_.Empty()) {
+        return false;
+    }
+    if (staticFormat_ == nullptr) {
+        formatSystem_ = graphics_;
+        makeFormat(graphics_, staticFormat_, false);
+    }
+    if (skinnedFormat_ == nullptr) {
+        makeFormat(graphics_, skinnedFormat_, true);
+    }
+    const ModelData* model = data_();
+    for (unsigned m = 0; m < model->meshCount; ++m) {
+        const MeshData& record = model->meshes.Get()[m];
+        Mesh mesh;
+        mesh.data = &record;
+        mesh.vertexSize = record.IsSkinned() ? SkinnedVertexSize : StaticVertexSize;
+        mesh.format = record.IsSkinned() ? skinnedFormat_ : staticFormat_;
+        mesh.indexCount = record.indexCount;
+        std::vector<unsigned char> vertices = interleave(record);
+        graphics_->CreateVertexBuffer(mesh.vertexBuffer);
+        if (!mesh.vertexBuffer->Init(vertices.data(), static_cast<unsigned>(vertices.size()), false)) {
+            graphics_->DestroyVertexBuffer(mesh.vertexBuffer);
+            Log::Error("%s: the vertex buffer of mesh %u could not be made", image_.Name().c_str(), m);
+            Deinit();
+            return false;
+        }
+        graphics_->CreateIndexBuffer(mesh.indexBuffer);
+        if (!mesh.indexBuffer->Init(record.indices.Get(), record.indexCount * 4, Gpu::FormatR32Uint, false)) {
+            graphics_->DestroyIndexBuffer(mesh.indexBuffer);
+            mesh.vertexBuffer->Deinit();
+            graphics_->DestroyVertexBuffer(mesh.vertexBuffer);
+            Log::Error("%s: the index buffer of mesh %u could not be made", image_.Name().c_str(), m);
+            Deinit();
+            return false;
+        }
+        if (materials_ != nullptr) {
+            mesh.material = immediate ? materials_->LoadImmediate(record.materialPath)
+                                      : materials_->Load(record.materialPath);
+        }
+        meshes_.push_back(mesh);
+    }
+    return true;
+}
+
 void Model::Deinit() {
+    for (Mesh& mesh : meshes_) {
+        mesh.vertexBuffer->Deinit();
+        graphics_->DestroyVertexBuffer(mesh.vertexBuffer);
+        mesh.indexBuffer->Deinit();
+        graphics_->DestroyIndexBuffer(mesh.indexBuffer);
+    }
     meshes_.clear();
     if (counted_) {
         counted_ = false;
-        formatCount_.fetch_sub(1);
+        // The last model that read a file takes the shared formats with it.
+        if (formatCount_.fetch_sub(1) == 1) {
+            if (staticFormat_ != nullptr) {
+                formatSystem_->DestroyVertexFormat(staticFormat_);
+            }
+            if (skinnedFormat_ != nullptr) {
+                formatSystem_->DestroyVertexFormat(skinnedFormat_);
+            }
+        }
     }
     animationNames_.Clear();
     boneNames_.clear();
     image_.Free();
+}
+
+void Model::DrawMeshVertices(unsigned mesh) {
+    if (mesh >= meshes_.size()) {
+        return;
+    }
+    const Mesh& m = meshes_[mesh];
+    m.vertexBuffer->Set(m.vertexSize);
+    m.indexBuffer->Set(0);
+    graphics_->DrawIndexed(m.format, 4, m.indexCount, 0, 0);
+}
+
+void Model::DrawMesh(unsigned mesh, Material* material) {
+    if (mesh >= meshes_.size()) {
+        return;
+    }
+    Material* use = material != nullptr ? material : meshes_[mesh].material.Get();
+    if (use == nullptr) {
+        return;
+    }
+    for (unsigned p = 0; p < use->PassCount(); ++p) {
+        use->Begin(p);
+        use->Update(p);
+        DrawMeshVertices(mesh);
+        use->End(p);
+    }
+}
+
+void Model::Draw() {
+    for (unsigned m = 0; m < meshes_.size(); ++m) {
+        DrawMesh(m);
+    }
+}
+
+void Model::Draw(AnimationController* controller) {
+    for (unsigned m = 0; m < meshes_.size(); ++m) {
+        const Mesh& mesh = meshes_[m];
+        if (!mesh.data->IsSkinned() || controller == nullptr) {
+            DrawMesh(m);
+            continue;
+        }
+        // A skinned mesh is never drawn with a default material or program.
+        Material* material = mesh.material.Get();
+        if (!mesh.material.Loaded() || material == nullptr) {
+            continue;
+        }
+        const std::vector<Matrix>& joints = controller->JointMatrices(mesh.data->skeleton);
+        for (unsigned p = 0; p < material->PassCount(); ++p) {
+            const auto& shader = material->Shader(p);
+            ShaderProgram* program = shader.Get();
+            if (!shader.Loaded() || program == nullptr || program->BufferCount() == 0) {
+                continue;
+            }
+            material->Begin(p);
+            program->Update();
+            void* mapped = nullptr;
+            program->Map(mapped, 0);
+            if (mapped != nullptr) {
+                program->UpdateConstants(mapped, 0);
+                WriteSkinning(static_cast<uint8_t*>(mapped), program->BufferSize(0), graphics_->ProjectionView(),
+                              graphics_->World(), joints.data(), static_cast<unsigned>(joints.size()),
+                              mesh.data->skin.Get());
+                program->Unmap(0);
+            }
+            DrawMeshVertices(m);
+            material->End(p);
+        }
+    }
 }
 
 }  // namespace Talvek

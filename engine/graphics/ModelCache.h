@@ -8,35 +8,18 @@
 
 #include "engine/foundation/DelegateEx.h"
 #include "engine/graphics/ResourceCache.h"
+#include "engine/graphics/ResourceTask.h"
+#include "engine/graphics/Model.h"
 
 namespace Talvek {
 
 class GraphicsSystem;
 class MaterialCache;
-class Model;
 class ModelCache;
 
 // One model load in flight: the file is read on a worker, the buffers are made and the
 // materials requested in the finish stage.
-class ModelTask {
-public:
-    void Bind(ResourceCache<Model, ModelTask>* cache, const std::string& path, uint32_t slot);
-    DelegateEx<void*, void> WorkStage() { return DelegateEx<void*, void>::FromMethod<ModelTask, &ModelTask::load_>(this); }
-    DelegateEx<void*, void> FinishStage() {
-        return DelegateEx<void*, void>::FromMethod<ModelTask, &ModelTask::finalize_>(this);
-    }
-
-    ModelCache* cache_ = nullptr;
-    std::string path_;
-    uint32_t slot_ = 0;
-    Model* result_ = nullptr;
-    ModelTask* next_ = nullptr;
-    ModelTask* prev_ = nullptr;
-
-private:
-    void load_(void*);
-    void finalize_(void*);
-};
+class ModelTask : public ResourceTask<Model, ModelCache, ModelTask, &Model::InitGPUThreaded> {};
 
 class ModelCache : public ResourceCache<Model, ModelTask> {
 public:
@@ -50,6 +33,8 @@ public:
     // once too. A file that fails leaves the default in the slot.
     Handle LoadImmediate(const std::string& path);
 
+    // A new, empty resource on this cache's dependencies (any thread).
+    Model* NewResource() const;
     GraphicsSystem* Graphics() const { return graphics_; }
     Talvek::MaterialCache* MaterialCache() const { return materials_; }
 

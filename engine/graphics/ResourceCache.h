@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/foundation/DataLocation.h"
 #include "engine/foundation/DelegateEx.h"
 #include "engine/foundation/HashTable.h"
 #include "engine/foundation/IntrusiveList.h"
@@ -216,6 +217,23 @@ protected:
         return task;
     }
     void returnTask_(Task* task) { ReturnTask(task); }
+    // The immediate load of a resource whose GPU step loads what it depends on at once too:
+    // a new slot gets a fresh object (made by make) published once InitFile and
+    // InitGPUImmediate succeed; a failure leaves the default in the slot.
+    template <class Make>
+    Handle loadWholeNow_(const std::string& path, Make make) {
+        Handle handle;
+        if (load_(handle, path)) {
+            return handle;
+        }
+        T* object = make();
+        if (object->InitFile(DataLocation(path)) && object->InitGPUImmediate()) {
+            Publish(handle.Slot(), object);
+        } else {
+            delete object;
+        }
+        return handle;
+    }
 
     T* default_ = nullptr;
 

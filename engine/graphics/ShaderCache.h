@@ -7,34 +7,17 @@
 
 #include "engine/foundation/DelegateEx.h"
 #include "engine/graphics/ResourceCache.h"
+#include "engine/graphics/ResourceTask.h"
+#include "engine/graphics/ShaderProgram.h"
 
 namespace Talvek {
 
 class GraphicsSystem;
 class ShaderCache;
-class ShaderProgram;
 
 // One shader program load in flight: the program is read on a worker, its shaders and
 // buffers are made in the finish stage.
-class ShaderTask {
-public:
-    void Bind(ResourceCache<ShaderProgram, ShaderTask>* cache, const std::string& path, uint32_t slot);
-    DelegateEx<void*, void> WorkStage() { return DelegateEx<void*, void>::FromMethod<ShaderTask, &ShaderTask::load_>(this); }
-    DelegateEx<void*, void> FinishStage() {
-        return DelegateEx<void*, void>::FromMethod<ShaderTask, &ShaderTask::finalize_>(this);
-    }
-
-    ShaderCache* cache_ = nullptr;
-    std::string path_;
-    uint32_t slot_ = 0;
-    ShaderProgram* result_ = nullptr;
-    ShaderTask* next_ = nullptr;
-    ShaderTask* prev_ = nullptr;
-
-private:
-    void load_(void*);
-    void finalize_(void*);
-};
+class ShaderTask : public ResourceTask<ShaderProgram, ShaderCache, ShaderTask, &ShaderProgram::InitGPU> {};
 
 class ShaderCache : public ResourceCache<ShaderProgram, ShaderTask> {
 public:
@@ -44,6 +27,8 @@ public:
     ShaderCache(ThreadPool* pool, GraphicsSystem* graphics);
     ~ShaderCache() override;
 
+    // A new, empty resource on this cache's dependencies (any thread).
+    ShaderProgram* NewResource() const;
     GraphicsSystem* Graphics() const { return graphics_; }
 
 protected:

@@ -1,0 +1,68 @@
+#include "engine/graphics/TextureCache.h"
+
+#include "engine/foundation/DataLocation.h"
+#include "engine/foundation/Log.h"
+#include "engine/graphics/GraphicsSystem.h"
+#include "engine/graphics/Image.h"
+#include "engine/graphics/Texture.h"
+
+namespace Talvek {
+
+void TextureTask::Bind(ResourceCache<Texture, TextureTask>* cache, const std::string& path, uint32_t slot) {
+    cache_ = static_cast<TextureCache*>(cache);
+    path_ = path;
+    slot_ = slot;
+}
+
+void TextureTask::EntryPoint(void*) {
+    image_ = new Image();
+    succeeded_ = image_->Init(DataLocation(path_), true);
+}
+
+void TextureTask::Finalize(void*) {
+    if (succeeded_) {
+        Texture* texture = nullptr;
+        cache_->Graphics()->CreateTexture(texture);
+        // A texture the device refused is not published: the slot keeps the default and its
+        // loaded bit stays clear.
+        if (texture->Init(image_, 0, false)) {
+            cache_->Publish(slot_, texture);
+        } else {
+            Log::Error("%s: the image loaded but no texture could be made of it", path_.c_str());
+            texture->Deinit();
+            cache_->Graphics()->DestroyTexture(texture);
+        }
+    }
+    if (image_ != nullptr) {
+        image_->Deinit();
+        delete image_;
+        image_ = nullptr;
+    }
+    succeeded_ = false;
+    cache_->ReturnTask(this);
+}
+
+TextureCache::TextureCache(ThreadPool* pool, GraphicsSystem* graphics) : ResourceCache(pool), graphics_(graphics) {
+    Texture* texture = nullptr;
+    graphics->CreateTexture(texture);
+    Image image;
+    if (image.Init(DataLocation(DefaultPath), true)) {
+        texture->Init(&image, 0, false);
+    }
+    image.Deinit();
+    default_ = texture;
+}
+
+TextureCache::~TextureCache() {
+    if (default_ != nullptr) {
+        default_->Deinit();
+        graphics_->DestroyTexture(default_);
+    }
+}
+
+void TextureCache::destroyResource_(Texture* texture) {
+    texture->Deinit();
+    graphics_->DestroyTexture(texture);
+}
+
+}  // namespace Talvek
