@@ -1,0 +1,105 @@
+// The ordered post-processing passes of one camera. The chain input (the camera's first
+// render target) feeds the first pass in effect, each pass in effect reads the output of
+// the nearest pass in effect before it, and the output of the last pass in effect is what
+// the frame shows for the camera. A pass is in effect when it is enabled and has an output
+// (a placeholder slot has none). The chain owns its passes (RemoveCompositor hands one back).
+//
+// Every chain draws through one shared full-screen quad, made by the first Init and freed
+// by the last Deinit. Passes are made by name from the process-wide factory table, which
+// static initialisers fill before the game starts and which is only read afterwards.
+// Threads: Init, Deinit and the editing operations run where the camera system's component
+// hooks run (main thread); Render and DrawFullscreenQuad in Game::DrawFrame.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace Talvek {
+
+class CompositorBase;
+class GraphicsSystem;
+class RenderTarget;
+class VertexBuffer;
+class VertexFormat;
+
+class CompositorChain {
+public:
+    using Factory = CompositorBase* (*)(GraphicsSystem*);
+    enum AddDirection : unsigned { Front = 0, Back = 1 };
+
+    static constexpr unsigned QuadStride = 20;
+
+    explicit CompositorChain(GraphicsSystem* graphics) : graphics_(graphics) {}
+    CompositorChain(const CompositorChain&) = default;
+    CompositorChain& operator=(const CompositorChain&) = default;
+
+    // Pass name -> factory. Register with CompositorTable()[name] = factory; a later
+    // registration under a name replaces the earlier one.
+    static std::map<std::string, Factory>& CompositorTable();
+    // A new pass from the name's factory (neither initialised nor added), or null for a name
+    // that is not registered.
+    CompositorBase* Create(const std::string& name) const;
+
+    // Takes a share of the full-screen quad (the first chain makes it). Always true.
+    bool Init();
+    // Gives the share back (the last chain frees the quad), then deinitialises and deletes
+    // every pass. A chain that was not initialised only drops its passes.
+    void Deinit();
+
+    void Input(RenderTarget* target);
+    RenderTarget* Input() const { return input_; }
+    // The output of the last pass in effect, or the chain input when none is.
+    RenderTarget* Output() const;
+    const std::vector<CompositorBase*>& Compositors() const { return compositors_; }
+
+    // Appends (Back) or inserts at the front (Front) an initialised pass. An empty name
+    // becomes the number of passes before it ("0" for the first); a name already taken
+    // keeps its pass, and the new pass then has no name.
+    void AddCompositor(CompositorBase* compositor, const std::string& name, AddDirection direction);
+    // Reserves a named place holding a placeholder, filled later by SetCompositor.
+    void AddCompositorSlot(const std::string& name, AddDirection direction);
+    // Deinitialises and deletes the pass under the name and puts the given one in its place;
+    // false (nothing changes) for a name the chain does not have.
+    bool SetCompositor(const std::string& name, CompositorBase* compositor);
+    // Takes the pass out of the chain without deinitialising or deleting it.
+    void RemoveCompositor(CompositorBase* compositor);
+    // Puts a disabled pass back in effect / takes it out; it stays in the chain. Passes that
+    // are not in the chain are ignored.
+    void EnableCompositor(CompositorBase* compositor);
+    void DisableCompositor(CompositorBase* compositor);
+    bool CompositorEnabled(const CompositorBase* compositor) const;
+    // The pass under the name, or null.
+    CompositorBase* GetCompositor(const std::string& name) const;
+
+    // Renders every enabled pass in order, each from its current input.
+    void Render();
+    // Draws the shared quad as a 4-vertex triangle strip (the pass's material is bound).
+    void DrawFullscreenQuad();
+
+    // Chains initialised and not yet deinitialised.
+    static unsigned Count() { return count_; }
+    static VertexBuffer* FullscreenQuad() { return fullscreenQuad_; }
+
+private:
+    // The position of the pass, or the vector's size when it is not in the chain.
+    size_t find_(const CompositorBase* compositor) const;
+    std::string getCompositorName_(unsigned index) const;
+    void shiftNames_(unsigned from, int by);
+    // Rebuilds every pass's input from the chain input and the passes in effect.
+    void relink_();
+    bool inEffect_(size_t index) const;
+
+    std::vector<CompositorBase*> compositors_;
+    std::vector<bool> enabled_;   // parallel to compositors_
+    std::map<std::string, unsigned> names_;
+    GraphicsSystem* graphics_;
+    RenderTarget* input_ = nullptr;
+    bool initialised_ = false;
+
+    static VertexBuffer* fullscreenQuad_;
+    static VertexFormat* vertexFormat_;
+    static unsigned count_;
+};
+
+}  // namespace Talvek
