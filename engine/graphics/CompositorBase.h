@@ -30,6 +30,10 @@ public:
         return texture_ == other.texture_ && target_ == other.target_;
     }
 
+    // Makes the source the texture of a sampler of a pass of the material, in place of what
+    // the sampler held; an unset target or a pass or sampler the material lacks binds nothing.
+    void BindMaterial(Material* material, unsigned pass, unsigned sampler) const;
+
 private:
     Talvek::Texture* texture_ = nullptr;
     Talvek::RenderTarget* target_ = nullptr;

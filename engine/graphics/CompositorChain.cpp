@@ -2,6 +2,7 @@
 
 #include "engine/graphics/CompositorBase.h"
 #include "engine/graphics/GraphicsSystem.h"
+#include "engine/graphics/Material.h"
 #include "engine/graphics/RenderTarget.h"
 #include "engine/graphics/VertexBuffer.h"
 #include "engine/graphics/VertexFormat.h"
@@ -31,6 +32,19 @@ constexpr unsigned TriangleStrip = 5;
 constexpr unsigned RGBA16Float = 10;
 
 }  // namespace
+
+void CompositorTarget::BindMaterial(Material* material, unsigned pass, unsigned sampler) const {
+    if (material == nullptr || !*this || pass >= material->PassCount() ||
+        sampler >= material->PassByIndex(pass).Samplers().size()) {
+        return;
+    }
+    Material::Sampler& entry = material->PassByIndex(pass).SamplerByIndex(sampler);
+    if (target_ != nullptr) {
+        entry.RenderTarget(target_);
+    } else {
+        entry.Texture(texture_);
+    }
+}
 
 void CompositorBase::Init() {
     graphics_->CreateRenderTarget(output_);
