@@ -40,15 +40,10 @@ Upval* findUpval(SQVM* vm, Value* slot) {
 // The frame is pushed last, so a failure leaves the frames as they were. Registers past the
 // arguments are not cleared: the compiler writes every register before reading it, and a
 // stale value is still a live value (the collector marks the whole stack).
-inline void pushFrame(SQVM* vm, Closure* cl, uint32_t base, uint32_t nargs, uint32_t resultSlot, bool entry) {
+__attribute__((noinline)) void pushFrameSlow(SQVM* vm, Closure* cl, uint32_t base, uint32_t nargs,
+                                             uint32_t resultSlot, bool entry) {
     const Proto* p = cl->proto;
     const uint32_t nparams = p->nparams;
-    if (nargs == nparams && !p->varargs && vm->frames.size() < kMaxFrames &&
-        base + p->stackSize + kNativeReserve <= vm->stack.size()) {
-        vm->frames.push_back(Frame{cl, p->code.data(), base, resultSlot, entry});
-        vm->top = base + p->stackSize;
-        return;
-    }
     const uint32_t required = nparams - p->ndefaults;
     if (nargs < required || (!p->varargs && nargs > nparams)) {
         Raise(vm, "wrong number of parameters");
@@ -73,6 +68,19 @@ inline void pushFrame(SQVM* vm, Closure* cl, uint32_t base, uint32_t nargs, uint
     }
     vm->frames.push_back(Frame{cl, p->code.data(), base, resultSlot, entry});
     vm->top = base + p->stackSize;
+}
+
+// The common call: exact argument count, room on the stack and in the frames.
+__attribute__((always_inline)) inline void pushFrame(SQVM* vm, Closure* cl, uint32_t base, uint32_t nargs,
+                                                     uint32_t resultSlot, bool entry) {
+    const Proto* p = cl->proto;
+    if (nargs == p->nparams && !p->varargs && vm->frames.size() < kMaxFrames &&
+        base + p->stackSize + kNativeReserve <= vm->stack.size()) {
+        vm->frames.push_back(Frame{cl, p->code.data(), base, resultSlot, entry});
+        vm->top = base + p->stackSize;
+        return;
+    }
+    pushFrameSlow(vm, cl, base, nargs, resultSlot, entry);
 }
 
 struct NativeScope {
@@ -449,8 +457,8 @@ Exec execute(SQVM* vm, uint32_t entryIndex, Value& result, bool throwFirst) {
         L_SETUPVAL: *cl->upvals[ArgB(ins)]->v = RA; DISPATCH();
         L_GETENV: {
             const Value& key = K[ArgBx(ins)];
-            if (R[0].type == T::Table) {
-                if (const Value* v = R[0].t->Find(key)) {
+            if (R[0].type == T::Table && key.type == T::String && key.s->Interned()) {
+                if (const Value* v = R[0].t->FindInterned(key.s)) {
                     RA = *v;
                     DISPATCH();
                 }

@@ -142,6 +142,8 @@ struct Table : Obj {
     Table() : Obj(T::Table) {}
     const Value* Find(const Value& key) const;
     Value* Find(const Value& key);
+    // Find for an interned string key (the names in scripts), inlined in the interpreter.
+    const Value* FindInterned(const String* key) const;
     // Inserts or replaces; the key must not be null.
     void Set(const Value& key, const Value& val);
     bool Remove(const Value& key, Value* removed);
@@ -203,6 +205,23 @@ struct NativeClosure : Obj {
     String* name = nullptr;
     explicit NativeClosure(SQFUNCTION f) : Obj(T::NativeClosure), fn(f) {}
 };
+
+inline const Value* Table::FindInterned(const String* key) const {
+    if (nodes.empty()) {
+        return nullptr;
+    }
+    const uint32_t mask = uint32_t(nodes.size() - 1);
+    for (uint32_t idx = key->Hash() & mask;; idx = (idx + 1) & mask) {
+        const Node& n = nodes[idx];
+        if (n.used) {
+            if (n.key.s == key && n.key.type == T::String) {
+                return &n.val;
+            }
+        } else if (n.val.type == T::Null) {
+            return nullptr;
+        }
+    }
+}
 
 // The name of a value's type as typeof reports it.
 const char* TypeName(T t);

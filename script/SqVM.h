@@ -23,6 +23,32 @@ struct Frame {
     bool entry;             // the first frame of an Execute: RETURN leaves the interpreter
 };
 
+// The call frames of a machine: a vector whose push and pop stay inline in the
+// interpreter (growth is the only out-of-line step).
+class FrameStack {
+public:
+    size_t size() const { return size_; }
+    Frame& back() { return data_[size_ - 1]; }
+    Frame& operator[](size_t k) { return data_[k]; }
+    const Frame* begin() const { return data_.data(); }
+    const Frame* end() const { return data_.data() + size_; }
+    void push_back(const Frame& f) {
+        if (size_ == data_.size()) {
+            grow_();
+        }
+        data_[size_++] = f;
+    }
+    void pop_back() { --size_; }
+    // Drops the frames from n up (n is at most size()).
+    void resize(size_t n) { size_ = n; }
+
+private:
+    __attribute__((noinline)) void grow_() { data_.resize(data_.empty() ? 32 : data_.size() * 2); }
+
+    std::vector<Frame> data_;
+    size_t size_ = 0;
+};
+
 struct Trap {
     uint32_t frameIndex;
     const uint32_t* target;
@@ -47,7 +73,7 @@ struct SQVM {
     std::vector<Sq::Value> stack;
     uint32_t top = 0;
     uint32_t apiBase = 0;           // bottom of the frame the C API indexes
-    std::vector<Sq::Frame> frames;
+    Sq::FrameStack frames;
     std::vector<Sq::Trap> traps;
     Sq::Upval* openUpvals = nullptr;  // sorted by stack slot, highest first
 

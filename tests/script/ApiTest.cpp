@@ -234,6 +234,20 @@ TEST_F(ScriptMachine, SuspendedScriptKeepsLocalsClosuresAndCanSuspendAgain) {
     EXPECT_EQ(gLog.back(), "13");
 }
 
+TEST_F(ScriptMachine, MainRunsAgainAfterItsWaitEndsAndSeesRootSlotsWrittenMeanwhile) {
+    load("function main() { Log(entityPtr_); Wait(0.1); Log(entityPtr_ + 1) }");
+    for (SQInteger id : {10, 20}) {
+        sq_pushroottable(v_);
+        sq_pushstring(v_, "entityPtr_", -1);
+        sq_pushinteger(v_, id);
+        sq_newslot(v_, -3, SQFalse);
+        sq_pop(v_, 1);
+        ASSERT_EQ(callRoot("main"), SQ_OK) << lastError();
+        ASSERT_EQ(sq_wakeupvm(v_, SQFalse, SQFalse, SQFalse, SQFalse), SQ_OK) << lastError();
+    }
+    EXPECT_EQ(gLog, (std::vector<std::string>{"10", "wait", "11", "20", "wait", "21"}));
+}
+
 TEST_F(ScriptMachine, SuspendThroughAnotherNativeCallIsRefused) {
     load("function inner() { Wait(1) }\n"
          "function main() { CallThrough(\"inner\") }");
