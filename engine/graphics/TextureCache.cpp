@@ -17,20 +17,26 @@ void TextureTask::Bind(ResourceCache<Texture, TextureTask>* cache, const std::st
 void TextureTask::EntryPoint(void*) {
     image_ = new Image();
     succeeded_ = image_->Init(DataLocation(path_), true);
+    texture_ = nullptr;
+    if (succeeded_) {
+        cache_->Graphics()->CreateTexture(texture_);
+        if (!texture_->Init(image_, 0, false)) {
+            texture_->Deinit();
+            cache_->Graphics()->DestroyTexture(texture_);
+        }
+    }
+    image_->Deinit();
+    delete image_;
+    image_ = nullptr;
 }
 
 void TextureTask::Finalize(void*) {
     if (succeeded_) {
-        Texture* texture = nullptr;
-        cache_->Graphics()->CreateTexture(texture);
-        // A texture the device refused is not published: the slot keeps the default and its
-        // loaded bit stays clear.
-        if (texture->Init(image_, 0, false)) {
-            cache_->Publish(slot_, texture);
+        if (texture_ != nullptr) {
+            cache_->Publish(slot_, texture_);
+            texture_ = nullptr;
         } else {
             Log::Error("%s: the image loaded but no texture could be made of it", path_.c_str());
-            texture->Deinit();
-            cache_->Graphics()->DestroyTexture(texture);
         }
     }
     if (image_ != nullptr) {

@@ -32,6 +32,7 @@ public:
 
     Image* image_ = nullptr;
     bool succeeded_ = false;
+    Texture* texture_ = nullptr;
     TextureCache* cache_ = nullptr;
     std::string path_;
     uint32_t slot_ = 0;

@@ -52,7 +52,8 @@ inline std::vector<char> MakeModelImage(const std::vector<SkeletonSpec>& skeleto
         const uint32_t bones = image.Add<BoneData>(count);
         for (uint32_t b = 0; b < count; ++b) {
             auto* bone = image.At<BoneData>(bones + b * sizeof(BoneData));
-            const std::string name = skeletons[s].names.empty() ? "B" + std::to_string(b) : skeletons[s].names[b];
+            std::string name = "B";
+            name = skeletons[s].names.empty() ? name.append(std::to_string(b)) : skeletons[s].names[b];
             Bake::CopyText(bone->name, sizeof(bone->name), name);
             bone->parent = skeletons[s].parents[b];
         }

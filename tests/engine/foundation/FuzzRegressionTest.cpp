@@ -8,6 +8,7 @@
 
 #include "engine/foundation/Log.h"
 #include "fuzz/DataFuzzBodies.h"
+#include "fuzz/ResourceFuzzBodies.h"
 #include "tests/support/TestPaths.h"
 
 namespace Talvek {
@@ -40,6 +41,9 @@ TEST(FuzzRegressionTest, KeptInputsRunCleanThroughEveryReaderAndTheFixup) {
     replay("Json", &Fuzz::FuzzJson);
     replay("Xml", &Fuzz::FuzzXml);
     replay("Baked", &Fuzz::FuzzBaked);
+    replay("ShaderProgram", &Fuzz::FuzzShaderProgram);
+    replay("Material", &Fuzz::FuzzMaterial);
+    replay("Model", &Fuzz::FuzzModel);
 }
 
 }  // namespace

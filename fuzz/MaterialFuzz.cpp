@@ -1,0 +1,6 @@
+#include "fuzz/ResourceFuzzBodies.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    Talvek::Fuzz::FuzzMaterial(data, size);
+    return 0;
+}
