@@ -18,6 +18,7 @@ void TextureTask::EntryPoint(void*) {
     image_ = new Image();
     succeeded_ = image_->Init(DataLocation(path_), true);
     texture_ = nullptr;
+    // Decoding and uploading are the bulk of a texture load: both stay off the main thread.
     if (succeeded_) {
         cache_->Graphics()->CreateTexture(texture_);
         if (!texture_->Init(image_, 0, false)) {

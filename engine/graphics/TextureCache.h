@@ -16,8 +16,9 @@ class Image;
 class Texture;
 class TextureCache;
 
-// One texture load in flight: the image is decoded on a worker, the texture is made from it
-// in the finish stage.
+// One texture load in flight: the image is decoded and the texture made from it on a worker
+// (the device creates objects on any thread), so the finish stage on the main thread only
+// publishes it. A texture the device refuses is not published.
 class TextureTask {
 public:
     void Bind(ResourceCache<Texture, TextureTask>* cache, const std::string& path, uint32_t slot);
