@@ -5,6 +5,8 @@
 #include "engine/foundation/DataLocation.h"
 #include "engine/foundation/Log.h"
 #include "engine/graphics/BitmapText.h"
+#include "engine/graphics/GraphicsSystem.h"
+#include "engine/graphics/VertexFormat.h"
 
 namespace Talvek {
 
@@ -74,11 +76,37 @@ bool BitmapFont::Init(const DataLocation& location) { return InitFile(location) 
 
 bool BitmapFont::InitImmediate(const DataLocation& location) { return InitFile(location) && InitGPUImmediate(); }
 
-bool BitmapFont::InitGPUImmediate() { return true; }
+bool BitmapFont::InitGPUImmediate() {
+    initGPU_(true);
+    return true;
+}
 
-bool BitmapFont::InitGPUThreaded() { return true; }
+bool BitmapFont::InitGPUThreaded() {
+    initGPU_(false);
+    return true;
+}
+
+// Without a graphics system or a material cache (tools, layout tests) that part is skipped.
+void BitmapFont::initGPU_(bool immediate) {
+    if (graphics_ != nullptr && vertexFormat_ == nullptr) {
+        graphics_->CreateVertexFormat(vertexFormat_);
+        PositionUVColorVertex::Format(vertexFormat_);
+    }
+    if (materials_ == nullptr) {
+        return;
+    }
+    pageMaterials_.clear();
+    for (unsigned p = 0; p < PageCount(); ++p) {
+        const std::string path = PageName(p);
+        pageMaterials_.push_back(immediate ? materials_->LoadImmediate(path) : materials_->Load(path));
+    }
+}
 
 void BitmapFont::Deinit() {
+    if (vertexFormat_ != nullptr) {
+        graphics_->DestroyVertexFormat(vertexFormat_);
+    }
+    pageMaterials_.clear();
     image_.Free();
     header_ = nullptr;
     glyphs_ = nullptr;

@@ -14,18 +14,20 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/foundation/BakeHelper.h"
 #include "engine/foundation/BakedPtr.h"
 #include "engine/foundation/Color.h"
 #include "engine/foundation/HashTable.h"
+#include "engine/graphics/MaterialCache.h"
 
 namespace Talvek {
 
 class BitmapText;
 class DataLocation;
 class GraphicsSystem;
-class MaterialCache;
+class VertexFormat;
 
 // The metrics of one character, in pixels except the texture rectangle.
 struct BitmapGlyph {
@@ -118,10 +120,15 @@ public:
 
     GraphicsSystem* Graphics() const { return graphics_; }
     MaterialCache* Materials() const { return materials_; }
+    // The format of the texts' vertices; null before the GPU set-up.
+    Talvek::VertexFormat* VertexFormat() const { return vertexFormat_; }
+    // One material per page, in page order (empty before the GPU set-up).
+    const std::vector<MaterialCache::Handle>& PageMaterials() const { return pageMaterials_; }
 
 private:
     bool fixup_();
     void readColours_();
+    void initGPU_(bool immediate);
 
     GraphicsSystem* graphics_;
     MaterialCache* materials_;
@@ -129,6 +136,8 @@ private:
     BitmapFontHeader* header_ = nullptr;
     const BitmapGlyph* glyphs_ = nullptr;
     const BitmapPageName* pages_ = nullptr;
+    Talvek::VertexFormat* vertexFormat_ = nullptr;
+    std::vector<MaterialCache::Handle> pageMaterials_;
     HashTable<std::string, Color> colours_{COLOUR_BUCKETS};
 };
 

@@ -1,11 +1,17 @@
 #include "engine/graphics/BitmapText.h"
 
 #include <algorithm>
+#include <cstring>
+#include <new>
 
 #include "engine/foundation/Color.h"
+#include "engine/foundation/Log.h"
+#include "engine/foundation/Matrix.h"
 #include "engine/graphics/BitmapFont.h"
 #include "engine/graphics/GraphicsSystem.h"
 #include "engine/graphics/IndexBuffer.h"
+#include "engine/graphics/Material.h"
+#include "engine/graphics/RenderQueue.h"
 #include "engine/graphics/VertexBuffer.h"
 
 namespace Talvek {
@@ -160,6 +166,43 @@ void BitmapText::resizeVertexBuffer_(unsigned vertexCount) {
     graphics->CreateIndexBuffer(indexBuffer_);
     indexBuffer_->Init(indices.data(), static_cast<unsigned>(indices.size() * sizeof(uint32_t)),
                        DXGI_FORMAT_R32_UINT, false);
+}
+
+}  // namespace Talvek
+
+namespace Talvek {
+
+void BitmapText::Draw(RenderQueue* queue, const Matrix& world, unsigned char renderLayer, unsigned cameraId) {
+    if (vertices_.empty() || queue == nullptr || font_->Graphics() == nullptr || font_->VertexFormat() == nullptr ||
+        font_->PageMaterials().empty()) {
+        return;
+    }
+    const auto count = static_cast<unsigned>(vertices_.size());
+    void* recordMemory = queue->Allocator().Allocate(sizeof(DrawRecord));
+    void* copy = queue->Allocator().Allocate(count * VERTEX_BYTES);
+    if (recordMemory == nullptr || copy == nullptr) {
+        Log::Warning("text \"%.32s\": the render queue's frame memory is full; the text is not drawn", text_.c_str());
+        return;
+    }
+    std::memcpy(copy, vertices_.data(), count * VERTEX_BYTES);
+    auto* record = new (recordMemory) DrawRecord{this, static_cast<const PositionUVColorVertex*>(copy), count};
+    RenderObject object;
+    RenderObject::Create(object, renderLayer, world, font_->PageMaterials()[0],
+                         RenderObject::DrawCallback::FromMethod<DrawRecord, &DrawRecord::draw>(record));
+    queue->AddRenderObject(object, cameraId);
+}
+
+void BitmapText::DrawRecord::draw(RenderObject& object) {
+    text->resizeVertexBuffer_(vertexCount);
+    GraphicsSystem* graphics = text->font_->Graphics();
+    graphics->World(object.world);
+    if (Material* material = object.material.Get()) {
+        material->Update(object.pass);
+    }
+    text->vertexBuffer_->Data(const_cast<PositionUVColorVertex*>(vertices), vertexCount * VERTEX_BYTES);
+    text->vertexBuffer_->Set(VERTEX_BYTES);
+    text->indexBuffer_->Set(0);
+    graphics->DrawIndexed(text->font_->VertexFormat(), 4, vertexCount / 4 * 6, 0, 0);
 }
 
 }  // namespace Talvek

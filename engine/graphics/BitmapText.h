@@ -18,7 +18,10 @@ namespace Talvek {
 
 class BitmapFont;
 class IndexBuffer;
+class Matrix;
+class RenderQueue;
 class VertexBuffer;
+struct RenderObject;
 
 class BitmapText {
 public:
@@ -39,6 +42,12 @@ public:
     float Opacity() const { return opacity_; }
     void Opacity(float opacity);
 
+    // Queues the text for the camera with the font's first page material (page 0 serves
+    // every glyph), drawn with the world matrix: a copy of the vertices goes into the queue's
+    // per-frame allocator. Nothing is queued for an empty text, a font without GPU set-up or
+    // page material, or when the allocator is full (logged).
+    void Draw(RenderQueue* queue, const Matrix& world, unsigned char renderLayer, unsigned cameraId);
+
     BitmapFont* Font() const { return font_; }
     // Four vertices per laid-out character: bottom-left, top-left, top-right, bottom-right.
     const std::vector<PositionUVColorVertex>& Vertices() const { return vertices_; }
@@ -48,6 +57,14 @@ public:
     unsigned Capacity() const { return capacity_; }
 
 private:
+    // What the queued draw needs on the main thread, in the queue's per-frame allocator.
+    struct DrawRecord {
+        BitmapText* text;
+        const PositionUVColorVertex* vertices;
+        unsigned vertexCount;
+        void draw(RenderObject& object);
+    };
+
     struct ColourChange {
         unsigned position;
         float red, green, blue;

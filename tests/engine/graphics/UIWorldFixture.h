@@ -1,4 +1,4 @@
-// A world for the UI systems' tests: a factory with a graphics system that is not started
+// Entities for the UI systems' tests, and a world for those that draw nothing: a factory with a graphics system that is not started
 // (its size is what the layout reads) and entities made from concepts whose components
 // carry their default records.
 #pragma once
@@ -28,16 +28,11 @@ inline std::vector<char> DefaultRecord(unsigned typeId) {
     return record;
 }
 
-class UIWorldFixture : public ::testing::Test {
-protected:
-    void SetUp() override {
-        graphics_.Preinit(Vector2(1280, 720), false, false);
-        factory_.RegisterGraphicsSystems(&graphics_, nullptr, nullptr, nullptr);
-        world_.Factory(&factory_);
-    }
-    void TearDown() override { world_.Deinit(); }
+// Makes root entities of default components in a world; the concepts live as long as it.
+class UIEntities {
+public:
+    explicit UIEntities(World& world) : world_(world) {}
 
-    // A root entity with default components of the given types.
     EntityHandle Make(const std::string& name, const std::vector<unsigned>& types) {
         ConceptSpec spec{name, "UI", {}, {}};
         for (unsigned type : types) {
@@ -48,6 +43,23 @@ protected:
         world_.CreateEntityImmediate(out, blocks_.back()->Root(), EntityHandle::None);
         return out;
     }
+
+private:
+    World& world_;
+    std::vector<std::unique_ptr<ConceptBlock>> blocks_;
+};
+
+class UIWorldFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        graphics_.Preinit(Vector2(1280, 720), false, false);
+        factory_.RegisterGraphicsSystems(&graphics_, nullptr, nullptr, nullptr);
+        world_.Factory(&factory_);
+    }
+    void TearDown() override { world_.Deinit(); }
+
+    // A root entity with default components of the given types.
+    EntityHandle Make(const std::string& name, const std::vector<unsigned>& types) { return entities_.Make(name, types); }
 
     template <class System, class Handle>
     Handle Get(const EntityHandle& entity) {
@@ -60,7 +72,7 @@ protected:
     GraphicsSystem graphics_;
     GameFactory factory_;
     World world_{GameFactory::WORLD_PHASES, 32};
-    std::vector<std::unique_ptr<ConceptBlock>> blocks_;
+    UIEntities entities_{world_};
 };
 
 }  // namespace Talvek::Test
