@@ -63,7 +63,7 @@ bool BitmapTextSystem::PostInit() {
 }
 
 unsigned BitmapTextSystem::cameraIdOf_(const FixedString& type, unsigned current) const {
-    const GameFactory* factory = World() != nullptr ? World()->FactoryPtr() : nullptr;
+    const GameFactory* factory = FactoryOf(World());
     const RenderQueue* queue = factory != nullptr ? factory->RenderQueue() : nullptr;
     if (queue == nullptr) {
         return current;
@@ -76,7 +76,7 @@ unsigned BitmapTextSystem::cameraIdOf_(const FixedString& type, unsigned current
 void BitmapTextSystem::loadFont_(unsigned i, const FixedString& path) {
     bitmapFont_[i] = nullptr;
     bitmapText_[i] = nullptr;
-    const GameFactory* factory = World() != nullptr ? World()->FactoryPtr() : nullptr;
+    const GameFactory* factory = FactoryOf(World());
     if (factory == nullptr || factory->GraphicsSystem() == nullptr) {
         return;
     }
@@ -97,13 +97,7 @@ void BitmapTextSystem::loadFont_(unsigned i, const FixedString& path) {
 
 void BitmapTextSystem::InitComponent(unsigned* component) {
     const unsigned i = *component;
-    const EntityHandle entity = ComponentEntity(i);
-    const TransformHandle transform = FindComponent<TransformSystem, TransformHandle>(entity);
-    if (transform.Exists()) {
-        transform_[i] = transform;
-    } else if (!transform_[i].Exists()) {
-        Log::Warning("text component of entity \"%s\" has no transform: it is not drawn", entity.Name().c_str());
-    }
+    BindComponent<TransformSystem>(transform_[i], ComponentEntity(i), "text component", "transform");
     loadFont_(i, fontFile_[i]);
     cameraId_[i] = cameraIdOf_(cameraType_[i], cameraId_[i]);
 }
@@ -113,7 +107,7 @@ void BitmapTextSystem::DeinitComponent(unsigned* component) {
     if (bitmapFont_[i] == nullptr || bitmapText_[i] == nullptr) {
         return;
     }
-    const GameFactory* factory = World() != nullptr ? World()->FactoryPtr() : nullptr;
+    const GameFactory* factory = FactoryOf(World());
     SyncPoint* sync = factory != nullptr ? factory->SyncPoint() : nullptr;
     void* memory = sync != nullptr ? sync->FrameAllocator().Allocate(sizeof(DestroyRecord)) : nullptr;
     if (memory == nullptr) {
@@ -145,7 +139,7 @@ void BitmapTextSystem::reloadFont_(const ReloadRecord& record) {
 }
 
 void BitmapTextSystem::RenderText(float) {
-    const GameFactory* factory = World() != nullptr ? World()->FactoryPtr() : nullptr;
+    const GameFactory* factory = FactoryOf(World());
     RenderQueue* queue = factory != nullptr ? factory->RenderQueue() : nullptr;
     SyncPoint* sync = factory != nullptr ? factory->SyncPoint() : nullptr;
     for (ComponentIterator it = ActiveComponentIterator(); it.Valid(); ++it) {

@@ -44,12 +44,12 @@ const bool SpriteSystem::attributesRegistered_ = [] {
 EntitySystem* SpriteSystem::Create() { return new SpriteSystem; }
 
 GraphicsSystem* SpriteSystem::graphics_() const {
-    const GameFactory* factory = World() != nullptr ? World()->FactoryPtr() : nullptr;
+    const GameFactory* factory = FactoryOf(World());
     return factory != nullptr ? factory->GraphicsSystem() : nullptr;
 }
 
 MaterialCache* SpriteSystem::materials_() const {
-    const GameFactory* factory = World() != nullptr ? World()->FactoryPtr() : nullptr;
+    const GameFactory* factory = FactoryOf(World());
     return factory != nullptr ? factory->MaterialCache() : nullptr;
 }
 
@@ -110,13 +110,7 @@ void SpriteSystem::AwakeComponent(unsigned* component) {
     if (!materialPath_[i].Empty()) {
         SpriteHandle(this, component).AddMaterial(materialPath_[i].Str());
     }
-    const EntityHandle entity = ComponentEntity(i);
-    const TransformHandle transform = FindComponent<TransformSystem, TransformHandle>(entity);
-    if (transform.Exists()) {
-        transform_[i] = transform;
-    } else if (!transform_[i].Exists()) {
-        Log::Warning("sprite of entity \"%s\" has no transform: it is not drawn", entity.Name().c_str());
-    }
+    BindComponent<TransformSystem>(transform_[i], ComponentEntity(i), "sprite", "transform");
     frames_[i].resize(1);
 }
 
@@ -128,7 +122,7 @@ bool SpriteSystem::drawable_(unsigned i) const {
 }
 
 void SpriteSystem::RenderSprite(float) {
-    const GameFactory* factory = World() != nullptr ? World()->FactoryPtr() : nullptr;
+    const GameFactory* factory = FactoryOf(World());
     RenderQueue* queue = factory != nullptr ? factory->RenderQueue() : nullptr;
     if (queue == nullptr) {
         return;

@@ -44,21 +44,15 @@ bool UIButtonSystem::PostInit() {
 }
 
 void UIButtonSystem::AwakeComponent(unsigned* component) {
-    const EntityHandle entity = ComponentEntity(*component);
-    const UIResizeHandle resize = FindComponent<UIResizeSystem, UIResizeHandle>(entity);
-    if (resize.Exists()) {
-        uiResize_[*component] = resize;
-    } else if (!uiResize_[*component].Exists()) {
-        Log::Warning("UI button of entity \"%s\" has no UI-resize component: it does not react",
-                     entity.Name().c_str());
-    }
+    BindComponent<UIResizeSystem>(uiResize_[*component], ComponentEntity(*component), "UI button",
+                                  "UI-resize component");
 }
 
 void UIButtonSystem::Update(float dt) {
     if (!enableAll_) {
         return;
     }
-    const GameFactory* factory = World() != nullptr ? World()->FactoryPtr() : nullptr;
+    const GameFactory* factory = FactoryOf(World());
     if (factory == nullptr || factory->GraphicsSystem() == nullptr) {
         return;
     }

@@ -45,18 +45,12 @@ bool UIResizeSystem::PostInit() {
 }
 
 void UIResizeSystem::AwakeComponent(unsigned* component) {
-    const EntityHandle entity = ComponentEntity(*component);
-    const TransformHandle transform = FindComponent<TransformSystem, TransformHandle>(entity);
-    if (transform.Exists()) {
-        transform_[*component] = transform;
-    } else if (!transform_[*component].Exists()) {
-        Log::Warning("UI-resize component of entity \"%s\" has no transform: it is not laid out",
-                     entity.Name().c_str());
-    }
+    BindComponent<TransformSystem>(transform_[*component], ComponentEntity(*component), "UI-resize component",
+                                   "transform");
 }
 
 void UIResizeSystem::Update(float) {
-    const GameFactory* factory = World() != nullptr ? World()->FactoryPtr() : nullptr;
+    const GameFactory* factory = FactoryOf(World());
     if (factory == nullptr || factory->GraphicsSystem() == nullptr) {
         return;
     }
