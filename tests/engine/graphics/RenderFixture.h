@@ -8,14 +8,22 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <type_traits>
+#include <vector>
 
 #include "engine/foundation/DataLocation.h"
+#include "engine/foundation/SyncPoint.h"
 #include "engine/foundation/ThreadPool.h"
 #include "engine/graphics/MaterialCache.h"
 #include "engine/graphics/ModelCache.h"
+#include "engine/graphics/RenderQueue.h"
 #include "engine/graphics/ShaderCache.h"
 #include "engine/graphics/TextureCache.h"
+#include "engine/world/EntitySystem.h"
+#include "engine/world/GameFactory.h"
+#include "engine/world/World.h"
 #include "tests/engine/graphics/GraphicsFixture.h"
+#include "tests/engine/world/ConceptFixture.h"
 #include "tests/support/TestPaths.h"
 #include "tools/bakers/BakeSource.h"
 #include "tools/bakers/ImageWriter.h"
@@ -74,6 +82,102 @@ protected:
     std::unique_ptr<ShaderCache> shaders_;
     std::unique_ptr<MaterialCache> materials_;
     std::unique_ptr<ModelCache> models_;
+};
+
+// The packed record of one component type, every attribute at its default until set by name.
+class ComponentRecord {
+public:
+    explicit ComponentRecord(unsigned type) : type_(type), table_(EntitySystem::GetAttributeTable(type)) {
+        bytes_.resize(table_.Size());
+        for (Attribute* attribute : table_.Attributes()) {
+            attribute->setDefault(bytes_.data() + attribute->offset);
+        }
+    }
+    // Writes a packed value (a bool as a 32-bit 0 or 1).
+    template <class T>
+    ComponentRecord& Set(const std::string& name, const T& value) {
+        if constexpr (std::is_same_v<T, bool>) {
+            return Set<uint32_t>(name, value ? 1u : 0u);
+        } else {
+            std::memcpy(at_(name, sizeof(T)), &value, sizeof(T));
+            return *this;
+        }
+    }
+    // Writes an array: its count, then the elements in their slots.
+    template <class T>
+    ComponentRecord& SetArray(const std::string& name, const std::vector<T>& values) {
+        char* out = at_(name, 4 + values.size() * sizeof(T));
+        const uint32_t count = static_cast<uint32_t>(values.size());
+        std::memcpy(out, &count, 4);
+        for (size_t i = 0; i < values.size(); ++i) {
+            std::memcpy(out + 4 + i * sizeof(T), &values[i], sizeof(T));
+        }
+        return *this;
+    }
+    unsigned Type() const { return type_; }
+    const std::vector<char>& Bytes() const { return bytes_; }
+
+private:
+    char* at_(const std::string& name, size_t bytes) {
+        Attribute* attribute = table_.Find(name);
+        EXPECT_NE(attribute, nullptr) << name;
+        EXPECT_LE(bytes, attribute != nullptr ? attribute->size : 0u) << name;
+        return bytes_.data() + (attribute != nullptr ? attribute->offset : 0);
+    }
+
+    unsigned type_;
+    const AttributeTable& table_;
+    std::vector<char> bytes_;
+};
+
+// A world on the render fixture: a factory with the graphics system, a two-sided render
+// queue, the material and model caches and a handshake whose deferred calls the test runs
+// with Seam().
+class RenderWorldFixture : public RenderFixture {
+protected:
+    void SetUp() override {
+        RenderFixture::SetUp();
+        queue_ = std::make_unique<RenderQueue>(&graphics_, 2);
+        sync_ = std::make_unique<SyncPoint>();
+        factory_.RegisterGraphicsSystems(&graphics_, queue_.get(), materials_.get(), models_.get());
+        factory_.RegisterThreadingSystems(sync_.get(), &pool_);
+        world_.Factory(&factory_);
+    }
+    void TearDown() override {
+        // Copies still queued name components of the world: they run before it goes.
+        sync_->FinishDeferredCalls();
+        world_.Deinit();
+        queue_.reset();
+        RenderFixture::TearDown();
+    }
+
+    // A root entity (or a child of parent) with the given component records.
+    EntityHandle Make(const std::string& name, const std::vector<ComponentRecord>& components,
+                      unsigned parent = EntityHandle::None) {
+        ConceptSpec spec{name, "Test", {}, {}};
+        for (const ComponentRecord& record : components) {
+            spec.components.push_back({record.Type(), record.Bytes()});
+        }
+        blocks_.push_back(std::make_unique<ConceptBlock>(spec));
+        EntityHandle out;
+        world_.CreateEntityImmediate(out, blocks_.back()->Root(), parent);
+        return out;
+    }
+    // One frame of the update thread, then the handshake's deferred calls and the queue swap.
+    void Frame(float dt = 0.016f) {
+        world_.Update(dt);
+        Seam();
+    }
+    void Seam() {
+        sync_->FinishDeferredCalls();
+        queue_->SwapQueue(nullptr);
+    }
+
+    std::unique_ptr<RenderQueue> queue_;
+    std::unique_ptr<SyncPoint> sync_;
+    GameFactory factory_;
+    World world_{GameFactory::WORLD_PHASES, 32};
+    std::vector<std::unique_ptr<ConceptBlock>> blocks_;
 };
 
 }  // namespace Talvek::Test
