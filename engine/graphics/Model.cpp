@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "engine/animation/AnimationController.h"
 #include "engine/foundation/DataLocation.h"
@@ -9,6 +10,7 @@
 #include "engine/graphics/GraphicsSystem.h"
 #include "engine/graphics/IndexBuffer.h"
 #include "engine/graphics/Material.h"
+#include "engine/graphics/RenderQueue.h"
 #include "engine/graphics/ShaderProgram.h"
 #include "engine/graphics/VertexBuffer.h"
 #include "engine/graphics/VertexFormat.h"
@@ -256,14 +258,120 @@ void Model::Deinit() {
     image_.Free();
 }
 
+void Model::drawVertices_(GraphicsSystem* graphics, const Mesh& mesh) {
+    mesh.vertexBuffer->Set(mesh.vertexSize);
+    mesh.indexBuffer->Set(0);
+    graphics->DrawIndexed(mesh.format, 4, mesh.indexCount, 0, 0);
+}
+
 void Model::DrawMeshVertices(unsigned mesh) {
-    if (mesh >= meshes_.size()) {
+    if (mesh < meshes_.size()) {
+        drawVertices_(graphics_, meshes_[mesh]);
+    }
+}
+
+void Model::MeshRenderer::DrawStatic(RenderObject& object) {
+    graphics->World(object.world);
+    Material* material = object.material.Get();
+    if (material != nullptr && object.pass < material->PassCount()) {
+        if (ShaderProgram* program = material->Shader(object.pass).Get()) {
+            program->Update();
+        }
+    }
+    if (!callback.Empty()) {
+        callback(&object);
+    }
+    drawVertices_(graphics, *mesh);
+}
+
+void Model::SkinnedMeshRenderer::DrawSkinned(RenderObject& object) {
+    // A skinned mesh is never drawn with a default material or program.
+    Material* material = object.material.Get();
+    if (!object.material.Loaded() || material == nullptr || object.pass >= material->PassCount()) {
         return;
     }
-    const Mesh& m = meshes_[mesh];
-    m.vertexBuffer->Set(m.vertexSize);
-    m.indexBuffer->Set(0);
-    graphics_->DrawIndexed(m.format, 4, m.indexCount, 0, 0);
+    const auto& shader = material->Shader(object.pass);
+    ShaderProgram* program = shader.Get();
+    if (!shader.Loaded() || program == nullptr || program->BufferCount() == 0) {
+        return;
+    }
+    graphics->World(object.world);
+    program->Update();
+    void* mapped = nullptr;
+    program->Map(mapped, 0);
+    if (mapped != nullptr) {
+        program->UpdateConstants(mapped, 0);
+        WriteSkinning(static_cast<uint8_t*>(mapped), program->BufferSize(0), graphics->ProjectionView(), object.world,
+                      joints, jointCount, skin);
+        program->Unmap(0);
+    }
+    if (!callback.Empty()) {
+        callback(&object);
+    }
+    drawVertices_(graphics, *mesh);
+}
+
+void Model::Draw(RenderQueue* queue, const Matrix& world, unsigned char layer, unsigned cameraId,
+                 std::vector<MeshRenderer*>* renderers, const MaterialHandle* material) {
+    queue_(queue, nullptr, world, layer, cameraId, renderers, material);
+}
+
+void Model::Draw(RenderQueue* queue, AnimationController* controller, const Matrix& world, unsigned char layer,
+                 unsigned cameraId, std::vector<MeshRenderer*>* renderers, const MaterialHandle* material) {
+    // One copy of each skeleton's pose per frame: the main thread draws the pose of the frame
+    // that queued it, whatever the controller does meanwhile.
+    std::vector<const Matrix*> poses(SkeletonCount(), nullptr);
+    for (unsigned s = 0; controller != nullptr && s < poses.size(); ++s) {
+        const std::vector<Matrix>& joints = controller->JointMatrices(s);
+        void* block = queue->Allocator().Allocate(static_cast<uint32_t>(joints.size() * sizeof(Matrix)));
+        if (block != nullptr) {
+            std::memcpy(block, static_cast<const void*>(joints.data()), joints.size() * sizeof(Matrix));
+            poses[s] = static_cast<const Matrix*>(block);
+        }
+    }
+    queue_(queue, &poses, world, layer, cameraId, renderers, material);
+}
+
+void Model::queue_(RenderQueue* queue, const std::vector<const Matrix*>* poses, const Matrix& world,
+                   unsigned char layer, unsigned cameraId, std::vector<MeshRenderer*>* renderers,
+                   const MaterialHandle* material) {
+    using Callback = RenderObject::DrawCallback;
+    if (renderers != nullptr) {
+        renderers->clear();
+    }
+    for (const Mesh& mesh : meshes_) {
+        const bool skinned = poses != nullptr && mesh.data->IsSkinned();
+        const Matrix* pose = skinned ? (*poses)[mesh.data->skeleton] : nullptr;
+        if (skinned && pose == nullptr) {
+            continue;
+        }
+        void* block = queue->Allocator().Allocate(skinned ? sizeof(SkinnedMeshRenderer) : sizeof(MeshRenderer));
+        if (block == nullptr) {
+            continue;
+        }
+        MeshRenderer* renderer;
+        Callback callback;
+        if (skinned) {
+            auto* skinnedRenderer = new (block) SkinnedMeshRenderer();
+            skinnedRenderer->joints = pose;
+            skinnedRenderer->skin = mesh.data->skin.Get();
+            skinnedRenderer->jointCount = Skeleton(mesh.data->skeleton).boneCount;
+            skinnedRenderer->skeleton = mesh.data->skeleton;
+            callback = Callback::FromMethod<SkinnedMeshRenderer, &SkinnedMeshRenderer::DrawSkinned>(skinnedRenderer);
+            renderer = skinnedRenderer;
+        } else {
+            renderer = new (block) MeshRenderer();
+            callback = Callback::FromMethod<MeshRenderer, &MeshRenderer::DrawStatic>(renderer);
+        }
+        renderer->graphics = graphics_;
+        renderer->mesh = &mesh;
+        RenderObject object;
+        RenderObject::Create(object, layer, world, material != nullptr ? *material : mesh.material, callback);
+        queue->AddRenderObject(object, cameraId);
+        if (renderers != nullptr) {
+            renderers->push_back(renderer);
+        }
+    }
 }
 
 void Model::DrawMesh(unsigned mesh, Material* material) {
@@ -291,34 +399,25 @@ void Model::Draw() {
 void Model::Draw(AnimationController* controller) {
     for (unsigned m = 0; m < meshes_.size(); ++m) {
         const Mesh& mesh = meshes_[m];
-        if (!mesh.data->IsSkinned() || controller == nullptr) {
+        Material* material = mesh.material.Get();
+        if (!mesh.data->IsSkinned() || controller == nullptr || material == nullptr) {
             DrawMesh(m);
             continue;
         }
-        // A skinned mesh is never drawn with a default material or program.
-        Material* material = mesh.material.Get();
-        if (!mesh.material.Loaded() || material == nullptr) {
-            continue;
-        }
-        const std::vector<Matrix>& joints = controller->JointMatrices(mesh.data->skeleton);
+        // The queued skinned draw, run at once with the controller's pose and the current world.
+        SkinnedMeshRenderer renderer;
+        renderer.graphics = graphics_;
+        renderer.mesh = &mesh;
+        renderer.joints = controller->JointMatrices(mesh.data->skeleton).data();
+        renderer.jointCount = Skeleton(mesh.data->skeleton).boneCount;
+        renderer.skin = mesh.data->skin.Get();
+        renderer.skeleton = mesh.data->skeleton;
+        RenderObject object;
+        RenderObject::Create(object, 0, graphics_->World(), mesh.material, {});
         for (unsigned p = 0; p < material->PassCount(); ++p) {
-            const auto& shader = material->Shader(p);
-            ShaderProgram* program = shader.Get();
-            if (!shader.Loaded() || program == nullptr || program->BufferCount() == 0) {
-                continue;
-            }
+            object.pass = p;
             material->Begin(p);
-            program->Update();
-            void* mapped = nullptr;
-            program->Map(mapped, 0);
-            if (mapped != nullptr) {
-                program->UpdateConstants(mapped, 0);
-                WriteSkinning(static_cast<uint8_t*>(mapped), program->BufferSize(0), graphics_->ProjectionView(),
-                              graphics_->World(), joints.data(), static_cast<unsigned>(joints.size()),
-                              mesh.data->skin.Get());
-                program->Unmap(0);
-            }
-            DrawMeshVertices(m);
+            renderer.DrawSkinned(object);
             material->End(p);
         }
     }

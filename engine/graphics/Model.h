@@ -23,6 +23,8 @@ namespace Talvek {
 
 class AnimationController;
 class DataLocation;
+class RenderQueue;
+struct RenderObject;
 class GraphicsSystem;
 class IndexBuffer;
 class Material;
@@ -47,6 +49,30 @@ public:
         uint32_t indexCount = 0;
         unsigned vertexSize = StaticVertexSize;
         const MeshData* data = nullptr;   // its record in the baked image
+    };
+
+    // The per-frame record of one queued mesh, in the render queue's fill-side allocator; its
+    // callback draws the mesh on the main thread. An owner may set callback, which runs with
+    // the object just before the mesh is drawn.
+    struct MeshRenderer {
+        GraphicsSystem* graphics = nullptr;
+        const Mesh* mesh = nullptr;
+        DelegateEx<RenderObject*, void> callback;
+
+        // Sets the world matrix, updates the pass's program and draws the mesh.
+        void DrawStatic(RenderObject& object);
+    };
+    // A skinned mesh's record: the copy of its skeleton's joint matrices of the frame it was
+    // queued in, and its skin.
+    struct SkinnedMeshRenderer : MeshRenderer {
+        const Matrix* joints = nullptr;
+        const SkinData* skin = nullptr;
+        uint32_t jointCount = 0;
+        uint32_t skeleton = 0;
+
+        // Draws nothing until the material and the pass's program have loaded; then writes
+        // the skinning block into the program's first buffer and draws the mesh.
+        void DrawSkinned(RenderObject& object);
     };
 
     Model(GraphicsSystem* graphics, MaterialCache* materials);
@@ -82,6 +108,18 @@ public:
     const AnimationNameTable& AnimationNames() const { return animationNames_; }
     const BoneNameTable& BoneNames(unsigned skeleton) const { return boneNames_[skeleton]; }
 
+    // Queues one render object per mesh for the camera in its rest pose (update thread). When
+    // renderers is given it is emptied and receives each queued mesh's record in mesh order;
+    // material, when given, replaces every mesh's own. A mesh whose record the queue's
+    // allocator refuses is left out of the frame.
+    void Draw(RenderQueue* queue, const Matrix& world, unsigned char layer, unsigned cameraId,
+              std::vector<MeshRenderer*>* renderers, const MaterialHandle* material);
+    // The same with the controller's pose: each skeleton's joint matrices are copied into the
+    // allocator once, and skinned meshes draw with that copy; a skeleton whose copy is refused
+    // leaves its meshes out.
+    void Draw(RenderQueue* queue, AnimationController* controller, const Matrix& world, unsigned char layer,
+              unsigned cameraId, std::vector<MeshRenderer*>* renderers, const MaterialHandle* material);
+
     // Draws a mesh at once with whatever material the caller has bound (main thread).
     void DrawMeshVertices(unsigned mesh);
     // Draws a mesh once per pass of the material (the mesh's own when null), main thread.
@@ -108,6 +146,9 @@ public:
 private:
     ModelData* data_() const { return reinterpret_cast<ModelData*>(image_.Data()); }
     bool initGPU_(bool immediate);
+    void queue_(RenderQueue* queue, const std::vector<const Matrix*>* poses, const Matrix& world, unsigned char layer,
+                unsigned cameraId, std::vector<MeshRenderer*>* renderers, const MaterialHandle* material);
+    static void drawVertices_(GraphicsSystem* graphics, const Mesh& mesh);
     void buildTables_();
 
     GraphicsSystem* graphics_;

@@ -19,6 +19,8 @@
 #include "engine/graphics/MaterialCache.h"
 #include "engine/graphics/Model.h"
 #include "engine/graphics/ModelCache.h"
+#include "engine/graphics/Camera.h"
+#include "engine/graphics/RenderQueue.h"
 #include "engine/graphics/ShaderCache.h"
 #include "engine/graphics/ShaderProgram.h"
 #include "engine/graphics/Texture.h"
@@ -29,6 +31,7 @@
 #include "tests/support/TestPaths.h"
 #include "tools/bakers/BakeSource.h"
 #include "tools/bakers/ImageWriter.h"
+#include "tools/bakers/ModelBaker.h"
 #include "tools/bakers/ShaderBaker.h"
 #include "tools/bakers/TextureBaker.h"
 
@@ -345,6 +348,65 @@ TEST_F(ResourceGpuTest, SkinnedModelFollowsItsAnimation) {
         differing += rest[i] != bent[i] ? 1 : 0;
     }
     EXPECT_GT(differing, 50u);
+    capsule->DestroyAnimationController(controller);
+}
+
+TEST_F(ResourceGpuTest, QueuedMeshesCarryTheirRenderersAndMaterials) {
+    writeScratch("Scratch/source.yml", std::string("Model:\n  Meshes:\n") +
+                                           "    - {Shape: Box, Material: Materials/White.mat.bin}\n"
+                                           "    - {Shape: Box, Material: Materials/Default.mat.bin}\n"
+                                           "    - {Shape: Sphere, Material: Materials/White.mat.bin}\n");
+    Bake::BakeSource source;
+    Bake::ImageWriter image;
+    ASSERT_TRUE(source.Open((scratch_ / "Scratch/source.yml").string()));
+    ASSERT_TRUE(Bake::BakeModel(source, image));
+    writeScratch("Scratch/Three.sbm", image.Bytes());
+    const auto model = models_->LoadImmediate("Scratch/Three.sbm");
+    ASSERT_TRUE(model.Loaded());
+
+    RenderQueue queue(&graphics_, 2);
+    Camera camera(&graphics_);
+    const unsigned id = queue.RegisterCamera(&camera);
+    std::vector<Model::MeshRenderer*> renderers = {nullptr};
+    model->Draw(&queue, Matrix(), 0, id, &renderers, nullptr);
+    ASSERT_EQ(renderers.size(), 3u);
+    ASSERT_EQ(queue.FillObjects().size(), 3u);
+    for (unsigned m = 0; m < 3; ++m) {
+        EXPECT_EQ(renderers[m]->mesh, &model->Meshes()[m]);
+        EXPECT_EQ(queue.FillObjects()[m].material, model->Meshes()[m].material);
+    }
+    const auto white = materials_->LoadImmediate("Materials/White.mat.bin");
+    model->Draw(&queue, Matrix(), 0, id, &renderers, &white);
+    ASSERT_EQ(queue.FillObjects().size(), 6u);
+    for (unsigned m = 3; m < 6; ++m) {
+        EXPECT_EQ(queue.FillObjects()[m].material, white);
+    }
+}
+
+TEST_F(ResourceGpuTest, QueuedSkinnedDrawShowsThePoseOfTheFrameThatQueuedIt) {
+    const auto capsule = models_->LoadImmediate("Models/TestCapsule.sbm");
+    ASSERT_TRUE(capsule.Loaded());
+    AnimationController* controller = nullptr;
+    capsule->CreateAnimationController(controller);
+    ClipInstance* bend = nullptr;
+    controller->CreateClipInstance(bend, "Bend", 0);
+    ASSERT_NE(bend, nullptr);
+
+    RenderQueue queue(&graphics_, 2);
+    Camera camera(&graphics_);
+    camera.View(Matrix::LookAt({0, 1, -5}, {0, 1, 0}, {0, 1, 0}));
+    camera.Projection(Matrix::Ortho(4.0f * Width / Height, 4.0f, 0.1f, 20.0f));
+    camera.ClearColor(Color(0, 0, 0, 1));
+    const unsigned id = queue.RegisterCamera(&camera);
+    bend->NormalizedTime(0.0f);
+    controller->Update(0.0f);
+    capsule->Draw(&queue, controller, Matrix(), 0, id, nullptr, nullptr);
+    // The update thread goes on to the next frame's pose before the main thread draws.
+    bend->NormalizedTime(1.0f);
+    controller->Update(0.0f);
+    queue.SwapQueue(nullptr);
+    queue.Draw();
+    EXPECT_GT(Pixel(Width / 2, 16).r, 200);
     capsule->DestroyAnimationController(controller);
 }
 
