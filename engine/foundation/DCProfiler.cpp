@@ -1,12 +1,21 @@
 #include "engine/foundation/DCProfiler.h"
 
+#include <algorithm>
+#include <cstring>
+#include <new>
 #include <string>
 
+#include "engine/foundation/DiagnosticWindow.h"
+#include "engine/foundation/DiagnosticsUI.h"
 #include "engine/foundation/Game.h"
 #include "engine/foundation/Profiler.h"
 #include "engine/graphics/BitmapFont.h"
 #include "engine/graphics/BitmapText.h"
 #include "engine/graphics/GraphicsSystem.h"
+#include "engine/graphics/Material.h"
+#include "engine/graphics/RenderObject.h"
+#include "engine/graphics/RenderQueue.h"
+#include "engine/graphics/ShaderProgram.h"
 #include "engine/graphics/VertexBuffer.h"
 
 namespace Talvek {
@@ -18,6 +27,10 @@ const Color PALETTE[] = {{1.0f, 0.3f, 0.3f, 1.0f}, {0.3f, 1.0f, 0.3f, 1.0f}, {0.
                          {1.0f, 1.0f, 0.3f, 1.0f}, {1.0f, 0.4f, 1.0f, 1.0f}, {0.3f, 1.0f, 1.0f, 1.0f},
                          {1.0f, 0.7f, 0.3f, 1.0f}, {0.8f, 0.8f, 0.8f, 1.0f}};
 constexpr unsigned PALETTE_SIZE = sizeof(PALETTE) / sizeof(PALETTE[0]);
+constexpr unsigned LEADING_VERTICES = 8;
+constexpr unsigned LINE_LIST = 2;
+constexpr unsigned char GRAPH_LAYER = 2;
+constexpr float MARGIN = 20.0f;
 
 std::string watchLabel(unsigned index) {
     if (index < Profiler::EngineWatchCount) {
@@ -33,6 +46,9 @@ DCProfiler::~DCProfiler() { Deinit(); }
 void DCProfiler::Init() {
     profiler_ = static_cast<Talvek::Profiler*>(Game::Instance().Profiler());
     font_ = createFont_(true);
+    if (MaterialCache() != nullptr) {
+        material_ = MaterialCache()->LoadImmediate(DiagnosticsUI::MaterialPath);
+    }
     fitWatches_();
 }
 
@@ -46,6 +62,7 @@ void DCProfiler::Deinit() {
     if (vertexFormat_ != nullptr) {
         GraphicsSystem()->DestroyVertexFormat(vertexFormat_);
     }
+    material_ = MaterialCache::Handle();
     histories_.clear();
     freeSamples_.clear();
     for (TimeData* sample : allSamples_) {
@@ -135,6 +152,126 @@ void DCProfiler::Update(float dt) {
         sample->age = 0.0f;
         histories_[i]->PushFront(sample);
     }
+}
+
+void DCProfiler::appendLine_(const History& history, uint32_t colour, float scale) {
+    const TimeData* newest = history.Front();
+    const float newestY = newest->value * scale - 1.0f;
+    vertices_.emplace_back();
+    vertices_.back().position = Vector3(0.0f, newestY, 0.0f);
+    vertices_.back().colour = colour;
+    vertices_.emplace_back();
+    vertices_.back().position = Vector3(newest->age, newestY, 0.0f);
+    vertices_.back().colour = colour;
+    for (const TimeData* sample = newest; sample != history.Back(); sample = sample->next_) {
+        const TimeData* older = sample->next_;
+        float age = older->age;
+        float value = older->value;
+        const bool cut = age > 1.0f;
+        if (cut) {
+            const float t = (1.0f - sample->age) / (older->age - sample->age);
+            value = sample->value + (older->value - sample->value) * t;
+            age = 1.0f;
+        }
+        vertices_.emplace_back();
+        vertices_.back().position = Vector3(sample->age, sample->value * scale - 1.0f, 0.0f);
+        vertices_.back().colour = colour;
+        vertices_.emplace_back();
+        vertices_.back().position = Vector3(age, value * scale - 1.0f, 0.0f);
+        vertices_.back().colour = colour;
+        if (cut) {
+            break;
+        }
+    }
+}
+
+void DCProfiler::Render() {
+    Talvek::RenderQueue* queue = RenderQueue();
+    if (profiler_ == nullptr || queue == nullptr) {
+        return;
+    }
+    fitWatches_();
+    const Vector2 corner = Window()->WorldPosition();
+    const Vector2 graph = Window()->Size() - Vector2(2 * MARGIN, 2 * MARGIN);
+
+    PositionColorVertex origin;
+    origin.colour = 0xFFFFFFFFu;
+    vertices_.resize(LEADING_VERTICES, origin);
+
+    float largest = 0.0f;
+    for (const auto& history : histories_) {
+        for (const TimeData* sample : *history) {
+            largest = std::max(largest, sample->value);
+        }
+    }
+    // Against a largest value of 0 (or below) every line lies on the bottom edge.
+    const float scale = largest > 0.0f ? 1.0f / largest : 1.0f;
+
+    for (unsigned i = 0; i < histories_.size(); ++i) {
+        const History& history = *histories_[i];
+        if (history.Empty()) {
+            continue;
+        }
+        appendLine_(history, colours_[i].ColorU32(), scale);
+    }
+
+    auto* record = static_cast<GraphRecord*>(queue->Allocator().Allocate(sizeof(GraphRecord)));
+    const unsigned count = static_cast<unsigned>(vertices_.size());
+    void* copy = record != nullptr ? queue->Allocator().Allocate(count * sizeof(PositionColorVertex)) : nullptr;
+    if (copy == nullptr) {
+        return;   // the frame's allocator is full: no graph this frame
+    }
+    std::memcpy(copy, vertices_.data(), count * sizeof(PositionColorVertex));
+    new (record) GraphRecord{this, static_cast<const PositionColorVertex*>(copy), count};
+
+    Matrix world;
+    world[0][0] = graph.x;
+    world[1][1] = graph.y;
+    world[2][2] = 1.0f;
+    world[3][3] = 1.0f;
+    world[0][3] = corner.x + MARGIN;
+    world[1][3] = corner.y - MARGIN;
+    RenderObject object;
+    RenderObject::Create(object, GRAPH_LAYER, world, material_,
+                         RenderObject::DrawCallback::FromMethod<GraphRecord, &GraphRecord::draw>(record));
+    queue->AddRenderObject(object, UI()->CameraId());
+}
+
+void DCProfiler::GraphRecord::draw(RenderObject& object) {
+    Material* material = object.material.Get();
+    if (material == nullptr || object.pass >= material->PassCount()) {
+        return;
+    }
+    graph->GraphicsSystem()->World(object.world);
+    if (ShaderProgram* program = material->Shader(object.pass).Get()) {
+        program->Update();
+    }
+    graph->drawVerticesImmediate_(vertices, count);
+}
+
+void DCProfiler::drawVerticesImmediate_(const PositionColorVertex* vertices, unsigned count) {
+    Talvek::GraphicsSystem* graphics = GraphicsSystem();
+    if (vertexFormat_ == nullptr) {
+        graphics->CreateVertexFormat(vertexFormat_);
+        PositionColorVertex::Format(vertexFormat_);
+    }
+    if (count > vertexCapacity_) {
+        if (vertexBuffer_ == nullptr) {
+            graphics->CreateVertexBuffer(vertexBuffer_);
+        } else {
+            vertexBuffer_->Deinit();
+        }
+        vertexCapacity_ = vertexBuffer_->Init(nullptr, count * sizeof(PositionColorVertex), true) ? count : 0;
+    }
+    void* mapped = nullptr;
+    vertexBuffer_->Map(mapped);
+    if (mapped == nullptr) {
+        return;
+    }
+    std::memcpy(mapped, vertices, count * sizeof(PositionColorVertex));
+    vertexBuffer_->Unmap();
+    vertexBuffer_->Set(sizeof(PositionColorVertex));
+    graphics->Draw(vertexFormat_, LINE_LIST, count, 0);
 }
 
 }  // namespace Talvek

@@ -21,6 +21,7 @@ class BitmapFont;
 class BitmapText;
 class Profiler;
 class VertexBuffer;
+struct RenderObject;
 
 class DCProfiler : public DiagnosticComponent {
 public:
@@ -46,6 +47,8 @@ public:
     void Deinit() override;
     // Ages and prunes the histories, then samples every watch when the sample timer runs out.
     void Update(float dt) override;
+    // Queues the graph lines (and the labels) over the window's panel.
+    void Render() override;
 
     // The profiler to sample (null: nothing is sampled or drawn). Histories, colours and
     // labels follow its watch count, also when watches are added later.
@@ -62,12 +65,28 @@ public:
     unsigned SampleCount() const { return static_cast<unsigned>(allSamples_.size()); }
     unsigned FreeSampleCount() const { return static_cast<unsigned>(freeSamples_.size()); }
 
+    // The line list of the last Render: eight leading vertices at the graph's origin, then
+    // two per segment, in graph units (x the age 0..1, y the value scaled to -1..0).
+    const std::vector<PositionColorVertex>& Vertices() const { return vertices_; }
+
 private:
+    // What the queued graph needs on the main thread, in the queue's per-frame allocator.
+    struct GraphRecord {
+        DCProfiler* graph;
+        const PositionColorVertex* vertices;
+        unsigned count;
+        void draw(RenderObject& object);
+    };
+
     TimeData* createTimeData_();
     void destroyTimeData_(TimeData* sample);
     // One history, colour and label per watch of the profiler.
     void fitWatches_();
     void ageHistory_(History& history, float dt);
+    // The history's line: from the graph's left edge to its newest sample, then from sample
+    // to sample, cut at age 1.
+    void appendLine_(const History& history, uint32_t colour, float scale);
+    void drawVerticesImmediate_(const PositionColorVertex* vertices, unsigned count);
 
     Talvek::Profiler* profiler_ = nullptr;
     float sampleTimer_ = 0.0f;

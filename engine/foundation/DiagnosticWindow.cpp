@@ -199,6 +199,11 @@ void DiagnosticWindow::Render() {
          component = PreviousInList(components_, component)) {
         component->Render();
     }
+    if (ui_ != nullptr) {
+        const Vector2 corner = WorldPosition();
+        ui_->DrawWindowQuad(Vector3(corner.x + 10.0f, corner.y - 10.0f, displayDepth_),
+                            Vector2(size_.x - 20.0f, size_.y - 20.0f), colour_);
+    }
 }
 
 }  // namespace Talvek

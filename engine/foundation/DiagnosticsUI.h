@@ -14,12 +14,17 @@
 #include "engine/foundation/DiagnosticWindow.h"
 #include "engine/foundation/Vector2.h"
 #include "engine/foundation/Vector3.h"
+#include "engine/graphics/MaterialCache.h"
 
 namespace Talvek {
 
+class Camera;
 class GraphicsSystem;
-class MaterialCache;
 class RenderQueue;
+class RenderTarget;
+class VertexBuffer;
+class VertexFormat;
+struct RenderObject;
 
 class DiagnosticsUI {
 public:
@@ -30,6 +35,12 @@ public:
     // Destroys the windows still open.
     ~DiagnosticsUI();
 
+    static constexpr const char* MaterialPath = "Materials/Debug/Window.mat.bin";
+    static constexpr unsigned CameraPriority = 100;
+
+    // Makes the window quad, loads the window material at once, and makes and registers the
+    // camera, which draws into a screen-sized target of its own that is composited over the
+    // game picture.
     void Init();
     // Destroys every window and frees the quad and the camera.
     void Deinit();
@@ -40,6 +51,10 @@ public:
     void Render();
     // Destroys every window.
     void Clear();
+    // Queues a panel: its top-left corner at position (world pixels, z the depth), spanning
+    // size to the right and downward, in the colour. Skipped for the frame when the queue's
+    // allocator is full.
+    void DrawWindowQuad(const Vector3& position, const Vector2& size, const Talvek::Color& colour);
 
     // Sets the window's UI, calls its Init and links it on top; the UI owns it.
     void AddDiagnosticWindow(DiagnosticWindow* window);
@@ -55,12 +70,31 @@ public:
     Talvek::GraphicsSystem* GraphicsSystem() const { return graphics_; }
     Talvek::MaterialCache* MaterialCache() const { return materials_; }
     Talvek::RenderQueue* RenderQueue() const { return queue_; }
+    // The camera's id in the render queue, its camera and target (null before Init).
+    unsigned CameraId() const { return cameraId_; }
+    Talvek::Camera* Camera() const { return camera_; }
+    Talvek::RenderTarget* RenderTarget() const { return target_; }
 
 private:
+    // What a queued panel needs on the main thread, in the queue's per-frame allocator.
+    struct QuadRecord {
+        DiagnosticsUI* ui;
+        Talvek::Color colour;
+        void draw(RenderObject& object);
+    };
+
+    void projection_(const Vector2& screen);
+
     DiagnosticWindowList windows_;
     Talvek::GraphicsSystem* graphics_;
     Talvek::MaterialCache* materials_;
     Talvek::RenderQueue* queue_;
+    VertexFormat* vertexFormat_ = nullptr;
+    VertexBuffer* vertexBuffer_ = nullptr;
+    MaterialCache::Handle material_;
+    Talvek::Camera* camera_ = nullptr;
+    Talvek::RenderTarget* target_ = nullptr;
+    unsigned cameraId_ = 0;
     Vector2 screenSize_{0.0f, 0.0f};
     bool visible_ = false;
 };

@@ -1,0 +1,127 @@
+// A headless frame of the diagnostics layer: the UI camera's target read back after the
+// render queue has drawn a console window and a profiler graph.
+#include <gtest/gtest.h>
+
+#include "engine/foundation/ConsoleWindow.h"
+#include "engine/foundation/DCProfiler.h"
+#include "engine/foundation/DiagnosticsUI.h"
+#include "engine/foundation/Profiler.h"
+#include "engine/foundation/ProfilerWindow.h"
+#include "engine/graphics/Camera.h"
+#include "engine/graphics/RenderQueue.h"
+#include "engine/graphics/RenderTarget.h"
+#include "tests/engine/graphics/RenderFixture.h"
+
+namespace Talvek {
+namespace {
+
+using Test::Near;
+using Test::Rgba;
+
+class DiagnosticsDrawTest : public Test::RenderFixture {
+protected:
+    static constexpr unsigned ScreenWidth = 800;
+    static constexpr unsigned ScreenHeight = 600;
+
+    void SetUp() override {
+        RenderFixture::SetUp();
+        graphics_.Size(Vector2(ScreenWidth, ScreenHeight));
+        graphics_.ApplyChanges();
+        ASSERT_EQ(graphics_.Size().x, float(ScreenWidth));
+        ui_ = std::make_unique<DiagnosticsUI>(&graphics_, materials_.get(), &queue_);
+        ui_->Init();
+    }
+    void TearDown() override {
+        ui_->Deinit();
+        ui_.reset();
+        RenderFixture::TearDown();
+    }
+
+    // One frame as the game runs it: the update side fills, the handshake swaps, the main
+    // thread draws.
+    void frame(float dt) {
+        ui_->Update(dt);
+        ui_->Render();
+        queue_.SwapQueue(nullptr);
+        queue_.Draw();
+    }
+    Rgba pixel(unsigned x, unsigned y) { return Pixel(ui_->RenderTarget()->ColorTexture_(), x, y); }
+
+    RenderQueue queue_{&graphics_, 2};
+    std::unique_ptr<DiagnosticsUI> ui_;
+};
+
+TEST_F(DiagnosticsDrawTest, PanelsSitTenPixelsInsideTheirWindowsAndTheGraphAtItsValue) {
+    // Without a mouse the cursor reads as the screen centre: both windows keep clear of it,
+    // so neither is hovered. The console at the top-left corner, the graph on the right.
+    auto* console = new ConsoleWindow;
+    ui_->AddDiagnosticWindow(console);
+    console->Size(Vector2(380, 280));
+    auto* graphWindow = new ProfilerWindow;
+    ui_->AddDiagnosticWindow(graphWindow);
+    graphWindow->Size(Vector2(390, 290));
+    graphWindow->AlignmentX(1);
+    graphWindow->Position(Vector2(390, 290));   // x 410..800, y 310..600
+    Profiler profiler;
+    profiler.Init();
+    graphWindow->ProfilerComponent()->Profiler(&profiler);
+    graphWindow->ProfilerComponent()->WatchColor(0, Color(1, 0, 0, 1));
+    profiler.Watches()[0] = 5.0f;   // the largest value: the line runs along the graph's top
+    ui_->Visible(true);
+
+    for (int i = 0; i < 3; ++i) {
+        frame(0.11f);   // one sample a frame, each 0.022 older than the one after it
+    }
+
+    // Panel colour (0.2, 0.2, 0.2) at alpha 0.85 over a cleared, transparent target.
+    const Rgba panel{43, 43, 43, 217};
+    const Rgba clear{0, 0, 0, 0};
+    struct Probe {
+        const char* where;
+        unsigned x, y;
+        Rgba expected;
+    };
+    const Probe probes[] = {
+        {"console corner margin", 5, 5, clear},
+        {"console panel", 12, 12, panel},
+        {"console panel centre", 190, 140, panel},
+        {"right of the console panel", 375, 140, clear},
+        {"below the console panel", 190, 275, clear},
+        {"graph panel", 422, 588, panel},
+        {"left of the graph window", 405, 450, clear},
+    };
+    for (const Probe& probe : probes) {
+        EXPECT_TRUE(Near(pixel(probe.x, probe.y), probe.expected)) << probe.where;
+    }
+
+    // The watch's line: along the graph's top edge (20 pixels below the window's top at
+    // y 310) from its left edge (x 430) to the age of the oldest sample (0.044 of 340). It
+    // lies on a pixel boundary: either row next to it may hold it.
+    Rgba line = pixel(435, 329);
+    if (pixel(435, 330).r > line.r) {
+        line = pixel(435, 330);
+    }
+    EXPECT_GT(line.r, 200) << "red line";
+    EXPECT_LT(line.g, 60);
+    EXPECT_TRUE(Near(pixel(435, 340), panel)) << "below the line";
+    EXPECT_TRUE(Near(pixel(460, 329), panel)) << "past the oldest sample";
+    // The other watches stay at 0: their lines run along the graph's bottom edge (y 580).
+    EXPECT_GT(std::max(pixel(435, 579).g, pixel(435, 580).g), 100);
+}
+
+TEST_F(DiagnosticsDrawTest, HiddenUIQueuesNothingAndAResizeRebuildsTheProjection) {
+    ui_->AddDiagnosticWindow(new ConsoleWindow);
+    frame(0.016f);
+    EXPECT_EQ(queue_.ObjectsDrawn(), 0u);
+
+    ui_->Visible(true);
+    graphics_.Size(Vector2(1000, 500));
+    graphics_.ApplyChanges();
+    frame(0.016f);
+    EXPECT_GT(queue_.ObjectsDrawn(), 0u);
+    EXPECT_FLOAT_EQ(ui_->Camera()->Projection()[0][0], 2.0f / 1000.0f);
+    EXPECT_FLOAT_EQ(ui_->Camera()->Projection()[1][1], 2.0f / 500.0f);
+}
+
+}  // namespace
+}  // namespace Talvek
