@@ -13,7 +13,13 @@ namespace Talvek {
 BitmapFont::BitmapFont(GraphicsSystem* graphics, MaterialCache* materials)
     : graphics_(graphics), materials_(materials) {}
 
-BitmapFont::~BitmapFont() { colours_.Clear(); }
+// A font dropped without Deinit still gives its vertex format back.
+BitmapFont::~BitmapFont() {
+    if (vertexFormat_ != nullptr) {
+        graphics_->DestroyVertexFormat(vertexFormat_);
+    }
+    colours_.Clear();
+}
 
 bool BitmapFont::InitFile(const DataLocation& location) {
     if (!image_.Load(location)) {

@@ -82,6 +82,7 @@ public:
     // The image is owned, so a font is not copied.
     BitmapFont(const BitmapFont&) = delete;
     BitmapFont& operator=(const BitmapFont&) = delete;
+    // Frees the vertex format when Deinit has not.
     ~BitmapFont();
 
     // Copies the file, checks every count and offset against its size, fixes the offsets up

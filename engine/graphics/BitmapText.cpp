@@ -173,7 +173,7 @@ void BitmapText::resizeVertexBuffer_(unsigned vertexCount) {
 namespace Talvek {
 
 void BitmapText::Draw(RenderQueue* queue, const Matrix& world, unsigned char renderLayer, unsigned cameraId) {
-    if (vertices_.empty() || queue == nullptr || font_->Graphics() == nullptr || font_->VertexFormat() == nullptr ||
+    if (vertices_.empty() || queue == nullptr || font_ == nullptr || font_->Graphics() == nullptr || font_->VertexFormat() == nullptr ||
         font_->PageMaterials().empty()) {
         return;
     }

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "engine/foundation/DataLocation.h"
+#include "engine/foundation/Log.h"
+#include "engine/foundation/Random.h"
 #include "engine/graphics/BitmapFont.h"
 #include "engine/graphics/BitmapText.h"
 #include "tests/engine/graphics/FontFixture.h"
@@ -182,6 +184,44 @@ TEST(BitmapFontTest, RefusesMalformedFilesBeforeUsingThem) {
         text.Text("A");   // a text on a font that did not load lays out nothing
         EXPECT_TRUE(text.Vertices().empty());
     }
+}
+
+// Damaged files of every kind: a load either refuses the file or gives a font that lays out
+// every byte value without reading outside the image (the sanitizer build checks).
+TEST(BitmapFontTest, DamagedImagesAreRefusedOrLaidOutSafely) {
+    FontSpec spec = layoutFont();
+    spec.extraOffsets = 1;
+    const std::vector<char> good = MakeFontImage(spec);
+    std::string everyByte;
+    for (int c = 1; c < 256; ++c) {
+        everyByte.push_back(static_cast<char>(c));
+    }
+    Random random(7);
+    Log::Quiet(true);
+    unsigned loaded = 0;
+    for (int run = 0; run < 400; ++run) {
+        std::vector<char> bytes = good;
+        const int edits = 1 + random.Next() % 4;
+        for (int e = 0; e < edits; ++e) {
+            // Mostly the header and offsets, where damage matters; now and then anywhere.
+            const size_t at = random.Next() % 4 == 0 ? random.Next() % bytes.size() : random.Next() % 48;
+            bytes[at] = static_cast<char>(random.Next() % 2 == 0 ? random.Next() : random.Next() % 8);
+        }
+        if (random.Next() % 8 == 0) {
+            bytes.resize(random.Next() % bytes.size() + 1);
+        }
+        BitmapFont font(nullptr, nullptr);
+        if (font.InitFile(FontLocation(bytes))) {
+            ++loaded;
+            BitmapText text(&font);
+            text.Text(everyByte);
+            for (unsigned p = 0; p < font.PageCount(); ++p) {
+                EXPECT_LE(font.PageName(p).size(), BitmapPageName::SIZE);
+            }
+        }
+    }
+    Log::Quiet(false);
+    EXPECT_GT(loaded, 0u);
 }
 
 }  // namespace
