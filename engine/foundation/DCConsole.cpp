@@ -1,5 +1,8 @@
 #include "engine/foundation/DCConsole.h"
 
+#include "engine/foundation/DiagnosticWindow.h"
+#include "engine/foundation/DiagnosticsUI.h"
+#include "engine/foundation/Matrix.h"
 #include "engine/graphics/BitmapFont.h"
 #include "engine/graphics/BitmapText.h"
 
@@ -63,6 +66,21 @@ void DCConsole::Update(float) {
         if (text->Text() != wanted) {
             text->Text(wanted);
         }
+    }
+}
+
+void DCConsole::Render() {
+    Talvek::RenderQueue* queue = RenderQueue();
+    if (queue == nullptr || texts_.empty()) {
+        return;
+    }
+    const Vector2 corner = Window()->WorldPosition();
+    const float lineHeight = (Window()->Size().y - 40.0f) / static_cast<float>(texts_.size());
+    const Matrix scale = Matrix::Scale(0.5f, 0.5f, 0.5f);
+    for (unsigned i = 0; i < texts_.size(); ++i) {
+        const float y = corner.y - 20.0f - (static_cast<float>(i) + 0.5f) * lineHeight;
+        // Layer 2 puts the text above the window panels.
+        texts_[i]->Draw(queue, Matrix::Translation(corner.x + 20.0f, y, -1.0f) * scale, 2, UI()->CameraId());
     }
 }
 

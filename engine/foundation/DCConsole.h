@@ -27,6 +27,8 @@ public:
     void Deinit() override;
     // Line (count - 1 - i) shows store entry i, or nothing when the store is shorter.
     void Update(float dt) override;
+    // Queues the lines over the window's panel, evenly spaced inside 20-pixel margins.
+    void Render() override;
 
     // Adds text as the newest entries: each line of it (split at '\n') becomes one entry, or
     // several when it is longer than the column count; the store keeps the newest entries

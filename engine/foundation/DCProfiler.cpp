@@ -213,6 +213,11 @@ void DCProfiler::Render() {
             continue;
         }
         appendLine_(history, colours_[i].ColorU32(), scale);
+        if (i < labels_.size()) {
+            const float y = corner.y - MARGIN + graph.y * (history.Front()->value * scale - 1.0f);
+            labels_[i]->Draw(queue, Matrix::Translation(corner.x + 25.0f, y, -1.0f) * Matrix::Scale(0.5f, 0.5f, 0.5f),
+                             GRAPH_LAYER, UI()->CameraId());
+        }
     }
 
     auto* record = static_cast<GraphRecord*>(queue->Allocator().Allocate(sizeof(GraphRecord)));

@@ -1,6 +1,8 @@
 #include "engine/foundation/DCVariableTracker.h"
 
 #include "engine/foundation/DiagnosticWindow.h"
+#include "engine/foundation/DiagnosticsUI.h"
+#include "engine/foundation/Matrix.h"
 #include "engine/graphics/BitmapFont.h"
 #include "engine/graphics/BitmapText.h"
 
@@ -57,6 +59,20 @@ void DCVariableTracker::Update(float dt) {
             const std::string value = variable.formatter != nullptr ? variable.formatter(variable.data) : std::string();
             texts_[i]->Text(variable.name + ": " + value);
         }
+    }
+}
+
+void DCVariableTracker::Render() {
+    Talvek::RenderQueue* queue = RenderQueue();
+    if (queue == nullptr) {
+        return;
+    }
+    const Vector2 corner = Window()->WorldPosition();
+    const Matrix scale = Matrix::Scale(0.5f, 0.5f, 0.5f);
+    for (unsigned i = 0; i < texts_.size(); ++i) {
+        const float y = corner.y - Margin - LineHeight * static_cast<float>(i) - LineHeight / 2;
+        // Layer 1 with the panels; in front of them (depth 0 against their 100), so drawn after.
+        texts_[i]->Draw(queue, Matrix::Translation(corner.x + Margin, y, 0.0f) * scale, 1, UI()->CameraId());
     }
 }
 

@@ -39,6 +39,8 @@ public:
     // Sets the window's height to the list and refreshes each value whose interval has run
     // out.
     void Update(float dt) override;
+    // Queues one 20-pixel line per value inside 20-pixel margins.
+    void Render() override;
 
     // Tracks a value: formatter(data) is shown after the name every interval seconds, the
     // first time at the next update. A null formatter shows the name alone.

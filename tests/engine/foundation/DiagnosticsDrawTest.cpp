@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "engine/foundation/ConsoleWindow.h"
+#include "engine/foundation/DCConsole.h"
 #include "engine/foundation/DCProfiler.h"
+#include "engine/foundation/DCVariableTracker.h"
 #include "engine/foundation/DiagnosticsUI.h"
 #include "engine/foundation/Profiler.h"
 #include "engine/foundation/ProfilerWindow.h"
+#include "engine/foundation/VariableWindow.h"
 #include "engine/graphics/Camera.h"
 #include "engine/graphics/RenderQueue.h"
 #include "engine/graphics/RenderTarget.h"
@@ -14,6 +17,8 @@
 
 namespace Talvek {
 namespace {
+
+std::string formatInt(void* data) { return std::to_string(*static_cast<int*>(data)); }
 
 using Test::Near;
 using Test::Rgba;
@@ -46,12 +51,24 @@ protected:
         queue_.Draw();
     }
     Rgba pixel(unsigned x, unsigned y) { return Pixel(ui_->RenderTarget()->ColorTexture_(), x, y); }
+    // The largest green value in a box of the target (text is white, panels dark grey).
+    int brightest(unsigned x0, unsigned x1, unsigned y0, unsigned y1) {
+        std::vector<uint8_t> pixels;
+        EXPECT_TRUE(graphics_.Device_()->ReadLevel(ui_->RenderTarget()->ColorTexture_(), 0, pixels));
+        int best = 0;
+        for (unsigned y = y0; y <= y1; ++y) {
+            for (unsigned x = x0; x <= x1; ++x) {
+                best = std::max(best, int(pixels[(size_t(y) * ScreenWidth + x) * 4 + 1]));
+            }
+        }
+        return best;
+    }
 
     RenderQueue queue_{&graphics_, 2};
     std::unique_ptr<DiagnosticsUI> ui_;
 };
 
-TEST_F(DiagnosticsDrawTest, PanelsSitTenPixelsInsideTheirWindowsAndTheGraphAtItsValue) {
+TEST_F(DiagnosticsDrawTest, PanelsSitTenPixelsInsideTheirWindowsTextAndGraphWhereLaidOut) {
     // Without a mouse the cursor reads as the screen centre: both windows keep clear of it,
     // so neither is hovered. The console at the top-left corner, the graph on the right.
     auto* console = new ConsoleWindow;
@@ -67,9 +84,18 @@ TEST_F(DiagnosticsDrawTest, PanelsSitTenPixelsInsideTheirWindowsAndTheGraphAtIts
     graphWindow->ProfilerComponent()->Profiler(&profiler);
     graphWindow->ProfilerComponent()->WatchColor(0, Color(1, 0, 0, 1));
     profiler.Watches()[0] = 5.0f;   // the largest value: the line runs along the graph's top
+    auto* variables = new VariableWindow;   // top-right: x 650..800, 60 pixels high
+    ui_->AddDiagnosticWindow(variables);
+    variables->AlignmentX(1);
+    variables->Position(Vector2(150, 0));
+    int frames = 0;
+    variables->VariableTracker()->AddVariable("Frames", &frames, formatInt, 0.0f);
+    console->Console()->AddLine("first");
+    console->Console()->AddLine("second");
+    console->Console()->AddLine("third");
     ui_->Visible(true);
 
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 20; ++i) {
         frame(0.11f);   // one sample a frame, each 0.022 older than the one after it
     }
 
@@ -95,18 +121,33 @@ TEST_F(DiagnosticsDrawTest, PanelsSitTenPixelsInsideTheirWindowsAndTheGraphAtIts
     }
 
     // The watch's line: along the graph's top edge (20 pixels below the window's top at
-    // y 310) from its left edge (x 430) to the age of the oldest sample (0.044 of 340). It
-    // lies on a pixel boundary: either row next to it may hold it.
-    Rgba line = pixel(435, 329);
-    if (pixel(435, 330).r > line.r) {
-        line = pixel(435, 330);
+    // y 310) from its left edge (x 430) to the age of the oldest sample (0.418 of 340, so
+    // x 572), its label at the line's left end. The line lies on a pixel boundary: either
+    // row next to it may hold it.
+    Rgba line = pixel(540, 329);
+    if (pixel(540, 330).r > line.r) {
+        line = pixel(540, 330);
     }
     EXPECT_GT(line.r, 200) << "red line";
     EXPECT_LT(line.g, 60);
-    EXPECT_TRUE(Near(pixel(435, 340), panel)) << "below the line";
-    EXPECT_TRUE(Near(pixel(460, 329), panel)) << "past the oldest sample";
+    EXPECT_TRUE(Near(pixel(540, 340), panel)) << "below the line";
+    EXPECT_TRUE(Near(pixel(600, 329), panel)) << "past the oldest sample";
+    EXPECT_GT(brightest(435, 500, 322, 338), 150) << "label of the watch";
     // The other watches stay at 0: their lines run along the graph's bottom edge (y 580).
-    EXPECT_GT(std::max(pixel(435, 579).g, pixel(435, 580).g), 100);
+    EXPECT_GT(std::max(pixel(540, 579).g, pixel(540, 580).g), 100);
+
+    // Console lines 16 pixels apart ((280 - 40) / 15) from 20 pixels below the window's
+    // top, the newest at the bottom: "third" centred at y 252, "first" at 220, the top
+    // lines empty; the text starts at the 20-pixel margin.
+    EXPECT_GT(brightest(20, 120, 245, 259), 150) << "bottom line";
+    EXPECT_GT(brightest(20, 120, 213, 227), 150) << "third line from the bottom";
+    EXPECT_LT(brightest(20, 120, 20, 200), 60) << "empty lines above";
+    EXPECT_LT(brightest(10, 19, 213, 259), 60) << "left margin";
+
+    // The tracked value's line is centred 30 pixels below its window's top, over its panel.
+    EXPECT_GT(brightest(670, 780, 22, 38), 150) << "tracked value";
+    EXPECT_TRUE(Near(pixel(720, 48), panel)) << "tracker panel: 40 + 20 pixels high, less 10 each side";
+    EXPECT_TRUE(Near(pixel(720, 52), clear)) << "below the tracker panel";
 }
 
 TEST_F(DiagnosticsDrawTest, HiddenUIQueuesNothingAndAResizeRebuildsTheProjection) {
