@@ -84,6 +84,53 @@ TEST_F(DCProfilerTest, AtSixtyFramesASecondEachHistoryKeepsFiveSecondsAndOneOlde
     EXPECT_LE(graph_->SampleCount(), made + 7u);
 }
 
+TEST_F(DCProfilerTest, LinesRunFromTheGraphEdgeToTheNewestValueAndAreCutAtAgeOne) {
+    graph_->Profiler(&profiler_);
+    const unsigned watches = profiler_.WatchCount();
+    const auto expectOnBottomEdge = [&](unsigned from, const char* when) {
+        const auto& vertices = graph_->Vertices();
+        for (unsigned i = from; i < vertices.size(); ++i) {
+            EXPECT_EQ(vertices[i].position.y, -1.0f) << when << ", vertex " << i;
+        }
+    };
+
+    // All watches at 0: scaled against 1, every line on the bottom edge.
+    for (int frame = 0; frame < 30; ++frame) {
+        graph_->Update(1.0f / 60.0f);
+    }
+    graph_->Render();
+    expectOnBottomEdge(8, "all at zero");
+
+    for (int frame = 0; frame < 600; ++frame) {
+        profiler_.Watches()[0] = float(frame);
+        graph_->Update(1.0f / 60.0f);
+    }
+    graph_->Render();
+    const auto& vertices = graph_->Vertices();
+    const unsigned perLine = 2 + 2 * (graph_->WatchHistory(0).Size() - 1);
+    ASSERT_EQ(vertices.size(), 8 + watches * perLine);
+    for (unsigned i = 0; i < 8; ++i) {
+        EXPECT_EQ(vertices[i].position.x, 0.0f);
+        EXPECT_EQ(vertices[i].position.y, 0.0f);
+        EXPECT_EQ(vertices[i].colour, 0xFFFFFFFFu);
+    }
+    // Watch 0 rises: its newest value is the largest, at the graph's top, drawn from the
+    // left edge; older values lie lower, and the last segment ends exactly at age 1.
+    const PositionColorVertex* line = &vertices[8];
+    EXPECT_EQ(line[0].position.x, 0.0f);
+    EXPECT_EQ(line[0].position.y, 0.0f);
+    EXPECT_EQ(line[1].position.y, 0.0f);
+    for (unsigned i = 2; i + 1 < perLine; i += 2) {
+        EXPECT_LE(line[i].position.x, line[i + 1].position.x) << "segment " << i / 2;
+        EXPECT_GE(line[i].position.y, line[i + 1].position.y) << "segment " << i / 2;
+    }
+    EXPECT_EQ(line[perLine - 1].position.x, 1.0f);
+    EXPECT_GT(line[perLine - 1].position.y, -1.0f);
+    EXPECT_EQ(line[0].colour, graph_->WatchColor(0).ColorU32());
+    // The other watches stay at 0, on the bottom edge.
+    expectOnBottomEdge(8 + perLine, "others at zero");
+}
+
 TEST_F(DCProfilerTest, WatchesAddedLaterGetHistoriesAndColours) {
     graph_->Profiler(&profiler_);
     profiler_.RegisterUserWatches(2);

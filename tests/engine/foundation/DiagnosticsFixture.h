@@ -1,5 +1,6 @@
 // A diagnostics UI over an 800 x 600 screen with the baked data on the search path. The
-// graphics system is not started: it only supplies the screen size. DiagnosticsFixture adds
+// graphics system is not started: it only supplies the screen size; the UI is not
+// initialised, so its camera is not registered and nothing queued is kept. DiagnosticsFixture adds
 // the engine's keyboard and mouse on an open, focused window, so that tests drive the UI
 // with injected events.
 #pragma once
@@ -13,6 +14,7 @@
 #include "engine/foundation/InputManager.h"
 #include "engine/foundation/Mouse.h"
 #include "engine/graphics/GraphicsSystem.h"
+#include "engine/graphics/RenderQueue.h"
 #include "tests/engine/foundation/TestWindow.h"
 #include "tests/support/TestPaths.h"
 
@@ -31,7 +33,8 @@ protected:
     }
 
     GraphicsSystem graphics_;
-    DiagnosticsUI ui_{&graphics_, nullptr, nullptr};
+    RenderQueue queue_{&graphics_, 2};
+    DiagnosticsUI ui_{&graphics_, nullptr, &queue_};
 };
 
 class DiagnosticsFixture : public DiagnosticsDataFixture {
