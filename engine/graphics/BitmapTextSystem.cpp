@@ -1,6 +1,7 @@
 #include "engine/graphics/BitmapTextSystem.h"
 
 #include <new>
+#include <vector>
 
 #include "engine/foundation/DataLocation.h"
 #include "engine/foundation/Log.h"
@@ -126,7 +127,16 @@ void BitmapTextSystem::destroyFont_(BitmapFont* font, BitmapText* text) {
     delete font;
 }
 
+void BitmapTextSystem::Deinit() {
+    for (ReloadRecord* record : pendingReloads_) {
+        record->system = nullptr;
+    }
+    pendingReloads_.clear();
+    EntitySystem::Deinit();
+}
+
 void BitmapTextSystem::reloadFont_(const ReloadRecord& record) {
+    std::erase(pendingReloads_, &record);
     const unsigned i = *record.component;
     if (!DataLocation::Exists(record.path.Str())) {
         return;   // the old font stays, hidden, until a reload finds a file
@@ -153,6 +163,7 @@ void BitmapTextSystem::RenderText(float) {
             void* memory = sync->FrameAllocator().Allocate(sizeof(ReloadRecord));
             if (memory != nullptr) {
                 auto* record = new (memory) ReloadRecord{this, ComponentHandle(i), fontFile_[i]};
+                pendingReloads_.push_back(record);
                 sync->AddDeferredCall(SyncPoint::Function::FromMethod<ReloadRecord, &ReloadRecord::run>(record),
                                       nullptr, 0);
                 reloadBitmapText_[i] = 0;

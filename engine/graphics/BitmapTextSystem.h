@@ -47,6 +47,8 @@ public:
     void InitComponent(unsigned* component) override;
     // Hands the font and text to the next handshake for deletion.
     void DeinitComponent(unsigned* component) override;
+    // Reloads still waiting for the handshake are called off: their components are gone.
+    void Deinit() override;
 
     // Phase 6: queues a reload where the font file changed, then every shown text.
     void RenderText(float dt);
@@ -58,7 +60,11 @@ private:
         BitmapTextSystem* system;
         unsigned* component;
         FixedString path;
-        void run(void*) { system->reloadFont_(*this); }
+        void run(void*) {
+            if (system != nullptr) {
+                system->reloadFont_(*this);
+            }
+        }
     };
     struct DestroyRecord {
         BitmapFont* font;
@@ -84,6 +90,7 @@ private:
     std::vector<TransformHandle> transform_;
     std::vector<BitmapFont*> bitmapFont_;
     std::vector<BitmapText*> bitmapText_;
+    std::vector<ReloadRecord*> pendingReloads_;   // queued for the next handshake
 
     static const bool attributesRegistered_;
 };

@@ -6,6 +6,7 @@
 #include "engine/foundation/Color.h"
 #include "engine/foundation/Log.h"
 #include "engine/foundation/Matrix.h"
+#include "engine/foundation/SyncPoint.h"
 #include "engine/graphics/ComponentLookup.h"
 #include "engine/graphics/GraphicsSystem.h"
 #include "engine/graphics/IndexBuffer.h"
@@ -88,21 +89,40 @@ bool SpriteSystem::PostInit() {
     return true;
 }
 
+// Unloading a world runs at a handshake, right after the queue side filled by its last
+// update became the side to draw: the sprites on it still use these buffers.
 void SpriteSystem::Deinit() {
-    if (GraphicsSystem* graphics = graphics_()) {
-        if (vertexBuffer_ != nullptr) {
-            vertexBuffer_->Deinit();
-            graphics->DestroyVertexBuffer(vertexBuffer_);
-        }
-        if (indexBuffer_ != nullptr) {
-            indexBuffer_->Deinit();
-            graphics->DestroyIndexBuffer(indexBuffer_);
-        }
-        if (vertexFormat_ != nullptr) {
-            graphics->DestroyVertexFormat(vertexFormat_);
+    GraphicsSystem* graphics = graphics_();
+    if (graphics != nullptr && (vertexBuffer_ != nullptr || indexBuffer_ != nullptr || vertexFormat_ != nullptr)) {
+        const GpuObjects objects{graphics, vertexBuffer_, indexBuffer_, vertexFormat_};
+        const GameFactory* factory = FactoryOf(World());
+        SyncPoint* sync = factory != nullptr ? factory->SyncPoint() : nullptr;
+        void* memory = sync != nullptr ? sync->FrameAllocator().Allocate(sizeof(GpuObjects)) : nullptr;
+        if (memory != nullptr) {
+            auto* record = new (memory) GpuObjects(objects);
+            sync->AddDeferredCall(SyncPoint::Function::FromMethod<GpuObjects, &GpuObjects::release>(record), nullptr, 0);
+        } else {
+            GpuObjects(objects).release(nullptr);
         }
     }
+    vertexBuffer_ = nullptr;
+    indexBuffer_ = nullptr;
+    vertexFormat_ = nullptr;
     EntitySystem::Deinit();
+}
+
+void SpriteSystem::GpuObjects::release(void*) {
+    if (vertexBuffer != nullptr) {
+        vertexBuffer->Deinit();
+        graphics->DestroyVertexBuffer(vertexBuffer);
+    }
+    if (indexBuffer != nullptr) {
+        indexBuffer->Deinit();
+        graphics->DestroyIndexBuffer(indexBuffer);
+    }
+    if (vertexFormat != nullptr) {
+        graphics->DestroyVertexFormat(vertexFormat);
+    }
 }
 
 void SpriteSystem::AwakeComponent(unsigned* component) {

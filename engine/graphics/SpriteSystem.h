@@ -52,6 +52,8 @@ public:
     bool Init() override;
     // Makes the shared vertex format and buffers; false without a graphics system.
     bool PostInit() override;
+    // The shared GPU objects go at the next handshake, after the queue side that may still
+    // draw sprites of this system has been drawn (at once without a sync point).
     void Deinit() override;
     // Requests MaterialPath as the first material, binds the transform and leaves exactly one
     // frame.
@@ -65,6 +67,14 @@ public:
 
 private:
     friend class SpriteHandle;
+
+    struct GpuObjects {
+        GraphicsSystem* graphics;
+        VertexBuffer* vertexBuffer;
+        IndexBuffer* indexBuffer;
+        Talvek::VertexFormat* vertexFormat;
+        void release(void*);
+    };
 
     struct DrawRecord {
         GraphicsSystem* graphics;

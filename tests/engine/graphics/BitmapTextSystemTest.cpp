@@ -102,6 +102,15 @@ TEST_F(BitmapTextSystemTest, ANewFontFileHidesTheTextForOneFrameAndKeepsTextAndA
     EXPECT_EQ(Update().size(), 1u);
 }
 
+TEST_F(BitmapTextSystemTest, AReloadStillPendingWhenTheWorldUnloadsIsCalledOff) {
+    BitmapTextHandle t = text("Fonts/System.sft", "A");
+    t.FontFile("Fonts/UI.sft");
+    world_.Update(0.016f);   // the reload now waits for the handshake
+    world_.Deinit();
+    sync_.Synchronize();
+    SUCCEED();
+}
+
 TEST_F(BitmapTextSystemTest, AComponentWhoseFontDidNotLoadDrawsNothingAndIgnoresTextCalls) {
     BitmapTextHandle t = text("Fonts/Nowhere.sft", "A");
     EXPECT_EQ(t.BitmapFont(), nullptr);

@@ -150,5 +150,17 @@ TEST_F(SpriteSystemTest, TheMaterialPathBecomesTheFirstMaterialAndTheDepthComesF
     EXPECT_TRUE(Update().empty());
 }
 
+// A world unloads at the handshake right after its last frame's side became the one to draw.
+TEST_F(SpriteSystemTest, SpritesQueuedBeforeTheWorldUnloadsStillDraw) {
+    sprite(0, 0, 40, 20);
+    Frame();
+    world_.Update(0.016f);
+    sync_.Synchronize();
+    world_.Deinit();
+    queue_.Draw();
+    EXPECT_TRUE(Near(at(15, -5), White));
+    sync_.Synchronize();   // the shared buffers go now
+}
+
 }  // namespace
 }  // namespace Talvek
