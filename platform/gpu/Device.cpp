@@ -788,8 +788,8 @@ BlendState* Device::CreateBlendState(const BlendDesc& desc) {
                BlendOperation(t.opAlpha), t.writeMask & 15u};
         const bool used = i == 0 || desc.independent;
         if (used && t.enable &&
-            (out.src == 0 || out.dst == 0 || out.op == 0 || out.srcAlpha == 0 || out.dstAlpha == 0 ||
-             out.opAlpha == 0)) {
+            (out.src == GL_INVALID_ENUM || out.dst == GL_INVALID_ENUM || out.op == 0 ||
+             out.srcAlpha == GL_INVALID_ENUM || out.dstAlpha == GL_INVALID_ENUM || out.opAlpha == 0)) {
             Report("blend state refused: target %u has blend %u/%u op %u, alpha %u/%u op %u", i, t.src,
                    t.dst, t.op, t.srcAlpha, t.dstAlpha, t.opAlpha);
             delete state;

@@ -1,5 +1,7 @@
 #include "platform/gpu/StateTables.h"
 
+#include <iterator>
+
 namespace Talvek::Gpu {
 
 namespace {
@@ -12,15 +14,16 @@ GLenum lookup(const GLenum (&table)[N], unsigned index) {
 }  // namespace
 
 GLenum BlendFactor(unsigned d3dBlend) {
-    // 12 and 13 are not defined by Direct3D.
+    // GL_ZERO is 0, so unmapped factors (0, 12 and 13 are not defined by Direct3D) are
+    // GL_INVALID_ENUM rather than 0.
     static const GLenum table[] = {
-        0, GL_ZERO, GL_ONE, GL_SRC_COLOR, GL_ONE_MINUS_SRC_COLOR, GL_SRC_ALPHA,
+        GL_INVALID_ENUM, GL_ZERO, GL_ONE, GL_SRC_COLOR, GL_ONE_MINUS_SRC_COLOR, GL_SRC_ALPHA,
         GL_ONE_MINUS_SRC_ALPHA, GL_DST_ALPHA, GL_ONE_MINUS_DST_ALPHA, GL_DST_COLOR,
-        GL_ONE_MINUS_DST_COLOR, GL_SRC_ALPHA_SATURATE, 0, 0, GL_CONSTANT_COLOR,
+        GL_ONE_MINUS_DST_COLOR, GL_SRC_ALPHA_SATURATE, GL_INVALID_ENUM, GL_INVALID_ENUM, GL_CONSTANT_COLOR,
         GL_ONE_MINUS_CONSTANT_COLOR, GL_SRC1_COLOR, GL_ONE_MINUS_SRC1_COLOR, GL_SRC1_ALPHA,
         GL_ONE_MINUS_SRC1_ALPHA,
     };
-    return lookup(table, d3dBlend);
+    return d3dBlend < std::size(table) ? table[d3dBlend] : GL_INVALID_ENUM;
 }
 
 GLenum BlendOperation(unsigned d3dBlendOp) {

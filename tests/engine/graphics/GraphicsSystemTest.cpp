@@ -143,6 +143,23 @@ TEST_F(GraphicsSystemTest, DefaultBlendMixesBySourceAlphaAndAddsAlpha) {
     graphics_.DestroyBlendState(blend);
 }
 
+TEST_F(GraphicsSystemTest, ZeroFactorBlendIsAcceptedAndKeepsOnlyTheSource) {
+    // Direct3D's ZERO factor is GL_ZERO, whose value 0 must not read as "no mapping".
+    BlendState* blend = nullptr;
+    graphics_.CreateBlendState(blend);
+    blend->BlendEnabled(true, 0);
+    blend->SrcBlend(2, 0);        // one
+    blend->DstBlend(1, 0);        // zero
+    blend->AlphaSrcBlend(2, 0);
+    blend->AlphaDstBlend(1, 0);
+    blend->Apply();
+    blend->Set();
+    graphics_.Clear(Color(0, 0, 1, 1), true);
+    DrawQuad(0.5f, Color(1, 0, 0, 1));
+    EXPECT_TRUE(Near(Pixel(4, 4), {255, 0, 0, 255}));
+    graphics_.DestroyBlendState(blend);
+}
+
 TEST_F(GraphicsSystemTest, TwoOutputsDrawTogetherAndBlendPerTarget) {
     RenderTarget* first = nullptr;
     RenderTarget* second = nullptr;

@@ -7,7 +7,7 @@
 namespace Talvek::Gpu {
 namespace {
 
-TEST(StateTablesTest, DirectNumbersMapToGlAndUndefinedOnesToZero) {
+TEST(StateTablesTest, DirectNumbersMapToGlAndUndefinedOnesToNoValue) {
     struct Case {
         const char* what;
         GLenum (*map)(unsigned);
@@ -19,10 +19,10 @@ TEST(StateTablesTest, DirectNumbersMapToGlAndUndefinedOnesToZero) {
         {"blend src alpha", BlendFactor, 5, GL_SRC_ALPHA},
         {"blend inv src alpha", BlendFactor, 6, GL_ONE_MINUS_SRC_ALPHA},
         {"blend src alpha sat", BlendFactor, 11, GL_SRC_ALPHA_SATURATE},
-        {"blend undefined 12", BlendFactor, 12, 0},
+        {"blend undefined 12", BlendFactor, 12, GL_INVALID_ENUM},
         {"blend factor", BlendFactor, 14, GL_CONSTANT_COLOR},
         {"blend inv src1 alpha", BlendFactor, 19, GL_ONE_MINUS_SRC1_ALPHA},
-        {"blend past the end", BlendFactor, 20, 0},
+        {"blend past the end", BlendFactor, 20, GL_INVALID_ENUM},
         {"op add", BlendOperation, 1, GL_FUNC_ADD},
         {"op rev subtract", BlendOperation, 3, GL_FUNC_REVERSE_SUBTRACT},
         {"op max", BlendOperation, 5, GL_MAX},
