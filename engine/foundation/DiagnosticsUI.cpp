@@ -4,6 +4,7 @@
 #include <new>
 
 #include "engine/foundation/Keyboard.h"
+#include "engine/foundation/VirtualKey.h"
 #include "engine/graphics/Camera.h"
 #include "engine/graphics/GraphicsSystem.h"
 #include "engine/graphics/Material.h"
@@ -17,9 +18,6 @@
 namespace Talvek {
 
 namespace {
-constexpr unsigned KEY_TAB = 9;
-constexpr unsigned KEY_CONTROL = 17;
-constexpr unsigned KEY_ALT = 18;
 constexpr unsigned FORMAT_RGBA8 = 28;
 constexpr unsigned TRIANGLE_STRIP = 5;
 constexpr unsigned COLOUR_OFFSET = 64;   // of the panel colour in constant buffer 0
@@ -116,8 +114,8 @@ void DiagnosticsUI::DestroyDiagnosticWindow(DiagnosticWindow*& window) {
 }
 
 void DiagnosticsUI::Update(float dt) {
-    if (KeyboardBase::IsPressed(KEY_CONTROL, 0) && KeyboardBase::IsTriggered(KEY_TAB, 0) &&
-        !KeyboardBase::IsPressed(KEY_ALT, 0)) {
+    if (KeyboardBase::IsPressed(VirtualKey::Control, 0) && KeyboardBase::IsTriggered(VirtualKey::Tab, 0) &&
+        !KeyboardBase::IsPressed(VirtualKey::Alt, 0)) {
         visible_ = !visible_;
     }
     if (!visible_) {

@@ -14,6 +14,7 @@
 #include "engine/foundation/Log.h"
 #include "engine/foundation/OS.h"
 #include "engine/foundation/ThreadPool.h"
+#include "engine/foundation/VirtualKey.h"
 #include "engine/foundation/Window.h"
 #include "engine/graphics/GraphicsSystem.h"
 #include "engine/world/GameFactory.h"
@@ -27,11 +28,6 @@ namespace {
 // Longest frame time either thread hands on, in seconds: a stall becomes one slow frame.
 constexpr float MaxFrameTime = 0.1f;
 
-// Virtual keys of the Ctrl+Alt+Del guard.
-constexpr uint8_t KeyLeftControl = 0xA2;
-constexpr uint8_t KeyRightControl = 0xA3;
-constexpr uint8_t KeyAlt = 0x12;
-constexpr uint8_t KeyDelete = 0x2E;
 
 // Set when Ctrl+Alt+Del was seen; the window is minimised once the interrupt shows.
 bool taskManagerPending = false;
@@ -318,10 +314,10 @@ void Game::update_() {
         DrawFrame();
 
         // Ctrl+Alt+Del: exactly one Control key held with Alt, Delete just pressed.
-        bool left = KeyboardBase::IsPressed(KeyLeftControl, 0);
-        bool right = KeyboardBase::IsPressed(KeyRightControl, 0);
-        if (left != right && KeyboardBase::IsPressed(KeyAlt, 0) && KeyboardBase::IsTriggered(KeyDelete, 0) &&
-            !os.OSControlInterrupt()) {
+        bool left = KeyboardBase::IsPressed(VirtualKey::LeftControl, 0);
+        bool right = KeyboardBase::IsPressed(VirtualKey::RightControl, 0);
+        if (left != right && KeyboardBase::IsPressed(VirtualKey::Alt, 0) &&
+            KeyboardBase::IsTriggered(VirtualKey::Delete, 0) && !os.OSControlInterrupt()) {
             taskManagerPending = true;
         }
     }
