@@ -16,10 +16,19 @@
 #include "engine/foundation/ThreadPool.h"
 #include "engine/foundation/VirtualKey.h"
 #include "engine/foundation/Window.h"
+#include "engine/graphics/Camera.h"
+#include "engine/graphics/CompositorBase.h"
+#include "engine/graphics/CompositorChain.h"
 #include "engine/graphics/GraphicsSystem.h"
-#include "engine/world/GameFactory.h"
+#include "engine/graphics/Material.h"
+#include "engine/graphics/ModelCache.h"
+#include "engine/graphics/RenderQueue.h"
+#include "engine/graphics/RenderTarget.h"
+#include "engine/graphics/ShaderCache.h"
+#include "engine/graphics/TextureCache.h"
 #include "engine/graphics/VertexBuffer.h"
 #include "engine/graphics/VertexFormat.h"
+#include "engine/world/GameFactory.h"
 
 namespace Talvek {
 
@@ -31,6 +40,9 @@ constexpr float MaxFrameTime = 0.1f;
 
 // Set when Ctrl+Alt+Del was seen; the window is minimised once the interrupt shows.
 bool taskManagerPending = false;
+
+constexpr const char* CompositeMaterialPath = "Materials/Composite.mat.bin";
+constexpr unsigned TriangleStrip = 5;
 
 }  // namespace
 
@@ -123,6 +135,7 @@ void Game::createSubsystemObjects_() {
     factory_ = new Talvek::GameFactory();
     threadPool_ = new Talvek::ThreadPool(1);
     graphics_ = new Talvek::GraphicsSystem();
+    renderQueue_ = new Talvek::RenderQueue(graphics_, 2);
 }
 
 void Game::Start(GameState* state) {
@@ -160,6 +173,8 @@ void Game::releaseAfterFailedStart_() {
     // They are freed here so that a failed start leaks nothing and a later Start begins anew.
     delete threadPool_;
     threadPool_ = nullptr;
+    delete renderQueue_;
+    renderQueue_ = nullptr;
     delete graphics_;
     graphics_ = nullptr;
     delete factory_;
@@ -184,8 +199,12 @@ void Game::Update() {
 }
 
 void Game::startFrameLoop_() {
+    factory_->RegisterGraphicsSystems(graphics_, renderQueue_, materialCache_, modelCache_);
+    factory_->RegisterThreadingSystems(&syncPoint_, threadPool_);
     syncPoint_.Start();
     syncPoint_.AddSyncFunc(DelegateEx<void*, void>::FromMethod<Game, &Game::updateSystems_>(this));
+    syncPoint_.AddSyncFunc(
+        DelegateEx<void*, void>::FromMethod<Talvek::RenderQueue, &Talvek::RenderQueue::SwapQueue>(renderQueue_));
     syncPoint_.AddSyncFunc(
         DelegateEx<void*, void>::FromMethod<StateMachine, &StateMachine::StateSyncro>(stateManager_));
     syncPoint_.AddSyncFunc(
@@ -210,6 +229,8 @@ GameListener::SubsystemError Game::initSubsystems_() {
         return GameListener::GraphicsError;
     }
 
+    createCaches_();
+
     // The full-screen quad the cameras' results are composited with: four vertices of
     // position, texture coordinate and opaque white, as a triangle strip.
     struct QuadVertex {
@@ -229,6 +250,7 @@ GameListener::SubsystemError Game::initSubsystems_() {
 
     auto undoGraphics = [&]() {
         destroyQuad_();
+        destroyCaches_();
         graphics_->Shutdown();
         if (window_ != nullptr) {
             window_->Shutdown();
@@ -275,6 +297,52 @@ void Game::destroyInput_() {
     InputManager& input = InputManager::Instance();
     input.DestroyInstance(mouse_);
     input.DestroyInstance(keyboard_);
+}
+
+void Game::createCaches_() {
+    textureCache_ = new Talvek::TextureCache(threadPool_, graphics_);
+    shaderCache_ = new Talvek::ShaderCache(threadPool_, graphics_);
+    materialCache_ = new Talvek::MaterialCache(threadPool_, graphics_, textureCache_, shaderCache_);
+    modelCache_ = new Talvek::ModelCache(threadPool_, graphics_, materialCache_);
+    privateShaderCache_ = new Talvek::ShaderCache(threadPool_, graphics_);
+    privateTextureCache_ = new Talvek::TextureCache(threadPool_, graphics_);
+    privateMaterialCache_ =
+        new Talvek::MaterialCache(threadPool_, graphics_, privateTextureCache_, privateShaderCache_);
+    compositeMaterial_ = privateMaterialCache_->LoadImmediate(CompositeMaterialPath);
+}
+
+void Game::destroyCaches_() {
+    // Models before the materials they name, materials before their textures and programs.
+    if (modelCache_ != nullptr) {
+        modelCache_->UnloadAll();
+    }
+    for (Talvek::MaterialCache* cache : {materialCache_, privateMaterialCache_}) {
+        if (cache != nullptr) {
+            cache->UnloadAll();
+        }
+    }
+    for (Talvek::TextureCache* cache : {textureCache_, privateTextureCache_}) {
+        if (cache != nullptr) {
+            cache->UnloadAll();
+        }
+    }
+    for (Talvek::ShaderCache* cache : {shaderCache_, privateShaderCache_}) {
+        if (cache != nullptr) {
+            cache->UnloadAll();
+        }
+    }
+    delete modelCache_;
+    delete materialCache_;
+    delete privateMaterialCache_;
+    delete textureCache_;
+    delete privateTextureCache_;
+    delete shaderCache_;
+    delete privateShaderCache_;
+    modelCache_ = nullptr;
+    materialCache_ = privateMaterialCache_ = nullptr;
+    textureCache_ = privateTextureCache_ = nullptr;
+    shaderCache_ = privateShaderCache_ = nullptr;
+    compositeMaterial_ = MaterialCache::Handle();
 }
 
 void Game::destroyQuad_() {
@@ -348,9 +416,55 @@ void Game::updateSystems_(void*) {
 
 void Game::DrawFrame() {
     graphics_->Begin();
-    graphics_->Clear(Color(0.0f, 0.0f, 0.0f, 1.0f), true);
+    renderQueue_->Draw();
+    graphics_->ProjectionView(Matrix::Identity, Matrix::Identity);
+    graphics_->World(Matrix::Identity);
+
+    // The back buffer is cleared once, before the first composited result, unless a camera
+    // drew straight into it while the queue drew: clearing then would wipe that camera.
+    const std::vector<unsigned>& order = renderQueue_->CamerasOrdered();
+    bool cleared = false;
+    for (unsigned id : order) {
+        const Camera* camera = renderQueue_->Camera(id);
+        if (camera != nullptr && camera->RenderTarget(0, 0) == nullptr) {
+            cleared = true;
+        }
+    }
+    for (unsigned id : order) {
+        Camera* camera = renderQueue_->Camera(id);
+        if (camera == nullptr || !camera->Composite()) {
+            continue;
+        }
+        Talvek::RenderTarget* target = camera->RenderTarget(0, 0);
+        if (target == nullptr) {
+            continue;
+        }
+        if (!cleared) {
+            graphics_->Clear(Color(0.0f, 0.0f, 0.0f, 1.0f), true);
+            cleared = true;
+        }
+        if (CompositorChain* chain = camera->CompositorChain()) {
+            chain->Input(target);
+            chain->Render();
+            target = chain->Output();
+        }
+        composite_(target);
+    }
     graphics_->End();
     graphics_->Swap();
+}
+
+void Game::composite_(Talvek::RenderTarget* target) {
+    Material* material = compositeMaterial_.Get();
+    if (material == nullptr || material->PassCount() == 0 || target == nullptr) {
+        return;
+    }
+    CompositorTarget(target).BindMaterial(material, 0, 0);
+    material->Begin(0);
+    material->Update(0);
+    quadBuffer_->Set(sizeof(float) * 5 + sizeof(uint32_t));
+    graphics_->Draw(quadFormat_, TriangleStrip, 4, 0);
+    material->End(0);
 }
 
 void Game::Shutdown() {
@@ -378,7 +492,10 @@ void Game::unload_() {
     destroyInput_();
     AudioManager::Instance().UnloadAll();
     AudioManager::Instance().Shutdown();
+    delete renderQueue_;
+    renderQueue_ = nullptr;
     if (graphics_ != nullptr) {
+        destroyCaches_();
         destroyQuad_();
         graphics_->Shutdown();
         delete graphics_;

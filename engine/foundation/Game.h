@@ -18,6 +18,7 @@
 #include "engine/foundation/Singleton.h"
 #include "engine/foundation/SyncPoint.h"
 #include "engine/foundation/Vector2.h"
+#include "engine/graphics/MaterialCache.h"
 
 namespace Talvek {
 
@@ -27,7 +28,12 @@ class GameState;
 class GameStateManager;
 class GraphicsSystem;
 class InputDevice;
+class ModelCache;
+class RenderQueue;
+class ShaderCache;
+class TextureCache;
 class ThreadPool;
+class RenderTarget;
 class VertexBuffer;
 class VertexFormat;
 class Window;
@@ -43,7 +49,9 @@ public:
     bool ExitFunc(void*) const { return !Exiting(); }
     // The shutdown sequence (Start calls it after the loop).
     void Shutdown();
-    // Draws one frame (main thread only).
+    // Draws one frame (main thread only): the render-queue side filled by the previous
+    // update, then each compositing camera's chain and result in priority order, then the
+    // present.
     void DrawFrame();
 
     // The embedded start for a host that owns the loop: nativeWindow is null (the Game opens
@@ -88,6 +96,12 @@ public:
     Talvek::Window* Window() const { return window_; }
     Talvek::GameFactory* GameFactory() const { return factory_; }
     Talvek::GraphicsSystem* GraphicsSystem() const { return graphics_; }
+    Talvek::RenderQueue* RenderQueue() const { return renderQueue_; }
+    // The shared caches; a second set serves only the composite material.
+    Talvek::TextureCache* TextureCache() const { return textureCache_; }
+    Talvek::ShaderCache* ShaderCache() const { return shaderCache_; }
+    Talvek::MaterialCache* MaterialCache() const { return materialCache_; }
+    Talvek::ModelCache* ModelCache() const { return modelCache_; }
     Talvek::ThreadPool* ThreadPool() const { return threadPool_; }
     Talvek::SyncPoint& SyncPoint() { return syncPoint_; }
     Talvek::GameStateManager* GameStateManager() const { return stateManager_; }
@@ -118,6 +132,10 @@ private:
     void unload_();
     void destroyInput_();
     void destroyQuad_();
+    void createCaches_();
+    void destroyCaches_();
+    // Draws a camera's result over the back buffer through the composite material.
+    void composite_(Talvek::RenderTarget* target);
     void placeWindow_();
     float measure_(uint64_t& lastCounter) const;
     uint64_t counter_() const;
@@ -128,8 +146,17 @@ private:
     Talvek::Window* window_ = nullptr;
     Talvek::GameFactory* factory_ = nullptr;
     Talvek::GraphicsSystem* graphics_ = nullptr;
+    Talvek::RenderQueue* renderQueue_ = nullptr;
     VertexBuffer* quadBuffer_ = nullptr;
     VertexFormat* quadFormat_ = nullptr;
+    MaterialCache::Handle compositeMaterial_;
+    Talvek::TextureCache* textureCache_ = nullptr;
+    Talvek::ShaderCache* shaderCache_ = nullptr;
+    Talvek::MaterialCache* materialCache_ = nullptr;
+    Talvek::ModelCache* modelCache_ = nullptr;
+    Talvek::TextureCache* privateTextureCache_ = nullptr;
+    Talvek::ShaderCache* privateShaderCache_ = nullptr;
+    Talvek::MaterialCache* privateMaterialCache_ = nullptr;
     InputDevice* keyboard_ = nullptr;
     InputDevice* mouse_ = nullptr;
     Talvek::ThreadPool* threadPool_ = nullptr;
