@@ -410,5 +410,34 @@ TEST_F(ResourceGpuTest, QueuedSkinnedDrawShowsThePoseOfTheFrameThatQueuedIt) {
     capsule->DestroyAnimationController(controller);
 }
 
+TEST_F(ResourceGpuTest, ReloadedModelStillDrawsTheFrameQueuedBeforeTheReload) {
+    auto shapes = models_->Load("Models/TestShapes.sbm");
+    seamUntilLoaded(shapes);
+    ASSERT_TRUE(shapes.Loaded());
+    RenderQueue queue(&graphics_, 2);
+    Camera camera(&graphics_);
+    camera.View(Matrix::LookAt({0, 0, -5}, {0, 0, 0}, {0, 1, 0}));
+    camera.Projection(Matrix::Ortho(4.0f * Width / Height, 4.0f, 0.1f, 20.0f));
+    camera.ClearColor(Color(0, 0, 0, 1));
+    const unsigned id = queue.RegisterCamera(&camera);
+    // The update thread queues the frame, then asks for a reload; the main thread then draws
+    // that frame through a seam at which the reload may already have finished.
+    shapes->Draw(&queue, Matrix(), 0, id, nullptr, nullptr);
+    models_->Reload(shapes);
+    EXPECT_EQ(shapes.Get(), models_->Default());
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    pool_.FinishTasks(nullptr);
+    queue.SwapQueue(nullptr);
+    queue.Draw();
+    EXPECT_TRUE(Talvek::Test::Near(Pixel(Width / 2 - 16, Height / 2 - 12), {255, 255, 255, 255}));
+    seamUntilLoaded(shapes);
+    for (int i = 0; i < 3; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        pool_.FinishTasks(nullptr);
+    }
+    EXPECT_TRUE(shapes.Loaded());
+    EXPECT_NE(shapes.Get(), models_->Default());
+}
+
 }  // namespace
 }  // namespace Talvek
