@@ -91,8 +91,14 @@ void Camera::Set() {
         }
         bindGroup_(group);
         if (clearRenderTarget_) {
-            for (Talvek::RenderTarget* target : group) {
-                target->Clear(clearColor_, clearDepth_);
+            // Only the depth the group draws with is cleared: the first target's own with
+            // BindDepth, else the device's shared one (a target's Clear would clear its own,
+            // which this group does not use).
+            for (size_t i = 0; i < group.size(); ++i) {
+                group[i]->Clear(clearColor_, clearDepth_ && bindDepth_ && i == 0);
+            }
+            if (clearDepth_ && !bindDepth_) {
+                graphics_->Device_()->ClearDepthStencil(graphics_->DepthView_(), 1.0f, 0);
             }
         }
     }

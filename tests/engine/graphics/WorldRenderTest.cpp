@@ -1,0 +1,229 @@
+// A whole frame through the Game: a world with a main camera (drawing into its own target,
+// post-processed by an inverting pass), a UI camera and four boxes of known colours, one of
+// them far off to the side, run for a few frames and read back from the back buffer.
+#include <FreeImage.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/foundation/DataLocation.h"
+#include "engine/foundation/Math.h"
+#include "engine/foundation/Game.h"
+#include "engine/foundation/GameStateManager.h"
+#include "engine/graphics/Camera.h"
+#include "engine/graphics/CameraSystem.h"
+#include "engine/graphics/CompositorBase.h"
+#include "engine/graphics/CompositorChain.h"
+#include "engine/graphics/GraphicsSystem.h"
+#include "engine/graphics/Material.h"
+#include "engine/graphics/ModelSystem.h"
+#include "engine/graphics/RenderQueue.h"
+#include "engine/graphics/RenderTarget.h"
+#include "engine/graphics/SimpleCullStrategy.h"
+#include "engine/world/ComponentTypes.h"
+#include "engine/world/GameFactory.h"
+#include "engine/world/TransformSystem.h"
+#include "tests/engine/graphics/RenderFixture.h"
+#include "tests/support/PixelCompare.h"
+#include "tests/support/TestPaths.h"
+
+namespace Talvek {
+namespace {
+
+using Test::ComponentRecord;
+using Test::Rgba;
+
+constexpr int Width = 320;
+constexpr int Height = 240;
+
+// Inverts the colours of its input into its output.
+class InvertPass : public CompositorBase {
+public:
+    explicit InvertPass(GraphicsSystem* graphics) : CompositorBase(graphics) {}
+    void Init() override {
+        material_ = Game::Instance().MaterialCache()->LoadImmediate("Materials/Invert.mat.bin");
+        CompositorBase::Init();
+    }
+    void Render() override {
+        Material* material = material_.Get();
+        output_->Set(true);
+        output_->Clear(Color(0, 0, 0, 1), true);
+        input_.BindMaterial(material, 0, 0);
+        material->Begin(0);
+        material->Update(0);
+        chain_->DrawFullscreenQuad();
+        material->End(0);
+        output_->Unset();
+    }
+
+private:
+    MaterialCache::Handle material_;
+};
+
+struct Placed {
+    const char* name;
+    const char* model;
+    Vector3 position;
+};
+
+const Placed boxes[] = {
+    {"Red", "Models/RedBox.sbm", {-2, 0, 0}},
+    {"Green", "Models/GreenBox.sbm", {2, 0, 0}},
+    {"Blue", "Models/BlueBox.sbm", {0, 1.5f, 0}},
+    {"FarAway", "Models/RedBox.sbm", {100, 0, 0}},
+};
+
+// Loads the world on the main thread at the first handshake and updates it on the update
+// thread.
+class WorldState : public GameState {
+public:
+    void OnEnter() override {}
+    void OnExit() override {}
+    void OnLoad() override {
+        GameFactory* factory = Game::Instance().GameFactory();
+        factory->CreateWorld(world_);
+        world_->InitThread();
+        ComponentRecord mainCamera(CameraSystem::Id);
+        mainCamera.Set("IsMainCamera", true)
+            .Set("Priority", 1u)
+            .SetArray("Target_Name", std::vector<FixedString>{"Colour"})
+            .SetArray("Target_Format", std::vector<FixedString>{"RGBA"})
+            .SetArray("Compositor_Name", std::vector<FixedString>{"Invert"});
+        make("MainCamera", {transform({0, 0, -10}), mainCamera});
+        // The UI camera draws straight into the back buffer and clears nothing.
+        make("UICamera", {transform({0, 0, -120}),
+                          ComponentRecord(CameraSystem::Id).Set("UICamera", true).Set("ClearColors", false)});
+        for (const Placed& box : boxes) {
+            make(box.name, {transform(box.position),
+                            ComponentRecord(ModelSystem::Id).Set("ModelPath", FixedString(box.model))});
+        }
+        world_->cullStrategy_ = new SimpleCullStrategy(world_);
+        world_->cullStrategy_->Init();
+    }
+    void OnInit() override {}
+    void OnUpdate(float dt) override { world_->Update(dt); }
+    void OnDeinit() override {}
+    void OnUnload() override {
+        world_->Deinit();
+        Game::Instance().GameFactory()->DestroyWorld(world_);
+    }
+
+private:
+    static ComponentRecord transform(const Vector3& position) {
+        return std::move(ComponentRecord(TransformSystem::Id).Set("Position", position));
+    }
+    void make(const std::string& name, const std::vector<ComponentRecord>& components) {
+        Test::ConceptSpec spec{name, "Test", {}, {}};
+        for (const ComponentRecord& record : components) {
+            spec.components.push_back({record.Type(), record.Bytes()});
+        }
+        blocks_.push_back(std::make_unique<Test::ConceptBlock>(spec));
+        EntityHandle out;
+        world_->CreateEntityImmediate(out, blocks_.back()->Root(), EntityHandle::None);
+    }
+
+    World* world_ = nullptr;
+    std::vector<std::unique_ptr<Test::ConceptBlock>> blocks_;
+};
+
+// The back buffer as rows of RGBA bytes, row 0 at the top.
+std::vector<uint8_t> readBack() {
+    std::vector<uint8_t> pixels;
+    GraphicsSystem* graphics = Game::Instance().GraphicsSystem();
+    EXPECT_TRUE(graphics->Device_()->ReadLevel(graphics->BackBufferTarget_(), 0, pixels));
+    return pixels;
+}
+
+Rgba at(const std::vector<uint8_t>& pixels, int x, int y) {
+    const size_t i = (size_t(y) * Width + x) * 4;
+    return {pixels[i], pixels[i + 1], pixels[i + 2], pixels[i + 3]};
+}
+
+// Where a world point lands on screen for the main camera (at z = -10, 45 degrees, 4:3).
+void project(const Vector3& p, int& x, int& y) {
+    const float ys = 1.0f / std::tan(Math::PI / 8);
+    const float depth = p.z + 10;
+    x = int((1 + ys / (float(Width) / Height) * p.x / depth) * 0.5f * Width);
+    y = int((1 - ys * p.y / depth) * 0.5f * Height);
+}
+
+void savePng(const std::vector<uint8_t>& pixels, const std::string& name) {
+    const auto folder = std::filesystem::path(Talvek::Test::DataDir()).parent_path() / "artifacts";
+    std::filesystem::create_directories(folder);
+    // FreeImage keeps BGRA rows bottom to top.
+    std::vector<uint8_t> bgra(pixels.size());
+    for (int y = 0; y < Height; ++y) {
+        for (int x = 0; x < Width; ++x) {
+            const uint8_t* in = &pixels[(size_t(Height - 1 - y) * Width + x) * 4];
+            uint8_t* out = &bgra[(size_t(y) * Width + x) * 4];
+            out[0] = in[2];
+            out[1] = in[1];
+            out[2] = in[0];
+            out[3] = in[3];
+        }
+    }
+    FIBITMAP* image = FreeImage_ConvertFromRawBits(bgra.data(), Width, Height, Width * 4, 32, FI_RGBA_RED_MASK,
+                                                   FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK, false);
+    ASSERT_NE(image, nullptr);
+    EXPECT_TRUE(FreeImage_Save(FIF_PNG, image, (folder / name).string().c_str(), 0));
+    FreeImage_Unload(image);
+}
+
+class WorldRenderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CompositorChain::CompositorTable()["Invert"] = [](GraphicsSystem* g) -> CompositorBase* {
+            return new InvertPass(g);
+        };
+        GameFactory::RegisterUserSystems(GAME_SYSTEM_COUNT, ComponentTypeNames, ComponentTypeNameTable);
+        game_.Size(Vector2(Width, Height));
+        ASSERT_TRUE(DataLocation::AddLocation(Talvek::Test::DataDir()));
+    }
+    void TearDown() override { CompositorChain::CompositorTable().erase("Invert"); }
+
+    Game& game_ = Game::Instance();
+};
+
+TEST_F(WorldRenderTest, VisibleBoxesShowTheirColoursWhereTheyProjectAndThePassInvertsThem) {
+    WorldState state;
+    ASSERT_EQ(game_.Init(&state, nullptr), GameListener::None);
+    // Load at the first handshake, the camera's matrices at the second, culled and queued
+    // during the second update, drawn after the third handshake.
+    for (int frame = 0; frame < 4; ++frame) {
+        game_.Update();
+    }
+    RenderQueue* queue = game_.RenderQueue();
+    EXPECT_EQ(queue->ObjectsDrawn(), 3u) << "the far box is culled";
+
+    const std::vector<uint8_t> inverted = readBack();
+    savePng(inverted, "WorldFrameInverted.png");
+    const Rgba colours[] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}};
+    for (int i = 0; i < 3; ++i) {
+        int x = 0, y = 0;
+        project(boxes[i].position, x, y);
+        const Rgba& c = colours[i];
+        EXPECT_TRUE(Talvek::Test::Near(at(inverted, x, y), {255 - c.r, 255 - c.g, 255 - c.b, 255})) << boxes[i].name;
+    }
+    EXPECT_TRUE(Talvek::Test::Near(at(inverted, 10, 10), {255, 255, 255, 255})) << "the black clear, inverted";
+
+    // The pass taken out of effect: the camera's own colours come through.
+    CompositorChain* chain = queue->Camera(queue->MainCamera())->CompositorChain();
+    ASSERT_NE(chain, nullptr);
+    chain->DisableCompositor(chain->GetCompositor("Invert"));
+    game_.Update();
+    const std::vector<uint8_t> plain = readBack();
+    savePng(plain, "WorldFrame.png");
+    for (int i = 0; i < 3; ++i) {
+        int x = 0, y = 0;
+        project(boxes[i].position, x, y);
+        EXPECT_TRUE(Talvek::Test::Near(at(plain, x, y), colours[i])) << boxes[i].name;
+    }
+    EXPECT_TRUE(Talvek::Test::Near(at(plain, 10, 10), {0, 0, 0, 255}));
+    game_.Shutdown();
+}
+
+}  // namespace
+}  // namespace Talvek
