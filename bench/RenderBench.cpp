@@ -55,7 +55,7 @@ void write(std::vector<char>& bytes, unsigned type, const char* name, const T& v
 }
 
 // A started device, the caches, a two-sided queue and a world: a main camera at z = -60
-// and a 50 x 40 grid of boxes in front of it, a fifth of them outside the frustum.
+// and a 50 x 40 grid of boxes in front of it, about a quarter of them outside the frustum.
 struct Scene {
     Scene() {
         SDL_InitSubSystem(SDL_INIT_VIDEO);
@@ -81,8 +81,8 @@ struct Scene {
         std::vector<char> model = record(ModelSystem::Id);
         write(model, ModelSystem::Id, "ModelPath", FixedString("Models/RedBox.sbm"));
         for (int i = 0; i < Models; ++i) {
-            // 50 columns: the outer ten on the right fall outside the view.
-            make({float(i % 50) * 1.5f - 30.0f, float(i / 50) * 1.0f - 20.0f, 0}, ModelSystem::Id, model);
+            // 50 columns two units apart: the twelve on the far right fall outside the view.
+            make({float(i % 50) * 2.0f - 30.0f, float(i / 50) * 1.0f - 20.0f, 0}, ModelSystem::Id, model);
         }
         world.cullStrategy_ = new SimpleCullStrategy(&world);
         // The camera's matrices reach it at the first seam.
