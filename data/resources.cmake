@@ -1,6 +1,7 @@
 # Shader programs, materials, models and textures: every "<name>.<kind>.yml" source under
 # Shaders/, Materials/, Models/ and Textures/ is baked by talvek-bake into the same folder
-# of the data directory; the GLSL files beside the shader sources are copied as they are.
+# of the data directory; PNG images under Textures/ become DDS files; the GLSL files beside
+# the shader sources are copied as they are.
 set(resource_kinds
   "Shaders|sdr.yml|shader|.sdr.bin"
   "Materials|mat.yml|material|.mat.bin"
@@ -25,6 +26,17 @@ foreach(kind ${resource_kinds})
       COMMENT "Baking ${folder}/${file}")
     list(APPEND resource_outputs ${output})
   endforeach()
+endforeach()
+# Image files under Textures/ become DDS files of the same name.
+file(GLOB image_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/Textures/*.png)
+foreach(source ${image_sources})
+  get_filename_component(name ${source} NAME_WE)
+  set(output ${TALVEK_DATA_DIR}/Textures/${name}.dds)
+  add_custom_command(OUTPUT ${output}
+    COMMAND talvek-bake texture ${source} ${output}
+    DEPENDS talvek-bake ${source}
+    COMMENT "Baking Textures/${name}.dds")
+  list(APPEND resource_outputs ${output})
 endforeach()
 file(GLOB shader_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/Shaders/*.vs ${CMAKE_CURRENT_SOURCE_DIR}/Shaders/*.fs)
 foreach(source ${shader_sources})

@@ -240,6 +240,30 @@ TEST_F(BakersTest, TextureIsAnUncompressedDDSTopRowFirst) {
     EXPECT_EQ(static_cast<uint8_t>(bytes[128 + 15]), 40u);
 }
 
+TEST_F(BakersTest, ImageFilesBecomeDDSTopRowFirstInRGBAOrder) {
+    // A 2 x 2 32-bit BMP: rows bottom up, channels B, G, R, A. Top row red then green, bottom
+    // row blue then white.
+    std::string bmp = "BM";
+    auto put32 = [&](uint32_t v) { bmp.append(reinterpret_cast<const char*>(&v), 4); };
+    auto put16 = [&](uint16_t v) { bmp.append(reinterpret_cast<const char*>(&v), 2); };
+    put32(54 + 16), put32(0), put32(54);
+    put32(40), put32(2), put32(2), put16(1), put16(32), put32(0), put32(16), put32(2835), put32(2835), put32(0),
+        put32(0);
+    const unsigned char pixels[16] = {255, 0, 0, 255, 255, 255, 255, 255, 0, 0, 255, 255, 0, 255, 0, 255};
+    bmp.append(reinterpret_cast<const char*>(pixels), sizeof(pixels));
+    const fs::path path = folder_ / "image.bmp";
+    std::ofstream(path, std::ios::binary) << bmp;
+    std::vector<char> dds;
+    ASSERT_TRUE(BakeTextureImage(path.string(), dds));
+    ASSERT_EQ(dds.size(), 128u + 16u);
+    const auto* texels = reinterpret_cast<const uint8_t*>(dds.data() + 128);
+    const std::vector<uint8_t> expected = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+    EXPECT_EQ(std::vector<uint8_t>(texels, texels + 16), expected);
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(BakeTextureImage((folder_ / "missing.png").string(), dds));
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("missing.png"), std::string::npos);
+}
+
 TEST_F(BakersTest, SourceErrorsNameTheFileAndTheKey) {
     struct Case {
         Kind kind;

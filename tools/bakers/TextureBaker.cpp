@@ -4,7 +4,10 @@
 #include <cstring>
 #include <string>
 
+#include "engine/foundation/Log.h"
 #include "tools/bakers/BakeSource.h"
+
+#include <FreeImage.h>
 
 namespace Talvek::Bake {
 
@@ -102,6 +105,41 @@ bool BakeTexture(const BakeSource& source, std::vector<char>& file) {
     } else {
         return source.Fail("Fill", "\"" + fill + "\" is none of Solid, Checker, Pixels");
     }
+    file = WriteDDS(width, height, pixels);
+    return true;
+}
+
+bool BakeTextureImage(const std::string& path, std::vector<char>& file) {
+    FREE_IMAGE_FORMAT format = FreeImage_GetFileType(path.c_str(), 0);
+    if (format == FIF_UNKNOWN) {
+        format = FreeImage_GetFIFFromFilename(path.c_str());
+    }
+    FIBITMAP* loaded = format != FIF_UNKNOWN ? FreeImage_Load(format, path.c_str(), 0) : nullptr;
+    if (loaded == nullptr) {
+        Log::Error("%s: not an image the baker can read", path.c_str());
+        return false;
+    }
+    FIBITMAP* bitmap = FreeImage_ConvertTo32Bits(loaded);
+    FreeImage_Unload(loaded);
+    if (bitmap == nullptr) {
+        Log::Error("%s: cannot be converted to 32 bits a pixel", path.c_str());
+        return false;
+    }
+    const unsigned width = FreeImage_GetWidth(bitmap), height = FreeImage_GetHeight(bitmap);
+    std::vector<uint8_t> pixels(size_t{width} * height * 4);
+    // The library keeps rows bottom up and channels in its own order: the file is written
+    // top row first, R, G, B, A.
+    for (unsigned y = 0; y < height; ++y) {
+        const BYTE* row = FreeImage_GetScanLine(bitmap, static_cast<int>(height - 1 - y));
+        for (unsigned x = 0; x < width; ++x) {
+            uint8_t* out = &pixels[(size_t{y} * width + x) * 4];
+            out[0] = row[x * 4 + FI_RGBA_RED];
+            out[1] = row[x * 4 + FI_RGBA_GREEN];
+            out[2] = row[x * 4 + FI_RGBA_BLUE];
+            out[3] = row[x * 4 + FI_RGBA_ALPHA];
+        }
+    }
+    FreeImage_Unload(bitmap);
     file = WriteDDS(width, height, pixels);
     return true;
 }

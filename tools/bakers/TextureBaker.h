@@ -1,9 +1,11 @@
 // Bakes a texture source (YAML: size and a fill of one colour, a checker of two colours or a
 // list of pixels, colours as four bytes R, G, B, A) into an uncompressed 32-bit DDS file
-// that the engine's DDS reader loads as R8G8B8A8_UNORM, row 0 at the top.
+// that the engine's DDS reader loads as R8G8B8A8_UNORM, row 0 at the top; or an image file
+// into the same form.
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace Talvek::Bake {
@@ -13,6 +15,9 @@ class BakeSource;
 // Builds the file's bytes from an opened source; false (logged with file and key) on a
 // source error.
 bool BakeTexture(const BakeSource& source, std::vector<char>& file);
+// Builds the file's bytes from an image file (PNG, BMP, TGA, JPEG, anything the image library
+// reads), converted to 32 bits; false (logged with the path) when it cannot be read.
+bool BakeTextureImage(const std::string& path, std::vector<char>& file);
 // The bytes of a DDS file holding width x height RGBA pixels (four bytes each, top row first).
 std::vector<char> WriteDDS(uint32_t width, uint32_t height, const std::vector<uint8_t>& rgba);
 

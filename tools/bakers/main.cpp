@@ -1,5 +1,6 @@
 // talvek-bake KIND SOURCE OUTPUT: bakes one readable source into the engine's format.
-// KIND is shader, material, model or texture. Exit status 0 on success, 1 on a source error
+// KIND is shader, material, model or texture; a texture's SOURCE is a YAML description, or
+// any image file (PNG, BMP, TGA, JPEG) that is converted as it stands. Exit status 0 on success, 1 on a source error
 // (the message names the file and the key), 2 on a wrong command line.
 #include <cstdio>
 #include <fstream>
@@ -24,10 +25,19 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "talvek-bake: unknown kind \"%s\"\n", argv[1]);
         return 2;
     }
+    ImageWriter image;
+    const std::string path = argv[2];
+    if (kind == "texture" && path.size() > 4 && path.compare(path.size() - 4, 4, ".yml") != 0) {
+        std::vector<char> file;
+        if (!BakeTextureImage(path, file)) {
+            return 1;
+        }
+        image.AddCopy(file.data(), static_cast<uint32_t>(file.size()), 1);
+        return image.Save(argv[3]) ? 0 : 1;
+    }
     if (!source.Open(argv[2])) {
         return 1;
     }
-    ImageWriter image;
     if (kind == "texture") {
         std::vector<char> file;
         if (!BakeTexture(source, file)) {
