@@ -77,8 +77,9 @@ void RenderQueue::SortCameras() {
 uint32_t RenderQueue::DepthCode(float depth) {
     const float a = std::fabs(depth);
     if (!(a < 4294967296.0f)) {
-        // Too far (or not a number) for the integer part: the farthest code.
-        return depth < 0 ? 1u : Low30;
+        // Too far (or not a number) for the integer part: the farthest code, which also
+        // sorts with the points behind the camera.
+        return Low30;
     }
     const uint64_t whole = static_cast<uint64_t>(a);
     const uint32_t i = static_cast<uint32_t>(whole) & 0x7FFFu;

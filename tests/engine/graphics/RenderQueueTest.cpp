@@ -58,7 +58,10 @@ TEST(RenderQueueKeyTest, DepthCodesPackWholeAndFractionalParts) {
     for (const auto& [depth, code] : cases) {
         EXPECT_EQ(RenderQueue::DepthCode(depth), code) << depth;
     }
-    EXPECT_LT(RenderQueue::DepthCode(1e30f), 1u << 30);
+    // Beyond the integer range, in front or behind: the farthest code, after every nearer one.
+    for (float huge : {1e30f, -1e30f}) {
+        EXPECT_EQ(RenderQueue::DepthCode(huge), (1u << 30) - 1);
+    }
 }
 
 // Queued objects that record who drew them with which pass.

@@ -1,6 +1,7 @@
 // A whole frame through the Game: a world with a main camera (drawing into its own target,
-// post-processed by an inverting pass), a UI camera and four boxes of known colours, one of
-// them far off to the side, run for a few frames and read back from the back buffer.
+// post-processed by an inverting pass), a UI camera drawing straight into the back buffer and
+// four boxes of known colours, one of them far off to the side, run for a few frames and
+// read back from the back buffer.
 #include <FreeImage.h>
 
 #include <filesystem>
@@ -89,13 +90,17 @@ public:
         ComponentRecord mainCamera(CameraSystem::Id);
         mainCamera.Set("IsMainCamera", true)
             .Set("Priority", 1u)
+            .Set("ClearColor", Color(0, 0, 0, 0))
             .SetArray("Target_Name", std::vector<FixedString>{"Colour"})
             .SetArray("Target_Format", std::vector<FixedString>{"RGBA"})
             .SetArray("Compositor_Name", std::vector<FixedString>{"Invert"});
         make("MainCamera", {transform({0, 0, -10}), mainCamera});
-        // The UI camera draws straight into the back buffer and clears nothing.
-        make("UICamera", {transform({0, 0, -120}),
-                          ComponentRecord(CameraSystem::Id).Set("UICamera", true).Set("ClearColors", false)});
+        // The UI camera draws straight into the back buffer, which it clears to green, and is
+        // not composited: the main camera's result is blended over it.
+        make("UICamera", {transform({0, 0, -120}), ComponentRecord(CameraSystem::Id)
+                                                       .Set("UICamera", true)
+                                                       .Set("Composite", false)
+                                                       .Set("ClearColor", Color(0, 1, 0, 1))});
         for (const Placed& box : boxes) {
             make(box.name, {transform(box.position),
                             ComponentRecord(ModelSystem::Id).Set("ModelPath", FixedString(box.model))});
@@ -207,7 +212,8 @@ TEST_F(WorldRenderTest, VisibleBoxesShowTheirColoursWhereTheyProjectAndThePassIn
         const Rgba& c = colours[i];
         EXPECT_TRUE(Talvek::Test::Near(at(inverted, x, y), {255 - c.r, 255 - c.g, 255 - c.b, 255})) << boxes[i].name;
     }
-    EXPECT_TRUE(Talvek::Test::Near(at(inverted, 10, 10), {255, 255, 255, 255})) << "the black clear, inverted";
+    EXPECT_TRUE(Talvek::Test::Near(at(inverted, 10, 10), {0, 255, 0, 255}))
+        << "the UI camera's back buffer shows where the main camera drew nothing";
 
     // The pass taken out of effect: the camera's own colours come through.
     CompositorChain* chain = queue->Camera(queue->MainCamera())->CompositorChain();
@@ -221,7 +227,7 @@ TEST_F(WorldRenderTest, VisibleBoxesShowTheirColoursWhereTheyProjectAndThePassIn
         project(boxes[i].position, x, y);
         EXPECT_TRUE(Talvek::Test::Near(at(plain, x, y), colours[i])) << boxes[i].name;
     }
-    EXPECT_TRUE(Talvek::Test::Near(at(plain, 10, 10), {0, 0, 0, 255}));
+    EXPECT_TRUE(Talvek::Test::Near(at(plain, 10, 10), {0, 255, 0, 255}));
     game_.Shutdown();
 }
 
