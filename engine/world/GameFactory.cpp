@@ -1,6 +1,7 @@
 #include "engine/world/GameFactory.h"
 
 #include "engine/world/ComponentTypes.h"
+#include "engine/world/ConceptBuilder.h"
 #include "engine/world/World.h"
 
 namespace Talvek {
@@ -58,6 +59,13 @@ void GameFactory::CreateWorld(Talvek::World*& out) {
 void GameFactory::DestroyWorld(Talvek::World*& world) {
     delete world;
     world = nullptr;
+}
+
+void GameFactory::CreateConceptBuilder(ConceptBuilder*& out) { out = new ConceptBuilder; }
+
+void GameFactory::DestroyConceptBuilder(ConceptBuilder*& builder) {
+    delete builder;
+    builder = nullptr;
 }
 
 }  // namespace Talvek

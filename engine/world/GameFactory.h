@@ -11,6 +11,7 @@
 
 namespace Talvek {
 
+class ConceptBuilder;
 class GraphicsSystem;
 class MaterialCache;
 class ModelCache;
@@ -53,6 +54,10 @@ public:
     void CreateWorld(Talvek::World*& out);
     // Deletes the world (the owner has called World::Deinit); world becomes null.
     void DestroyWorld(Talvek::World*& world);
+    // A new, empty concept builder.
+    void CreateConceptBuilder(ConceptBuilder*& out);
+    // Deletes the builder (the owner has called ConceptBuilder::Deinit); builder becomes null.
+    void DestroyConceptBuilder(ConceptBuilder*& builder);
 
 private:
     Talvek::GraphicsSystem* graphicsSystem_ = nullptr;

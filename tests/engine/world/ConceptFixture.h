@@ -32,8 +32,32 @@ public:
     }
 
     ConceptData* Root() const { return reinterpret_cast<ConceptData*>(storage_.get()); }
+    std::size_t Size() const { return Root()->size; }
+
+    // The block as a baked concept file holds it: every pointer field a byte offset from the
+    // start of the block.
+    std::string FileBytes() const {
+        BakedImage image;
+        image.Allocate(static_cast<uint32_t>(Size()), "concept");
+        std::memcpy(image.Data(), storage_.get(), Size());
+        teardown_(image, *Root());
+        return std::string(image.Data(), Size());
+    }
 
 private:
+    void teardown_(BakedImage& image, const ConceptData& record) const {
+        const auto at = [&](const void* field) {
+            return image.Data() + (static_cast<const char*>(field) - reinterpret_cast<const char*>(storage_.get()));
+        };
+        for (unsigned c = 0; c < record.componentCount; ++c) {
+            BakeHelper::PointerTeardown(image, at(&record.Component(c).data), 1);
+        }
+        for (unsigned c = 0; c < record.childCount; ++c) {
+            teardown_(image, record.Child(c));
+        }
+        BakeHelper::PointerTeardown(image, at(&record.components), 2);
+    }
+
     static std::size_t align_(std::size_t n) { return (n + 3) & ~std::size_t{3}; }
 
     static std::size_t subtreeSize_(const ConceptSpec& spec) {
