@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <iosfwd>
 #include <string>
 #include <vector>
 
@@ -21,10 +22,13 @@
 namespace Talvek {
 
 class AABB;
+class Concept;
 class ConceptBuilder;
+class DataLocation;
 class CullStrategy;
 class EntitySystem;
 class GameFactory;
+struct ComponentData;
 struct ConceptData;
 
 class World {
@@ -118,6 +122,45 @@ public:
         return VisibleComponentIterator(this, typeId);
     }
 
+    // ---- Loading whole worlds ----
+    // Loads a world image into this fresh world (no systems, no entities yet): every system
+    // with its components and columns, then the entity tables, then the Awake and Init passes.
+    // False (logged with the location's name and the fault) when the location is invalid, the
+    // world is not fresh, or the image fails its checks; the world is then left unchanged.
+    bool InitFile(const DataLocation& location);
+    // Writes the world image to a file; false (logged) when it cannot be opened or written.
+    bool Serialize(const std::string& path);
+    // Writes the world image to the stream in one write; false when the stream fails.
+    bool Serialize(std::ostream& out);
+    // Builds a root entity from each child of the level concept, in order, then runs
+    // PrepareComponent over every system's active components (no Awake or Init pass). False
+    // (logged) when a child cannot be compiled; the children before it stay.
+    bool InitConcept(Concept* level);
+
+    // ---- Per-frame prototypes, in the current frame allocator ----
+    // Each returns null when the factory has no frame handshake or the allocator is full.
+    // An uninitialised concept record.
+    ConceptData* CreateConcept();
+    // n uninitialised component records.
+    ComponentData* CreateComponentData(unsigned n);
+    // n zeroed bytes.
+    char* ComponentBuffer(unsigned n);
+    // A deep copy of a concept tree; null also for a null source.
+    ConceptData* DuplicateConcept(const ConceptData* source);
+    // A copy of the builder's concept of that type, to edit and queue; null when the world has
+    // no builder or the builder cannot give the type.
+    ConceptData* CreateConceptInstance(const std::string& typeName);
+
+    // ---- Component changes of live entities, carried out at the next handshake ----
+    // Queues the addition of count components (records and their data must stay valid until
+    // the handshake, as frame-allocator blocks do). A type the entity has is skipped; the
+    // added components get AwakeComponent, then InitComponent. Nothing happens for an entity
+    // that is not live by then.
+    void AddComponents(unsigned entityId, ComponentData* records, unsigned count);
+    // Queues the removal of the entity's component of the type (DeinitComponent, then
+    // destroyed); nothing happens when the entity is not live or lacks it.
+    void RemoveComponent(unsigned entityId, unsigned typeId);
+
     // Adds the queue processor to the factory's SyncPoint.
     bool InitThread();
     // Phases 0-3, the visible list, then phases 5 and up (phase 4 is never run).
@@ -142,6 +185,18 @@ private:
     // equal id, so that each phase runs in system-id order whatever the creation order.
     void registerUpdate_(unsigned phase, unsigned systemId, const UpdateDelegate& update);
     void runPhase_(unsigned phase, float dt);
+
+    struct AddRequest;
+    struct RemoveRequest;
+    void* frameAllocate_(std::size_t bytes);
+    bool duplicateConcept_(ConceptData* copy, const ConceptData* source, unsigned depth);
+    void addComponents_(const AddRequest& request);
+    void removeComponent_(const RemoveRequest& request);
+    static void runAddRequest_(void* request, void*);
+    static void runRemoveRequest_(void* request, void*);
+    bool fresh_() const;
+    friend class WorldImageReader;
+    friend class WorldImageWriter;
 
     unsigned addEntity_(unsigned parentId, ConceptData* prototype);
     unsigned addTree_(unsigned parentId, ConceptData* prototype);

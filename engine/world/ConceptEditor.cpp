@@ -1,0 +1,279 @@
+#include "engine/world/ConceptEditor.h"
+
+#include "engine/foundation/DataFileIOYAML.h"
+#include "engine/foundation/DataLocation.h"
+#include "engine/foundation/FileSubNode.h"
+#include "engine/foundation/Log.h"
+#include "engine/world/Concept.h"
+#include "engine/world/ConceptBuilder.h"
+#include "engine/world/EntitySystem.h"
+#include "engine/world/GameFactory.h"
+
+namespace Talvek {
+namespace {
+
+std::string text(const FileObjectSubNode* node, const char* key) {
+    std::string value;
+    node->Data(key, value, "");
+    return value;
+}
+
+}  // namespace
+
+ConceptEditor::ConceptEditor(unsigned typeCount)
+    : typeCount_(typeCount),
+      concepts_(HashUtility::GetNextHighestPrime(TABLE_SIZE)),
+      files_(HashUtility::GetNextHighestPrime(TABLE_SIZE)) {}
+
+// Concepts are owned by the editor that loaded them, so a copy starts with none loaded.
+ConceptEditor::ConceptEditor(const ConceptEditor& other)
+    : typeCount_(other.typeCount_), concepts_(HashUtility::GetNextHighestPrime(TABLE_SIZE)), files_(other.files_) {}
+
+ConceptEditor& ConceptEditor::operator=(const ConceptEditor& other) {
+    if (this != &other) {
+        deleteConcepts_();
+        typeCount_ = other.typeCount_;
+        files_ = other.files_;
+    }
+    return *this;
+}
+
+ConceptEditor::~ConceptEditor() { deleteConcepts_(); }
+
+bool ConceptEditor::Init(const DataLocation& index, const std::string& prefix) {
+    return readIndex_(index, prefix, true);
+}
+
+bool ConceptEditor::RefreshConceptEditor(const DataLocation& index, const std::string& prefix) {
+    return readIndex_(index, prefix, false);
+}
+
+bool ConceptEditor::readIndex_(const DataLocation& index, const std::string& prefix, bool replace) {
+    if (index.Invalid()) {
+        Log::Error("concept source index %s cannot be read", index.Identifier().c_str());
+        return false;
+    }
+    DataFileIOYAML io;
+    if (!io.Read(index)) {
+        return false;
+    }
+    const FileArraySubNode* entities = io.Root()->Array("Entities");
+    if (entities == nullptr) {
+        Log::Error("%s: no \"Entities\" list", index.Identifier().c_str());
+        return false;
+    }
+    for (size_t i = 0; i < entities->Size(); ++i) {
+        const FileObjectSubNode* item = entities->Object(i);
+        if (item == nullptr) {
+            continue;
+        }
+        const std::string type = text(item, "Type");
+        const std::string path = prefix + text(item, "File") + ".yml";
+        if (auto* entry = files_.Find(type)) {
+            if (replace) {
+                entry->value = path;
+            }
+        } else {
+            files_.Insert(type, path);
+        }
+    }
+    return true;
+}
+
+std::string ConceptEditor::SourcePath(const std::string& type) const {
+    const auto* entry = files_.Find(type);
+    return entry != nullptr ? entry->value : std::string();
+}
+
+Concept* ConceptEditor::ConceptByType(const std::string& type) {
+    if (const auto* cached = concepts_.Find(type)) {
+        return cached->value;
+    }
+    const auto* file = files_.Find(type);
+    if (file == nullptr) {
+        return nullptr;
+    }
+    for (const Reading& reading : loading_) {
+        if (reading.type == type) {
+            Log::Error("%s: concept type \"%s\" is made from itself", sourceName_(), type.c_str());
+            return nullptr;
+        }
+    }
+    const std::string path = file->value;   // the table entry may go while the source is read
+    DataFileIOYAML io;
+    const DataLocation location(path);
+    if (location.Invalid()) {
+        Log::Error("source %s of concept type \"%s\" cannot be read", path.c_str(), type.c_str());
+        return nullptr;
+    }
+    if (!io.Read(location)) {
+        return nullptr;
+    }
+    loading_.push_back({type, path});
+    Concept* made = createConcept_(io.Root(), type);
+    loading_.pop_back();
+    concepts_.Insert(type, made);
+    return made;
+}
+
+Concept* ConceptEditor::ConceptFromFile(const DataLocation& source) {
+    DataFileIOYAML io;
+    if (source.Invalid()) {
+        Log::Error("concept source %s cannot be read", source.Identifier().c_str());
+        return nullptr;
+    }
+    if (!io.Read(source)) {
+        return nullptr;
+    }
+    const std::string type = text(io.Root(), "Type");
+    loading_.push_back({type, source.Identifier()});
+    Concept* made = createConcept_(io.Root(), type);
+    loading_.pop_back();
+    return made;
+}
+
+void ConceptEditor::ReloadConcept(const std::string& type) {
+    auto* entry = concepts_.Find(type);
+    if (entry == nullptr) {
+        return;
+    }
+    Concept* loaded = entry->value;
+    concepts_.Erase(type);
+    loaded->Deinit();
+    delete loaded;
+}
+
+void ConceptEditor::deleteConcepts_() {
+    for (auto& entry : concepts_) {
+        entry.value->Deinit();
+        delete entry.value;
+    }
+    concepts_.Clear();
+}
+
+void ConceptEditor::Deinit() {
+    deleteConcepts_();
+    files_.Clear();
+}
+
+Concept* ConceptEditor::createConcept_(const FileObjectSubNode* source, const std::string& type) {
+    auto* made = new Concept(this);
+    made->Name(text(source, "Name"));
+    made->Type(type);
+    readComponents_(source, made);
+    const FileArraySubNode* children = source->Array("Children");
+    for (size_t i = 0; children != nullptr && i < children->Size(); ++i) {
+        const FileObjectSubNode* item = children->Object(i);
+        if (item == nullptr) {
+            continue;
+        }
+        const std::string childType = text(item, "Type");
+        Concept* child = nullptr;
+        if (childType.empty()) {
+            child = createConcept_(item, "");
+        } else {
+            child = specialization_(childType, made->Name());
+            if (child == nullptr) {
+                continue;
+            }
+            specializeConcept_(item, child);
+        }
+        made->AddChild(child);
+    }
+    return made;
+}
+
+Concept* ConceptEditor::specialization_(const std::string& type, const std::string& within) {
+    Concept* base = ConceptByType(type);
+    if (base == nullptr) {
+        Log::Warning("%s: concept \"%s\": child of type \"%s\" skipped, the type cannot be loaded", sourceName_(),
+                     within.c_str(), type.c_str());
+        return nullptr;
+    }
+    return base->SpecializeClone();
+}
+
+// A component listed twice keeps its first item: its attributes exist once.
+void ConceptEditor::readComponents_(const FileObjectSubNode* source, Concept* target) {
+    const FileArraySubNode* components = source->Array("Components");
+    for (size_t i = 0; components != nullptr && i < components->Size(); ++i) {
+        const FileObjectSubNode* item = components->Object(i);
+        if (item == nullptr) {
+            continue;
+        }
+        const std::string system = text(item, "Type");
+        const unsigned typeId = GameFactory::SystemId(system);
+        if (typeId >= typeCount_ || !ConceptBuilder::KnownType(typeId)) {
+            Log::Warning("%s: concept \"%s\": component \"%s\" is not an entity system here; skipped", sourceName_(),
+                         target->Name().c_str(), system.c_str());
+            continue;
+        }
+        if (target->ComponentExists(typeId)) {
+            Log::Warning("%s: concept \"%s\": component \"%s\" listed twice; the second is skipped", sourceName_(),
+                         target->Name().c_str(), system.c_str());
+            continue;
+        }
+        target->AttachComponent(typeId);
+        for (const Talvek::Attribute* descriptor : EntitySystem::GetAttributeTable(typeId).Attributes()) {
+            Concept::Attribute* attribute =
+                target->CreateAttribute(typeId, descriptor->name, descriptor->type, descriptor->size);
+            attribute->descriptor = descriptor;
+            // The default first, so that a vector that names only some of its members keeps
+            // the default of the others.
+            if (!descriptor->setDefault.Empty()) {
+                descriptor->setDefault(attribute->value.data());
+            }
+            const FileSubNode* node = (*item)[descriptor->name];
+            if (node != nullptr && !descriptor->deserialize.Empty()) {
+                descriptor->deserialize(AttributeReadParam{attribute->value.data(), node});
+            }
+        }
+    }
+}
+
+void ConceptEditor::specializeConcept_(const FileObjectSubNode* source, Concept* target) {
+    const std::string name = text(source, "Name");
+    if (!name.empty()) {
+        target->Name(name);
+    }
+    const FileArraySubNode* components = source->Array("Components");
+    for (size_t i = 0; components != nullptr && i < components->Size(); ++i) {
+        const FileObjectSubNode* item = components->Object(i);
+        if (item == nullptr) {
+            continue;
+        }
+        const std::string system = text(item, "Type");
+        const unsigned typeId = GameFactory::SystemId(system);
+        if (!target->ComponentExists(typeId)) {
+            Log::Warning("%s: concept \"%s\" has no component \"%s\" to override; skipped", sourceName_(),
+                         target->Name().c_str(), system.c_str());
+            continue;
+        }
+        for (unsigned position = 0; position < target->AttributeCount(typeId); ++position) {
+            const Concept::Attribute* resolved = target->ResolveAttribute(typeId, position);
+            const FileSubNode* node = (*item)[resolved->name];
+            if (node == nullptr) {
+                continue;
+            }
+            Concept::Attribute* own = target->SpecializeAttribute(typeId, position);
+            if (own->descriptor != nullptr && !own->descriptor->deserialize.Empty()) {
+                own->descriptor->deserialize(AttributeReadParam{own->value.data(), node});
+            }
+        }
+    }
+    const FileArraySubNode* children = source->Array("Children");
+    for (size_t i = 0; children != nullptr && i < children->Size(); ++i) {
+        const FileObjectSubNode* item = children->Object(i);
+        if (item == nullptr) {
+            continue;
+        }
+        if (i >= target->ChildCount()) {
+            Log::Warning("%s: concept \"%s\" has no child %zu to override; skipped", sourceName_(),
+                         target->Name().c_str(), i);
+            continue;
+        }
+        specializeConcept_(item, target->ChildByIndex(static_cast<unsigned>(i)));
+    }
+}
+
+}  // namespace Talvek
