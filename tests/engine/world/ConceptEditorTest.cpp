@@ -196,7 +196,7 @@ TEST_F(ConceptEditorTest, InitConceptMakesARootPerChildAndOnlyPreparesThem) {
         roots += (*it).Parent().Handle() == World::None ? 1 : 0;
     }
     EXPECT_EQ(roots, 3u);
-XX
+    EXPECT_EQ(world.EntityCount(), 5u);   // Boss and its eye, Grub and its eye, Floor
     ASSERT_FALSE(probeLog.empty());
     for (const std::string& line : probeLog) {
         EXPECT_EQ(line.rfind("prepare ", 0), 0u) << line;
