@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/foundation/DataLocation.h"
+#include "engine/foundation/Vector3.h"
+#include "engine/world/ComponentTypes.h"
+#include "engine/world/ConceptBuilder.h"
+#include "engine/world/ConceptData.h"
+#include "engine/world/GameFactory.h"
+#include "engine/world/TransformSystem.h"
+#include "engine/world/World.h"
+#include "tests/support/TestPaths.h"
+
+namespace Talvek {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Runs the baker next to this test program; returns its exit status and its standard error.
+int runBaker(const std::vector<std::string>& arguments, const fs::path& folder, std::string& errors) {
+    const fs::path baker = fs::read_symlink("/proc/self/exe").parent_path() / "entitybake";
+    const fs::path log = folder / "stderr.txt";
+    std::vector<std::string> words = {baker.string()};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, baker.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        return -1;
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    std::ifstream in(log);
+    std::stringstream text;
+    text << in.rdbuf();
+    errors = text.str();
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class BakedDataTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        GameFactory::RegisterUserSystems(GAME_SYSTEM_COUNT, ComponentTypeNames, ComponentTypeNameTable);
+        DataLocation::Deinit();
+        ASSERT_TRUE(DataLocation::Init());
+        ASSERT_TRUE(DataLocation::AddLocation(Talvek::Test::DataDir()));
+    }
+    void TearDown() override { DataLocation::Deinit(); }
+};
+
+TEST_F(BakedDataTest, EveryBakedConceptLoadsWithItsValues) {
+    ConceptBuilder builder;
+    ASSERT_TRUE(builder.Init(DataLocation("Data/edb.yml")));
+    for (const char* type : {"Marker", "Pivot", "Beacon"}) {
+        EXPECT_NE(builder.Concept(type), nullptr) << type;
+    }
+    const ConceptData* beacon = builder.Concept("Beacon");
+    ASSERT_NE(beacon, nullptr);
+    ASSERT_EQ(beacon->childCount, 1u);
+    EXPECT_STREQ(beacon->Child(0).name, "BeaconTop");
+    Vector3 top;
+    std::memcpy(&top, beacon->Child(0).Component(0).Data(), sizeof(top));
+    EXPECT_EQ(top.y, 1.0f);
+    builder.Deinit();
+}
+
+// The demo world loads whole and its transforms compose through the hierarchy.
+TEST_F(BakedDataTest, TheSplashWorldLoadsAndItsTransformsCompose) {
+    GameFactory factory;
+    World* world = nullptr;
+    factory.CreateWorld(world);
+    ASSERT_TRUE(world->InitFile(DataLocation("Data/Worlds/Splash.wld.bin")));
+    EntityHandle pivot;
+    EntityHandle top;
+    world->EntityByName(pivot, "SplashPivot");
+    world->EntityByName(top, "BeaconTop");
+    ASSERT_TRUE(pivot.Exists());
+    ASSERT_TRUE(top.Exists());
+    EXPECT_EQ(pivot.Child(0).Name(), "Arm");
+    EXPECT_EQ(top.Parent().Name(), "SplashBeacon");
+    world->Update(0.016f);
+    auto* transforms = static_cast<TransformSystem*>(world->SystemByType(ComponentTypeId::Transform));
+    const Vector3 placed = TransformHandle(transforms, top.ComponentHandle(ComponentTypeId::Transform)).WorldPosition();
+    EXPECT_FLOAT_EQ(placed.y, 2.5f);
+    world->Deinit();
+    factory.DestroyWorld(world);
+}
+
+TEST(EntityBakeTest, SourceErrorsNameTheFileEntityComponentAndKeyAndWriteNothing) {
+    const fs::path folder = fs::temp_directory_path() / ("talvek-bake-" + std::to_string(getpid()));
+    fs::create_directories(folder / "src");
+    std::ofstream(folder / "src/edb.yml") << "Index:\n  Entities:\n    - Type: Crate\n      File: Crate\n";
+    std::ofstream(folder / "src/Crate.yml") << "Concept:\n  Name: Crate\n  Components:\n"
+                                               "    - Type: Transform\n      Positon: {X: 1}\n"
+                                               "      Scale: 2\n"
+                                               "    - Type: Wobble\n"
+                                               "  Children:\n    - Type: Barrel\n      Name: Lid\n";
+    std::string errors;
+    EXPECT_EQ(runBaker({"concepts", (folder / "src").string(), (folder / "out").string()}, folder, errors), 1);
+    const char* expected[] = {
+        "Crate.yml: entity \"Crate\", component \"Transform\": key \"Positon\" is not an attribute",
+        "Crate.yml: entity \"Crate\", component \"Transform\": key \"Scale\" must be an object",
+        "Crate.yml: entity \"Crate\", component \"Wobble\": key \"Type\" is not an entity system",
+        "Crate.yml: entity \"Crate/Lid\": key \"Type\" names concept type \"Barrel\"",
+    };
+    for (const char* line : expected) {
+        EXPECT_NE(errors.find(line), std::string::npos) << line << "\n" << errors;
+    }
+    EXPECT_FALSE(fs::exists(folder / "out/Data/edb.yml"));
+    fs::remove_all(folder);
+}
+
+}  // namespace
+}  // namespace Talvek

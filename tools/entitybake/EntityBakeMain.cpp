@@ -1,0 +1,204 @@
+// entitybake: the project's tool for concept and world data.
+//
+//   entitybake concepts <source folder> <output folder>
+//     Reads the concept source index "edb.yml" of the source folder (items of "Type" and
+//     "File", each source being File + ".yml"), compiles every listed type into
+//     <output>/Data/Concepts/<File>.bin and writes the concept index <output>/Data/edb.yml.
+//   entitybake world <source folder> <world source> <output file>
+//     Builds a world from a world source (a concept whose children are the root entities,
+//     each an inline concept or a specialisation of a listed type) and writes its image.
+//
+// Every source is checked first; any error (naming the file, the entity, the component and
+// the key) fails the run, and nothing is written.
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine/foundation/DataFileIOYAML.h"
+#include "engine/foundation/DataLocation.h"
+#include "engine/foundation/FileSubNode.h"
+#include "engine/foundation/Log.h"
+#include "engine/world/ComponentTypes.h"
+#include "engine/world/Concept.h"
+#include "engine/world/ConceptEditor.h"
+#include "engine/world/DStackAlloc.h"
+#include "engine/world/GameFactory.h"
+#include "engine/world/World.h"
+#include "tools/entitybake/SourceCheck.h"
+
+namespace {
+
+using namespace Talvek;
+namespace fs = std::filesystem;
+
+constexpr const char* INDEX = "edb.yml";
+constexpr const char* BAKED_FOLDER = "Data/Concepts/";
+
+struct IndexItem {
+    std::string type;
+    std::string file;
+};
+
+int usage() {
+    std::fprintf(stderr,
+                 "usage: entitybake concepts <source folder> <output folder>\n"
+                 "       entitybake world <source folder> <world source> <output file>\n");
+    return 2;
+}
+
+// Reads the whole source as a tree and checks it; false after printing its errors.
+bool checkSource(const std::string& path, const ConceptEditor& editor) {
+    DataFileIOYAML io;
+    const DataLocation location(path);
+    if (location.Invalid()) {
+        std::fprintf(stderr, "%s: cannot be read\n", path.c_str());
+        return false;
+    }
+    if (!io.Read(location)) {
+        return false;
+    }
+    return CheckConceptSource(*io.Root(), path, editor) == 0;
+}
+
+bool readIndex(std::vector<IndexItem>& items) {
+    DataFileIOYAML io;
+    const DataLocation location(INDEX);
+    if (location.Invalid() || !io.Read(location)) {
+        std::fprintf(stderr, "%s: the concept source index cannot be read\n", INDEX);
+        return false;
+    }
+    const FileArraySubNode* entities = io.Root()->Array("Entities");
+    if (entities == nullptr) {
+        std::fprintf(stderr, "%s: key \"Entities\" must be a list\n", INDEX);
+        return false;
+    }
+    bool good = true;
+    for (size_t i = 0; i < entities->Size(); ++i) {
+        const FileObjectSubNode* item = entities->Object(i);
+        IndexItem entry;
+        if (item != nullptr) {
+            item->Data("Type", entry.type, "");
+            item->Data("File", entry.file, "");
+        }
+        if (entry.type.empty() || entry.file.empty()) {
+            std::fprintf(stderr, "%s: item %zu of \"Entities\" needs \"Type\" and \"File\"\n", INDEX, i);
+            good = false;
+            continue;
+        }
+        items.push_back(entry);
+    }
+    return good;
+}
+
+bool writeBytes(const fs::path& path, const char* data, std::size_t size) {
+    std::error_code ignored;
+    fs::create_directories(path.parent_path(), ignored);
+    std::ofstream out(path, std::ios::binary);
+    out.write(data, static_cast<std::streamsize>(size));
+    if (!out.good()) {
+        std::fprintf(stderr, "%s: cannot be written\n", path.c_str());
+        return false;
+    }
+    return true;
+}
+
+int bakeConcepts(const fs::path& output) {
+    std::vector<IndexItem> items;
+    if (!readIndex(items)) {
+        return 1;
+    }
+    ConceptEditor editor(GameFactory::SystemCount());
+    if (!editor.Init(DataLocation(INDEX), "")) {
+        return 1;
+    }
+    bool good = true;
+    for (const IndexItem& item : items) {
+        good = checkSource(item.file + ".yml", editor) && good;
+    }
+    if (!good) {
+        return 1;
+    }
+
+    FileObjectSubNode index;
+    index.Name("ConceptIndex");
+    FileArraySubNode* entities = index.AddArray("Entities");
+    for (const IndexItem& item : items) {
+        Concept* made = editor.ConceptByType(item.type);
+        if (made == nullptr) {
+            std::fprintf(stderr, "%s.yml: concept type \"%s\" cannot be built\n", item.file.c_str(), item.type.c_str());
+            return 1;
+        }
+        DStackAlloc buffer;
+        made->Compile(buffer);
+        const std::string baked = BAKED_FOLDER + item.file;
+        if (!writeBytes(output / (baked + ".bin"), buffer.Data(), buffer.Size())) {
+            return 1;
+        }
+        FileObjectSubNode* entry = entities->AddObject("ArrayItem");
+        entry->AddData("Type", item.type);
+        entry->AddData("File", baked);
+    }
+    DataFileIOYAML writer;
+    writer.Root(&index);
+    const fs::path indexPath = output / "Data" / INDEX;
+    std::ofstream out(indexPath, std::ios::binary);
+    writer.Write(out);
+    if (!out.good()) {
+        std::fprintf(stderr, "%s: cannot be written\n", indexPath.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+int bakeWorld(const std::string& source, const fs::path& output) {
+    ConceptEditor editor(GameFactory::SystemCount());
+    if (!editor.Init(DataLocation(INDEX), "") || !checkSource(source, editor)) {
+        return 1;
+    }
+    Concept* level = editor.ConceptFromFile(DataLocation(source));
+    if (level == nullptr) {
+        return 1;
+    }
+    GameFactory factory;
+    World* world = nullptr;
+    factory.CreateWorld(world);
+    const bool built = world->InitConcept(level);
+    std::error_code ignored;
+    fs::create_directories(output.parent_path(), ignored);
+    const bool written = built && world->Serialize(output.string());
+    world->DeinitConcept();
+    factory.DestroyWorld(world);
+    level->Deinit();
+    delete level;
+    return written ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 4) {
+        return usage();
+    }
+    const std::string command = argv[1];
+    const fs::path sources = fs::absolute(argv[2]);
+    Log::Quiet(true);
+    // The component-type ids of the game's table, so baked ids match the running game's.
+    GameFactory::RegisterUserSystems(GAME_SYSTEM_COUNT, ComponentTypeNames, ComponentTypeNameTable);
+    if (!DataLocation::Init() || !DataLocation::AddLocation(sources.string())) {
+        std::fprintf(stderr, "%s: the source folder cannot be opened\n", sources.c_str());
+        return 1;
+    }
+    int result = 2;
+    if (command == "concepts" && argc == 4) {
+        result = bakeConcepts(fs::absolute(argv[3]));
+    } else if (command == "world" && argc == 5) {
+        result = bakeWorld(argv[3], fs::absolute(argv[4]));
+    } else {
+        usage();
+    }
+    DataLocation::Deinit();
+    return result;
+}
