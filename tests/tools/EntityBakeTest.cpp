@@ -57,7 +57,7 @@ int runBaker(const std::vector<std::string>& arguments, const fs::path& folder, 
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-class BakedDataTest : public ::testing::Test {
+class BakedEntityDataTest : public ::testing::Test {
 protected:
     void SetUp() override {
         GameFactory::RegisterUserSystems(GAME_SYSTEM_COUNT, ComponentTypeNames, ComponentTypeNameTable);
@@ -68,7 +68,7 @@ protected:
     void TearDown() override { DataLocation::Deinit(); }
 };
 
-TEST_F(BakedDataTest, EveryBakedConceptLoadsWithItsValues) {
+TEST_F(BakedEntityDataTest, EveryBakedConceptLoadsWithItsValues) {
     ConceptBuilder builder;
     ASSERT_TRUE(builder.Init(DataLocation("Data/edb.yml")));
     for (const char* type : {"Marker", "Pivot", "Beacon"}) {
@@ -85,7 +85,7 @@ TEST_F(BakedDataTest, EveryBakedConceptLoadsWithItsValues) {
 }
 
 // The demo world loads whole and its transforms compose through the hierarchy.
-TEST_F(BakedDataTest, TheSplashWorldLoadsAndItsTransformsCompose) {
+TEST_F(BakedEntityDataTest, TheSplashWorldLoadsAndItsTransformsCompose) {
     GameFactory factory;
     World* world = nullptr;
     factory.CreateWorld(world);
