@@ -114,7 +114,7 @@ ConceptBuilder& ConceptBuilder::operator=(const ConceptBuilder& other) {
 
 ConceptBuilder::~ConceptBuilder() = default;
 
-bool ConceptBuilder::Init(const DataLocation& index) {
+bool ConceptBuilder::ReadIndex(const DataLocation& index, std::vector<IndexItem>& items) {
     if (index.Invalid()) {
         Log::Error("concept index %s cannot be read", index.Identifier().c_str());
         return false;
@@ -134,15 +134,25 @@ bool ConceptBuilder::Init(const DataLocation& index) {
             Log::Warning("%s: item %zu of \"Entities\" is not an object; skipped", index.Identifier().c_str(), i);
             continue;
         }
-        std::string type;
-        std::string file;
-        item->Data("Type", type, "");
-        item->Data("File", file, "");
-        if (concepts_.Find(type) != nullptr) {
+        IndexItem entry;
+        item->Data("Type", entry.type, "");
+        item->Data("File", entry.file, "");
+        items.push_back(std::move(entry));
+    }
+    return true;
+}
+
+bool ConceptBuilder::Init(const DataLocation& index) {
+    std::vector<IndexItem> items;
+    if (!ReadIndex(index, items)) {
+        return false;
+    }
+    for (const IndexItem& item : items) {
+        if (concepts_.Find(item.type) != nullptr) {
             continue;   // the first item of a type wins
         }
-        concepts_.Insert(type, nullptr);
-        files_.Insert(type, file + ".bin");
+        concepts_.Insert(item.type, nullptr);
+        files_.Insert(item.type, item.file + ".bin");
     }
     return true;
 }

@@ -23,6 +23,12 @@ public:
     // Deeper concept trees are refused, so no file can exhaust the stack of a tree walk.
     static constexpr unsigned MAX_DEPTH = 256;
 
+    // One item of a concept index.
+    struct IndexItem {
+        std::string type;
+        std::string file;   // as listed, without extension
+    };
+
     ConceptBuilder();
     // A copy knows the same types and files; it loads its own blocks (none are shared).
     ConceptBuilder(const ConceptBuilder& other);
@@ -41,6 +47,10 @@ public:
     // Frees every loaded block and empties the concept table; the file table stays.
     void Deinit();
 
+    // Reads the "Type" and "File" of every item of a concept index's "Entities" list, in
+    // order (a missing key reads as the empty string; an item that is not an object is skipped
+    // with a warning). False (logged) when the index cannot be read or has no such list.
+    static bool ReadIndex(const DataLocation& index, std::vector<IndexItem>& items);
     // True when the component type has an entity system (a create function) in this program.
     static bool KnownType(unsigned typeId);
     // The path the index gives a type, or the empty string.

@@ -18,6 +18,17 @@ std::string text(const FileObjectSubNode* node, const char* key) {
     return value;
 }
 
+// Calls each(item, position) for every object item of the source's list under key.
+template <class F>
+void forEachObject(const FileObjectSubNode* source, const char* key, F each) {
+    const FileArraySubNode* list = source->Array(key);
+    for (size_t i = 0; list != nullptr && i < list->Size(); ++i) {
+        if (const FileObjectSubNode* item = list->Object(i)) {
+            each(item, i);
+        }
+    }
+}
+
 }  // namespace
 
 ConceptEditor::ConceptEditor(unsigned typeCount)
@@ -49,32 +60,18 @@ bool ConceptEditor::RefreshConceptEditor(const DataLocation& index, const std::s
 }
 
 bool ConceptEditor::readIndex_(const DataLocation& index, const std::string& prefix, bool replace) {
-    if (index.Invalid()) {
-        Log::Error("concept source index %s cannot be read", index.Identifier().c_str());
+    std::vector<ConceptBuilder::IndexItem> items;
+    if (!ConceptBuilder::ReadIndex(index, items)) {
         return false;
     }
-    DataFileIOYAML io;
-    if (!io.Read(index)) {
-        return false;
-    }
-    const FileArraySubNode* entities = io.Root()->Array("Entities");
-    if (entities == nullptr) {
-        Log::Error("%s: no \"Entities\" list", index.Identifier().c_str());
-        return false;
-    }
-    for (size_t i = 0; i < entities->Size(); ++i) {
-        const FileObjectSubNode* item = entities->Object(i);
-        if (item == nullptr) {
-            continue;
-        }
-        const std::string type = text(item, "Type");
-        const std::string path = prefix + text(item, "File") + ".yml";
-        if (auto* entry = files_.Find(type)) {
+    for (const ConceptBuilder::IndexItem& item : items) {
+        const std::string path = prefix + item.file + ".yml";
+        if (auto* entry = files_.Find(item.type)) {
             if (replace) {
                 entry->value = path;
             }
         } else {
-            files_.Insert(type, path);
+            files_.Insert(item.type, path);
         }
     }
     return true;
@@ -161,12 +158,7 @@ Concept* ConceptEditor::createConcept_(const FileObjectSubNode* source, const st
     made->Name(text(source, "Name"));
     made->Type(type);
     readComponents_(source, made);
-    const FileArraySubNode* children = source->Array("Children");
-    for (size_t i = 0; children != nullptr && i < children->Size(); ++i) {
-        const FileObjectSubNode* item = children->Object(i);
-        if (item == nullptr) {
-            continue;
-        }
+    forEachObject(source, "Children", [&](const FileObjectSubNode* item, size_t) {
         const std::string childType = text(item, "Type");
         Concept* child = nullptr;
         if (childType.empty()) {
@@ -174,12 +166,12 @@ Concept* ConceptEditor::createConcept_(const FileObjectSubNode* source, const st
         } else {
             child = specialization_(childType, made->Name());
             if (child == nullptr) {
-                continue;
+                return;
             }
             specializeConcept_(item, child);
         }
         made->AddChild(child);
-    }
+    });
     return made;
 }
 
@@ -195,23 +187,18 @@ Concept* ConceptEditor::specialization_(const std::string& type, const std::stri
 
 // A component listed twice keeps its first item: its attributes exist once.
 void ConceptEditor::readComponents_(const FileObjectSubNode* source, Concept* target) {
-    const FileArraySubNode* components = source->Array("Components");
-    for (size_t i = 0; components != nullptr && i < components->Size(); ++i) {
-        const FileObjectSubNode* item = components->Object(i);
-        if (item == nullptr) {
-            continue;
-        }
+    forEachObject(source, "Components", [&](const FileObjectSubNode* item, size_t) {
         const std::string system = text(item, "Type");
         const unsigned typeId = GameFactory::SystemId(system);
         if (typeId >= typeCount_ || !ConceptBuilder::KnownType(typeId)) {
             Log::Warning("%s: concept \"%s\": component \"%s\" is not an entity system here; skipped", sourceName_(),
                          target->Name().c_str(), system.c_str());
-            continue;
+            return;
         }
         if (target->ComponentExists(typeId)) {
             Log::Warning("%s: concept \"%s\": component \"%s\" listed twice; the second is skipped", sourceName_(),
                          target->Name().c_str(), system.c_str());
-            continue;
+            return;
         }
         target->AttachComponent(typeId);
         for (const Talvek::Attribute* descriptor : EntitySystem::GetAttributeTable(typeId).Attributes()) {
@@ -228,7 +215,7 @@ void ConceptEditor::readComponents_(const FileObjectSubNode* source, Concept* ta
                 descriptor->deserialize(AttributeReadParam{attribute->value.data(), node});
             }
         }
-    }
+    });
 }
 
 void ConceptEditor::specializeConcept_(const FileObjectSubNode* source, Concept* target) {
@@ -236,18 +223,13 @@ void ConceptEditor::specializeConcept_(const FileObjectSubNode* source, Concept*
     if (!name.empty()) {
         target->Name(name);
     }
-    const FileArraySubNode* components = source->Array("Components");
-    for (size_t i = 0; components != nullptr && i < components->Size(); ++i) {
-        const FileObjectSubNode* item = components->Object(i);
-        if (item == nullptr) {
-            continue;
-        }
+    forEachObject(source, "Components", [&](const FileObjectSubNode* item, size_t) {
         const std::string system = text(item, "Type");
         const unsigned typeId = GameFactory::SystemId(system);
         if (!target->ComponentExists(typeId)) {
             Log::Warning("%s: concept \"%s\" has no component \"%s\" to override; skipped", sourceName_(),
                          target->Name().c_str(), system.c_str());
-            continue;
+            return;
         }
         for (unsigned position = 0; position < target->AttributeCount(typeId); ++position) {
             const Concept::Attribute* resolved = target->ResolveAttribute(typeId, position);
@@ -260,20 +242,15 @@ void ConceptEditor::specializeConcept_(const FileObjectSubNode* source, Concept*
                 own->descriptor->deserialize(AttributeReadParam{own->value.data(), node});
             }
         }
-    }
-    const FileArraySubNode* children = source->Array("Children");
-    for (size_t i = 0; children != nullptr && i < children->Size(); ++i) {
-        const FileObjectSubNode* item = children->Object(i);
-        if (item == nullptr) {
-            continue;
-        }
+    });
+    forEachObject(source, "Children", [&](const FileObjectSubNode* item, size_t i) {
         if (i >= target->ChildCount()) {
             Log::Warning("%s: concept \"%s\" has no child %zu to override; skipped", sourceName_(),
                          target->Name().c_str(), i);
-            continue;
+            return;
         }
         specializeConcept_(item, target->ChildByIndex(static_cast<unsigned>(i)));
-    }
+    });
 }
 
 }  // namespace Talvek

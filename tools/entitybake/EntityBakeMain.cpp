@@ -23,6 +23,7 @@
 #include "engine/foundation/Log.h"
 #include "engine/world/ComponentTypes.h"
 #include "engine/world/Concept.h"
+#include "engine/world/ConceptBuilder.h"
 #include "engine/world/ConceptEditor.h"
 #include "engine/world/DStackAlloc.h"
 #include "engine/world/GameFactory.h"
@@ -37,10 +38,7 @@ namespace fs = std::filesystem;
 constexpr const char* INDEX = "edb.yml";
 constexpr const char* BAKED_FOLDER = "Data/Concepts/";
 
-struct IndexItem {
-    std::string type;
-    std::string file;
-};
+using IndexItem = ConceptBuilder::IndexItem;
 
 int usage() {
     std::fprintf(stderr,
@@ -64,31 +62,15 @@ bool checkSource(const std::string& path, const ConceptEditor& editor) {
 }
 
 bool readIndex(std::vector<IndexItem>& items) {
-    DataFileIOYAML io;
-    const DataLocation location(INDEX);
-    if (location.Invalid() || !io.Read(location)) {
-        std::fprintf(stderr, "%s: the concept source index cannot be read\n", INDEX);
-        return false;
-    }
-    const FileArraySubNode* entities = io.Root()->Array("Entities");
-    if (entities == nullptr) {
-        std::fprintf(stderr, "%s: key \"Entities\" must be a list\n", INDEX);
+    if (!ConceptBuilder::ReadIndex(DataLocation(INDEX), items)) {
         return false;
     }
     bool good = true;
-    for (size_t i = 0; i < entities->Size(); ++i) {
-        const FileObjectSubNode* item = entities->Object(i);
-        IndexItem entry;
-        if (item != nullptr) {
-            item->Data("Type", entry.type, "");
-            item->Data("File", entry.file, "");
-        }
-        if (entry.type.empty() || entry.file.empty()) {
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (items[i].type.empty() || items[i].file.empty()) {
             std::fprintf(stderr, "%s: item %zu of \"Entities\" needs \"Type\" and \"File\"\n", INDEX, i);
             good = false;
-            continue;
         }
-        items.push_back(entry);
     }
     return good;
 }
