@@ -16,7 +16,20 @@ namespace {
 const char* lastError() { return PHYSFS_getErrorByCode(PHYSFS_getLastErrorCode()); }
 
 // True when the virtual path names a regular entry (a file, not a directory).
+// True while the virtual file system runs; before DataLocation::Init (or after Deinit) the
+// file system's calls must not be made at all, so every lookup fails with a log line.
+bool running(const std::string& path) {
+    if (PHYSFS_isInit() != 0) {
+        return true;
+    }
+    Log::Error("%s: the virtual file system is not started", path.c_str());
+    return false;
+}
+
 bool isFile(const std::string& path) {
+    if (!running(path)) {
+        return false;
+    }
     PHYSFS_Stat stat{};
     if (PHYSFS_stat(path.c_str(), &stat) == 0) {
         return false;
@@ -142,7 +155,7 @@ void DataLocation::Deinit() {
 }
 
 bool DataLocation::AddLocation(const std::string& path) {
-    return PHYSFS_mount(path.c_str(), nullptr, 1) != 0;
+    return running(path) && PHYSFS_mount(path.c_str(), nullptr, 1) != 0;
 }
 
 bool DataLocation::Exists(const std::string& path) { return isFile(path); }

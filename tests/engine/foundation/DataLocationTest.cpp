@@ -159,6 +159,15 @@ TEST_F(DataLocationTest, MissingFilesAndDirectoriesGiveInvalidLocationsAndEmptyF
     EXPECT_TRUE(DataLocation("../Empty.bin").Invalid());
 }
 
+TEST_F(DataLocationTest, LookupsWhileTheFileSystemIsStoppedFailInsteadOfCrashing) {
+    writeFile("Here.txt", "here");
+    DataLocation::Deinit();
+    EXPECT_TRUE(DataLocation("Here.txt").Invalid());
+    EXPECT_FALSE(DataLocation::Exists("Here.txt"));
+    EXPECT_FALSE(DataLocation::AddLocation("."));
+    EXPECT_TRUE(DataLocation::FindFile("Here.txt").empty());
+}
+
 TEST_F(DataLocationTest, ZipArchivesOnTheSearchPathAreReadLikeFolders) {
     writeFile("Pack.zip", makeZip({{"Models/Box.txt", "box in zip"}, {"Readme.txt", "hello"}}));
     writeFile("Readme.txt", "outside");
