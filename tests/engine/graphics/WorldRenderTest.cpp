@@ -1,4 +1,4 @@
-// A whole frame through the Game: a world with a main camera (drawing into its own target,
+// A whole frame through the Game: a baked world with a main camera (drawing into its own target,
 // post-processed by an inverting pass), a UI camera drawing straight into the back buffer and
 // four boxes of known colours, one of them far off to the side, run for a few frames and
 // read back from the back buffer.
@@ -20,21 +20,17 @@
 #include "engine/graphics/CompositorChain.h"
 #include "engine/graphics/GraphicsSystem.h"
 #include "engine/graphics/Material.h"
-#include "engine/graphics/ModelSystem.h"
 #include "engine/graphics/RenderQueue.h"
 #include "engine/graphics/RenderTarget.h"
 #include "engine/graphics/SimpleCullStrategy.h"
 #include "engine/world/ComponentTypes.h"
 #include "engine/world/GameFactory.h"
-#include "engine/world/TransformSystem.h"
-#include "tests/engine/graphics/RenderFixture.h"
 #include "tests/support/PixelCompare.h"
 #include "tests/support/TestPaths.h"
 
 namespace Talvek {
 namespace {
 
-using Test::ComponentRecord;
 using Test::Rgba;
 
 constexpr int Width = 320;
@@ -64,21 +60,20 @@ private:
     MaterialCache::Handle material_;
 };
 
+// The boxes in view as the world source places them.
 struct Placed {
     const char* name;
-    const char* model;
     Vector3 position;
 };
 
 const Placed boxes[] = {
-    {"Red", "Models/RedBox.sbm", {-2, 0, 0}},
-    {"Green", "Models/GreenBox.sbm", {2, 0, 0}},
-    {"Blue", "Models/BlueBox.sbm", {0, 1.5f, 0}},
-    {"FarAway", "Models/RedBox.sbm", {100, 0, 0}},
+    {"Red", {-2, 0, 0}},
+    {"Green", {2, 0, 0}},
+    {"Blue", {0, 1.5f, 0}},
 };
 
-// Loads the world on the main thread at the first handshake and updates it on the update
-// thread.
+// Loads the world baked from data/entities/Worlds/RenderCheck.yml on the main thread at the
+// first handshake and updates it on the update thread.
 class WorldState : public GameState {
 public:
     void OnEnter() override {}
@@ -87,24 +82,7 @@ public:
         GameFactory* factory = Game::Instance().GameFactory();
         factory->CreateWorld(world_);
         world_->InitThread();
-        ComponentRecord mainCamera(CameraSystem::Id);
-        mainCamera.Set("IsMainCamera", true)
-            .Set("Priority", 1u)
-            .Set("ClearColor", Color(0, 0, 0, 0))
-            .SetArray("Target_Name", std::vector<FixedString>{"Colour"})
-            .SetArray("Target_Format", std::vector<FixedString>{"RGBA"})
-            .SetArray("Compositor_Name", std::vector<FixedString>{"Invert"});
-        make("MainCamera", {transform({0, 0, -10}), mainCamera});
-        // The UI camera draws straight into the back buffer, which it clears to green, and is
-        // not composited: the main camera's result is blended over it.
-        make("UICamera", {transform({0, 0, -120}), ComponentRecord(CameraSystem::Id)
-                                                       .Set("UICamera", true)
-                                                       .Set("Composite", false)
-                                                       .Set("ClearColor", Color(0, 1, 0, 1))});
-        for (const Placed& box : boxes) {
-            make(box.name, {transform(box.position),
-                            ComponentRecord(ModelSystem::Id).Set("ModelPath", FixedString(box.model))});
-        }
+        loaded_ = world_->InitFile(DataLocation("Data/Worlds/RenderCheck.wld.bin"));
         world_->cullStrategy_ = new SimpleCullStrategy(world_);
         world_->cullStrategy_->Init();
     }
@@ -116,22 +94,11 @@ public:
         Game::Instance().GameFactory()->DestroyWorld(world_);
     }
 
-private:
-    static ComponentRecord transform(const Vector3& position) {
-        return std::move(ComponentRecord(TransformSystem::Id).Set("Position", position));
-    }
-    void make(const std::string& name, const std::vector<ComponentRecord>& components) {
-        Test::ConceptSpec spec{name, "Test", {}, {}};
-        for (const ComponentRecord& record : components) {
-            spec.components.push_back({record.Type(), record.Bytes()});
-        }
-        blocks_.push_back(std::make_unique<Test::ConceptBlock>(spec));
-        EntityHandle out;
-        world_->CreateEntityImmediate(out, blocks_.back()->Root(), EntityHandle::None);
-    }
+    bool Loaded() const { return loaded_; }
 
+private:
+    bool loaded_ = false;
     World* world_ = nullptr;
-    std::vector<std::unique_ptr<Test::ConceptBlock>> blocks_;
 };
 
 // The back buffer as rows of RGBA bytes, row 0 at the top.
@@ -200,6 +167,7 @@ TEST_F(WorldRenderTest, VisibleBoxesShowTheirColoursWhereTheyProjectAndThePassIn
     for (int frame = 0; frame < 4; ++frame) {
         game_.Update();
     }
+    ASSERT_TRUE(state.Loaded());
     RenderQueue* queue = game_.RenderQueue();
     EXPECT_EQ(queue->ObjectsDrawn(), 3u) << "the far box is culled";
 
@@ -212,7 +180,7 @@ TEST_F(WorldRenderTest, VisibleBoxesShowTheirColoursWhereTheyProjectAndThePassIn
         const Rgba& c = colours[i];
         EXPECT_TRUE(Talvek::Test::Near(at(inverted, x, y), {255 - c.r, 255 - c.g, 255 - c.b, 255})) << boxes[i].name;
     }
-    EXPECT_TRUE(Talvek::Test::Near(at(inverted, 10, 10), {0, 255, 0, 255}))
+    EXPECT_TRUE(Talvek::Test::Near(at(inverted, 10, 10), {128, 128, 128, 255}))
         << "the UI camera's back buffer shows where the main camera drew nothing";
 
     // The pass taken out of effect: the camera's own colours come through.
@@ -227,7 +195,7 @@ TEST_F(WorldRenderTest, VisibleBoxesShowTheirColoursWhereTheyProjectAndThePassIn
         project(boxes[i].position, x, y);
         EXPECT_TRUE(Talvek::Test::Near(at(plain, x, y), colours[i])) << boxes[i].name;
     }
-    EXPECT_TRUE(Talvek::Test::Near(at(plain, 10, 10), {0, 255, 0, 255}));
+    EXPECT_TRUE(Talvek::Test::Near(at(plain, 10, 10), {128, 128, 128, 255}));
     game_.Shutdown();
 }
 
