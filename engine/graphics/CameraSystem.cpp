@@ -166,7 +166,8 @@ void CameraSystem::createChain_(unsigned index, Camera& camera) {
 
 void CameraSystem::AwakeComponent(unsigned* component) {
     const unsigned i = *component;
-    auto* camera = new Camera(World()->FactoryPtr() != nullptr ? World()->Factory().GraphicsSystem() : nullptr);
+    GraphicsSystem* graphics = World()->FactoryPtr() != nullptr ? World()->Factory().GraphicsSystem() : nullptr;
+    auto* camera = new Camera(graphics);
     graphicsCamera_[i] = camera;
     camera->ClearColor(clearColor_[i]);
     camera->ClearRenderTarget(clearColors_[i] != 0);
@@ -175,10 +176,11 @@ void CameraSystem::AwakeComponent(unsigned* component) {
     camera->Composite(composite_[i] != 0);
     // The stored priority orders the cameras (equal ones in registration order).
     camera->Priority(priority_[i]);
-    if (!targetName_[i].empty()) {
+    // A world without a graphics system (a tool's, a test's) gets cameras without targets.
+    if (!targetName_[i].empty() && graphics != nullptr) {
         createTargets_(i, *camera);
     }
-    if (!compositorName_[i].empty()) {
+    if (!compositorName_[i].empty() && graphics != nullptr) {
         createChain_(i, *camera);
     }
     UpdateProjection(component);
