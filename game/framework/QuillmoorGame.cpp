@@ -1,0 +1,61 @@
+#include "game/framework/QuillmoorGame.h"
+
+#include "engine/audio/AudioManager.h"
+#include "engine/foundation/FileSubNode.h"
+#include "engine/foundation/OS.h"
+
+namespace Quillmoor {
+
+std::string SettingsFilePath;
+
+}  // namespace Quillmoor
+
+std::string QuillmoorGame::StartupErrorText(SubsystemError error) {
+    const char* part = nullptr;
+    switch (error) {
+    case None:
+        return {};
+    case WindowError:
+        part = "window system.";
+        break;
+    case GraphicsError:
+        part = "graphics system.";
+        break;
+    case AudioError:
+        part = "audio system.";
+        break;
+    case InputError:
+        part = "input system.";
+        break;
+    case ThreadPoolError:
+        part = "thread pool.";
+        break;
+    case GameStateManagerError:
+        part = "game state manager.";
+        break;
+    }
+    if (part == nullptr) {
+        part = "engine.";
+    }
+    return std::string("There was an error with the ") + part;
+}
+
+void QuillmoorGame::OnStartupResult(SubsystemError error) {
+    if (error != None) {
+        Talvek::OS::Instance().ShowMessageBox(StartupErrorText(error), "An error occurred.");
+        return;
+    }
+    Talvek::AudioManager& audio = Talvek::AudioManager::Instance();
+    audio.SoundVolume(soundVolume_);
+    audio.MusicVolume(musicVolume_);
+}
+
+void QuillmoorGame::OnLoadSettings(Talvek::FileObjectSubNode& settings) {
+    settings.Data("MusicVolume", musicVolume_, musicVolume_);
+    settings.Data("SoundVolume", soundVolume_, soundVolume_);
+}
+
+void QuillmoorGame::OnSaveSettings(Talvek::FileObjectSubNode& settings) {
+    settings.AddData("MusicVolume", musicVolume_);
+    settings.AddData("SoundVolume", soundVolume_);
+}

@@ -1,0 +1,41 @@
+// The game's listener on the engine: turns the start-up result into an error message or
+// into the saved volumes, and keeps the two volume keys of "Settings.yml". One shared
+// instance, created by whoever asks first (GameMain or the options screen); main thread.
+#pragma once
+
+#include <string>
+
+#include "engine/foundation/GameListener.h"
+#include "engine/foundation/Singleton.h"
+
+class QuillmoorGame : public Talvek::GameListener, public Talvek::Singleton<QuillmoorGame> {
+public:
+    void OnStartup() override {}
+    // Shows "There was an error with the ..." for a failed start-up, else applies the volumes.
+    void OnStartupResult(SubsystemError error) override;
+    void OnShutdown() override {}
+    void OnReserved0(void*) override {}
+    void OnReserved1(void*) override {}
+    // Reads "MusicVolume" and "SoundVolume"; a missing key keeps the current value.
+    void OnLoadSettings(Talvek::FileObjectSubNode& settings) override;
+    // Writes "MusicVolume" and "SoundVolume".
+    void OnSaveSettings(Talvek::FileObjectSubNode& settings) override;
+
+    // The message shown for a start-up error code (empty for 0).
+    static std::string StartupErrorText(SubsystemError error);
+
+    // Written by the options screen before it saves the settings.
+    float musicVolume_ = 1.0f;
+    float soundVolume_ = 1.0f;
+
+private:
+    friend class Talvek::Singleton<QuillmoorGame>;
+    QuillmoorGame() = default;
+};
+
+namespace Quillmoor {
+
+// The per-user settings file ("<documents>/Carvello/Quillmoor/Settings.yml"), set by GameMain.
+extern std::string SettingsFilePath;
+
+}  // namespace Quillmoor
