@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <SDL.h>
+
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -25,7 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-enum class Kind { Shader, Material, Model, Texture };
+enum class Kind { Shader, Material, Model, Texture, Icon };
 
 class BakersTest : public ::testing::Test {
 protected:
@@ -51,13 +53,14 @@ protected:
                 case Kind::Material: baked = BakeMaterial(source, image); break;
                 case Kind::Model: baked = BakeModel(source, image); break;
                 case Kind::Texture: baked = BakeTexture(source, file); break;
+                case Kind::Icon: baked = BakeIcon(source, file); break;
             }
         }
         errors_ = ::testing::internal::GetCapturedStderr();
         if (!baked) {
             return {};
         }
-        return kind == Kind::Texture ? file : image.Bytes();
+        return kind == Kind::Texture || kind == Kind::Icon ? file : image.Bytes();
     }
 
     // The engine's loader view of baked bytes: fixed up, or false.
@@ -240,6 +243,29 @@ TEST_F(BakersTest, TextureIsAnUncompressedDDSTopRowFirst) {
     EXPECT_EQ(static_cast<uint8_t>(bytes[128 + 15]), 40u);
 }
 
+TEST_F(BakersTest, IconIsABitmapTheWindowLoaderReadsTopRowWhereItBelongs) {
+    const auto bytes = bake(Kind::Icon, R"(Texture:
+  Width: 2
+  Height: 2
+  Fill: Pixels
+  Pixels: [255, 0, 0, 255,  0, 255, 0, 255,  0, 0, 255, 255,  10, 20, 30, 40]
+)");
+    ASSERT_FALSE(bytes.empty()) << errors_;
+    SDL_RWops* stream = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+    SDL_Surface* loaded = SDL_LoadBMP_RW(stream, 1);
+    ASSERT_NE(loaded, nullptr) << SDL_GetError();
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ABGR8888, 0);
+    ASSERT_NE(rgba, nullptr);
+    const auto* pixels = static_cast<const uint8_t*>(rgba->pixels);
+    EXPECT_EQ(rgba->w, 2);
+    EXPECT_EQ(rgba->h, 2);
+    EXPECT_EQ(std::vector<int>(pixels, pixels + 4), (std::vector<int>{255, 0, 0, 255}));   // top left
+    const uint8_t* last = pixels + rgba->pitch + 4;                                          // bottom right
+    EXPECT_EQ(std::vector<int>(last, last + 4), (std::vector<int>{10, 20, 30, 40}));
+    SDL_FreeSurface(rgba);
+    SDL_FreeSurface(loaded);
+}
+
 TEST_F(BakersTest, ImageFilesBecomeDDSTopRowFirstInRGBAOrder) {
     // A 2 x 2 32-bit BMP: rows bottom up, channels B, G, R, A. Top row red then green, bottom
     // row blue then white.
@@ -313,7 +339,7 @@ TEST(BakedDataTest, TheBuildBakesEveryFileTheEngineNeeds) {
         {"Models/Default.sbm", &ModelData::Fixup},              {"Models/TestCapsule.sbm", &ModelData::Fixup},
         {"Models/TestShapes.sbm", &ModelData::Fixup},           {"Textures/DefaultTexture.dds", nullptr},
         {"Shaders/DefaultCompositor.vs", nullptr},              {"Shaders/DefaultModelStatic.vs", nullptr},
-        {"Shaders/DefaultModelDynamic.vs", nullptr},
+        {"Shaders/DefaultModelDynamic.vs", nullptr},            {"Icons/103.bmp", nullptr},
     };
     for (const Case& file : files) {
         const std::string path = Talvek::Test::DataDir() + "/" + file.path;

@@ -65,8 +65,61 @@ std::vector<char> WriteDDS(uint32_t width, uint32_t height, const std::vector<ui
 }
 
 bool BakeTexture(const BakeSource& source, std::vector<char>& file) {
+    uint32_t width = 0, height = 0;
+    std::vector<uint8_t> pixels;
+    if (!BakeTexturePixels(source, width, height, pixels)) {
+        return false;
+    }
+    file = WriteDDS(width, height, pixels);
+    return true;
+}
+
+bool BakeIcon(const BakeSource& source, std::vector<char>& file) {
+    uint32_t width = 0, height = 0;
+    std::vector<uint8_t> pixels;
+    if (!BakeTexturePixels(source, width, height, pixels)) {
+        return false;
+    }
+    file = WriteBMP(width, height, pixels);
+    return true;
+}
+
+std::vector<char> WriteBMP(uint32_t width, uint32_t height, const std::vector<uint8_t>& rgba) {
+    // A 32-bit BITMAPINFOHEADER file: BGRA rows, the bottom row first.
+    const uint32_t pixelBytes = width * height * 4;
+    std::vector<char> out;
+    out.push_back('B');
+    out.push_back('M');
+    put32(out, 14 + 40 + pixelBytes);  // file size
+    put32(out, 0);                     // reserved
+    put32(out, 14 + 40);               // offset of the pixels
+    put32(out, 40);                    // header size
+    put32(out, width);
+    put32(out, height);                // positive: bottom-up rows
+    put32(out, 1 | (32u << 16));       // one plane, 32 bits per pixel
+    put32(out, 0);                     // no compression
+    put32(out, pixelBytes);
+    put32(out, 2835);                  // 72 dpi
+    put32(out, 2835);
+    put32(out, 0);
+    put32(out, 0);
+    for (uint32_t row = height; row-- > 0;) {
+        for (uint32_t x = 0; x < width; ++x) {
+            const uint8_t* p = &rgba[(size_t{row} * width + x) * 4];
+            out.push_back(static_cast<char>(p[2]));
+            out.push_back(static_cast<char>(p[1]));
+            out.push_back(static_cast<char>(p[0]));
+            out.push_back(static_cast<char>(p[3]));
+        }
+    }
+    return out;
+}
+
+bool BakeTexturePixels(const BakeSource& source, uint32_t& width, uint32_t& height, std::vector<uint8_t>& pixels) {
     const FileObjectSubNode& root = source.Root();
-    uint32_t width = 0, height = 0, cell = 1;
+    width = 0;
+    height = 0;
+    uint32_t cell = 1;
     std::string fill = "Solid";
     uint8_t first[4] = {255, 255, 255, 255}, second[4] = {0, 0, 0, 255};
     if (!source.Unsigned(root, "", "Width", width, true) || !source.Unsigned(root, "", "Height", height, true) ||
@@ -77,7 +130,7 @@ bool BakeTexture(const BakeSource& source, std::vector<char>& file) {
     if (width == 0 || height == 0 || width > 4096 || height > 4096) {
         return source.Fail(width == 0 || width > 4096 ? "Width" : "Height", "must be 1 to 4096");
     }
-    std::vector<uint8_t> pixels(size_t{width} * height * 4);
+    pixels.assign(size_t{width} * height * 4, 0);
     if (fill == "Solid" || fill == "Checker") {
         if (cell == 0) {
             return source.Fail("Cell", "must be 1 or more");
@@ -105,7 +158,6 @@ bool BakeTexture(const BakeSource& source, std::vector<char>& file) {
     } else {
         return source.Fail("Fill", "\"" + fill + "\" is none of Solid, Checker, Pixels");
     }
-    file = WriteDDS(width, height, pixels);
     return true;
 }
 

@@ -15,10 +15,16 @@ class BakeSource;
 // Builds the file's bytes from an opened source; false (logged with file and key) on a
 // source error.
 bool BakeTexture(const BakeSource& source, std::vector<char>& file);
+// The same source as a 32-bit BMP file (the window icon).
+bool BakeIcon(const BakeSource& source, std::vector<char>& file);
+// The RGBA pixels (top row first) a texture source describes; false (logged) on a source error.
+bool BakeTexturePixels(const BakeSource& source, uint32_t& width, uint32_t& height, std::vector<uint8_t>& pixels);
 // Builds the file's bytes from an image file (PNG, BMP, TGA, JPEG, anything the image library
 // reads), converted to 32 bits; false (logged with the path) when it cannot be read.
 bool BakeTextureImage(const std::string& path, std::vector<char>& file);
 // The bytes of a DDS file holding width x height RGBA pixels (four bytes each, top row first).
 std::vector<char> WriteDDS(uint32_t width, uint32_t height, const std::vector<uint8_t>& rgba);
+// The bytes of a 32-bit BMP file holding width x height RGBA pixels (top row first).
+std::vector<char> WriteBMP(uint32_t width, uint32_t height, const std::vector<uint8_t>& rgba);
 
 }  // namespace Talvek::Bake

@@ -1,6 +1,7 @@
 // talvek-bake KIND SOURCE OUTPUT: bakes one readable source into the engine's format.
-// KIND is shader, material, model or texture; a texture's SOURCE is a YAML description, or
-// any image file (PNG, BMP, TGA, JPEG) that is converted as it stands. Exit status 0 on success, 1 on a source error
+// KIND is shader, material, model, texture or icon; a texture's SOURCE is a YAML description, or
+// any image file (PNG, BMP, TGA, JPEG) that is converted as it stands; an icon is a texture
+// description written as a 32-bit BMP file (the window's icon). Exit status 0 on success, 1 on a source error
 // (the message names the file and the key), 2 on a wrong command line.
 #include <cstdio>
 #include <fstream>
@@ -16,12 +17,13 @@
 int main(int argc, char** argv) {
     using namespace Talvek::Bake;
     if (argc != 4) {
-        std::fprintf(stderr, "usage: talvek-bake shader|material|model|texture SOURCE OUTPUT\n");
+        std::fprintf(stderr, "usage: talvek-bake shader|material|model|texture|icon SOURCE OUTPUT\n");
         return 2;
     }
     const std::string kind = argv[1];
     BakeSource source;
-    if (kind != "shader" && kind != "material" && kind != "model" && kind != "texture") {
+    if (kind != "shader" && kind != "material" && kind != "model" && kind != "texture" &&
+        kind != "icon") {
         std::fprintf(stderr, "talvek-bake: unknown kind \"%s\"\n", argv[1]);
         return 2;
     }
@@ -38,9 +40,9 @@ int main(int argc, char** argv) {
     if (!source.Open(argv[2])) {
         return 1;
     }
-    if (kind == "texture") {
+    if (kind == "texture" || kind == "icon") {
         std::vector<char> file;
-        if (!BakeTexture(source, file)) {
+        if (!(kind == "icon" ? BakeIcon(source, file) : BakeTexture(source, file))) {
             return 1;
         }
         image.AddCopy(file.data(), static_cast<uint32_t>(file.size()), 1);
