@@ -110,8 +110,8 @@ struct Scene {
     void make(const Vector3& position, unsigned type, const std::vector<char>& component) {
         std::vector<char> transform = record(TransformSystem::Id);
         write(transform, TransformSystem::Id, "Position", position);
-        Test::ConceptSpec spec{"Entity", "Bench", {{TransformSystem::Id, transform}, {type, component}}, {}};
-        blocks.push_back(std::make_unique<Test::ConceptBlock>(spec));
+        Test::ConceptSpec desc{"Entity", "Bench", {{TransformSystem::Id, transform}, {type, component}}, {}};
+        blocks.push_back(std::make_unique<Test::ConceptBlock>(desc));
         EntityHandle out;
         world.CreateEntityImmediate(out, blocks.back()->Root(), EntityHandle::None);
     }

@@ -63,11 +63,11 @@ inline std::vector<char> MakeModelImage(const std::vector<SkeletonSpec>& skeleto
         image.Point(record, &SkeletonData::bones, bones);
     }
     for (size_t a = 0; a < animations.size(); ++a) {
-        const AnimationSpec& spec = animations[a];
-        const auto trackCount = static_cast<uint32_t>(spec.tracks.size());
+        const AnimationSpec& desc = animations[a];
+        const auto trackCount = static_cast<uint32_t>(desc.tracks.size());
         const uint32_t tracks = image.Add<TrackData>(trackCount);
         for (uint32_t t = 0; t < trackCount; ++t) {
-            TrackKeys keys = spec.tracks[t];
+            TrackKeys keys = desc.tracks[t];
             if (keys.scales.empty()) {
                 keys.scales.assign(keys.frames.size(), Vector3(1, 1, 1));
             }
@@ -84,10 +84,10 @@ inline std::vector<char> MakeModelImage(const std::vector<SkeletonSpec>& skeleto
         }
         const uint32_t record = animationTable + static_cast<uint32_t>(a * sizeof(AnimationData));
         auto* data = image.At<AnimationData>(record);
-        Bake::CopyText(data->name, sizeof(data->name), spec.name);
-        data->skeleton = spec.skeleton;
-        data->frameCount = spec.frameCount;
-        data->fps = spec.fps;
+        Bake::CopyText(data->name, sizeof(data->name), desc.name);
+        data->skeleton = desc.skeleton;
+        data->frameCount = desc.frameCount;
+        data->fps = desc.fps;
         data->trackCount = trackCount;
         data->fixupCount = 1;
         image.Point(record, &AnimationData::tracks, tracks);

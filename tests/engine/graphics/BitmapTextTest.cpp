@@ -22,15 +22,15 @@ using Test::MakeGlyph;
 
 // Line height 16; 'A' advances 10, 'B' 12, '^' 5 and 'x' 6; "^r" is red, "^g" green.
 FontSpec layoutFont() {
-    FontSpec spec;
-    spec.glyphs = {
+    FontSpec desc;
+    desc.glyphs = {
         {'A', MakeGlyph(8, 10, 1, 2, 10, 0.25f, 0.5f, 0.125f, 0.25f)},
         {'B', MakeGlyph(6, 10, 2, 2, 12)},
         {'^', MakeGlyph(4, 4, 0, 0, 5)},
         {'x', MakeGlyph(5, 5, 0, 0, 6)},
     };
-    spec.colours = {{'r', Color(1, 0, 0, 1)}, {'g', Color(0, 1, 0, 1)}};
-    return spec;
+    desc.colours = {{'r', Color(1, 0, 0, 1)}, {'g', Color(0, 1, 0, 1)}};
+    return desc;
 }
 
 struct Quad {
@@ -131,12 +131,12 @@ TEST_F(BitmapTextTest, CornersRunBottomLeftTopLeftTopRightBottomRightWithTheGlyp
 }
 
 TEST(BitmapFontTest, ReadsMetricsPagesAndColourCodesALaterCodeWinning) {
-    FontSpec spec = layoutFont();
-    spec.pages = {"Materials/Page0.mat.bin", std::string(130, 'p')};
-    spec.colours.push_back({'r', Color(0, 0, 1, 1)});
-    spec.extraOffsets = 2;
+    FontSpec desc = layoutFont();
+    desc.pages = {"Materials/Page0.mat.bin", std::string(130, 'p')};
+    desc.colours.push_back({'r', Color(0, 0, 1, 1)});
+    desc.extraOffsets = 2;
     BitmapFont font(nullptr, nullptr);
-    ASSERT_TRUE(font.InitFile(FontLocation(MakeFontImage(spec))));
+    ASSERT_TRUE(font.InitFile(FontLocation(MakeFontImage(desc))));
     EXPECT_EQ(font.LineHeight(), 16u);
     ASSERT_EQ(font.PageCount(), 2u);
     EXPECT_EQ(font.PageName(0), "Materials/Page0.mat.bin");
@@ -189,9 +189,9 @@ TEST(BitmapFontTest, RefusesMalformedFilesBeforeUsingThem) {
 // Damaged files of every kind: a load either refuses the file or gives a font that lays out
 // every byte value without reading outside the image (the sanitizer build checks).
 TEST(BitmapFontTest, DamagedImagesAreRefusedOrLaidOutSafely) {
-    FontSpec spec = layoutFont();
-    spec.extraOffsets = 1;
-    const std::vector<char> good = MakeFontImage(spec);
+    FontSpec desc = layoutFont();
+    desc.extraOffsets = 1;
+    const std::vector<char> good = MakeFontImage(desc);
     std::string everyByte;
     for (int c = 1; c < 256; ++c) {
         everyByte.push_back(static_cast<char>(c));

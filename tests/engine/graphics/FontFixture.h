@@ -29,30 +29,30 @@ inline BitmapGlyph MakeGlyph(float w, float h, float offsetX, float offsetY, flo
     return BitmapGlyph{0, u, v, uw, vh, w, h, offsetX, offsetY, advance};
 }
 
-inline std::vector<char> MakeFontImage(const FontSpec& spec) {
-    const uint32_t offsetCount = 3 + spec.extraOffsets;
+inline std::vector<char> MakeFontImage(const FontSpec& desc) {
+    const uint32_t offsetCount = 3 + desc.extraOffsets;
     const uint32_t pagesAt = 20 + 4 * offsetCount;
-    const uint32_t glyphsAt = pagesAt + 128 * static_cast<uint32_t>(spec.pages.size());
-    const uint32_t coloursAt = glyphsAt + 40 * spec.glyphCount;
-    std::vector<char> bytes(coloursAt + 16 * spec.colours.size(), 0);
-    const uint32_t header[8] = {spec.lineHeight, static_cast<uint32_t>(spec.pages.size()), spec.glyphCount,
-                                static_cast<uint32_t>(spec.colours.size()), offsetCount, pagesAt, glyphsAt,
+    const uint32_t glyphsAt = pagesAt + 128 * static_cast<uint32_t>(desc.pages.size());
+    const uint32_t coloursAt = glyphsAt + 40 * desc.glyphCount;
+    std::vector<char> bytes(coloursAt + 16 * desc.colours.size(), 0);
+    const uint32_t header[8] = {desc.lineHeight, static_cast<uint32_t>(desc.pages.size()), desc.glyphCount,
+                                static_cast<uint32_t>(desc.colours.size()), offsetCount, pagesAt, glyphsAt,
                                 coloursAt};
     std::memcpy(bytes.data(), header, sizeof(header));
-    for (uint32_t i = 0; i < spec.extraOffsets; ++i) {
+    for (uint32_t i = 0; i < desc.extraOffsets; ++i) {
         std::memcpy(bytes.data() + 32 + 4 * i, &glyphsAt, 4);
     }
-    for (size_t p = 0; p < spec.pages.size(); ++p) {
-        std::memcpy(bytes.data() + pagesAt + 128 * p, spec.pages[p].data(), std::min<size_t>(spec.pages[p].size(), 127));
+    for (size_t p = 0; p < desc.pages.size(); ++p) {
+        std::memcpy(bytes.data() + pagesAt + 128 * p, desc.pages[p].data(), std::min<size_t>(desc.pages[p].size(), 127));
     }
-    for (const auto& [code, glyph] : spec.glyphs) {
-        if (code < spec.glyphCount) {
+    for (const auto& [code, glyph] : desc.glyphs) {
+        if (code < desc.glyphCount) {
             std::memcpy(bytes.data() + glyphsAt + 40 * code, &glyph, sizeof(glyph));
         }
     }
-    for (size_t c = 0; c < spec.colours.size(); ++c) {
-        BitmapColourCode code{spec.colours[c].first, {}, spec.colours[c].second.r, spec.colours[c].second.g,
-                              spec.colours[c].second.b};
+    for (size_t c = 0; c < desc.colours.size(); ++c) {
+        BitmapColourCode code{desc.colours[c].first, {}, desc.colours[c].second.r, desc.colours[c].second.g,
+                              desc.colours[c].second.b};
         std::memcpy(bytes.data() + coloursAt + 16 * c, &code, sizeof(code));
     }
     return bytes;

@@ -154,11 +154,11 @@ protected:
     // A root entity (or a child of parent) with the given component records.
     EntityHandle Make(const std::string& name, const std::vector<ComponentRecord>& components,
                       unsigned parent = EntityHandle::None) {
-        ConceptSpec spec{name, "Test", {}, {}};
+        ConceptSpec desc{name, "Test", {}, {}};
         for (const ComponentRecord& record : components) {
-            spec.components.push_back({record.Type(), record.Bytes()});
+            desc.components.push_back({record.Type(), record.Bytes()});
         }
-        blocks_.push_back(std::make_unique<ConceptBlock>(spec));
+        blocks_.push_back(std::make_unique<ConceptBlock>(desc));
         EntityHandle out;
         world_.CreateEntityImmediate(out, blocks_.back()->Root(), parent);
         return out;

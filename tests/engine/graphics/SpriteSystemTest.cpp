@@ -129,10 +129,10 @@ TEST_F(SpriteSystemTest, QueuesOnlySpritesWithAMaterialAVisibleOpacityAndIndices
 
 TEST_F(SpriteSystemTest, TheMaterialPathBecomesTheFirstMaterialAndTheDepthComesFromTheLocalZ) {
     std::vector<char> record = DefaultRecord(SpriteSystem::Id);
-    ConceptSpec spec{"Named", "UI", {{TransformSystem::Id, DefaultRecord(TransformSystem::Id)}}, {}};
+    ConceptSpec desc{"Named", "UI", {{TransformSystem::Id, DefaultRecord(TransformSystem::Id)}}, {}};
     BakeHelper::CopyString(record.data(), "Scratch/Quad.mat.bin", FixedString::CAPACITY);
-    spec.components.push_back({SpriteSystem::Id, record});
-    ConceptBlock block(spec);
+    desc.components.push_back({SpriteSystem::Id, record});
+    ConceptBlock block(desc);
     EntityHandle entity;
     world_.CreateEntityImmediate(entity, block.Root(), EntityHandle::None);
     SpriteHandle s = Get<SpriteSystem, SpriteHandle>(entity);

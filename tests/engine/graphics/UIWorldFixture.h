@@ -34,11 +34,11 @@ public:
     explicit UIEntities(World& world) : world_(world) {}
 
     EntityHandle Make(const std::string& name, const std::vector<unsigned>& types) {
-        ConceptSpec spec{name, "UI", {}, {}};
+        ConceptSpec desc{name, "UI", {}, {}};
         for (unsigned type : types) {
-            spec.components.push_back({type, DefaultRecord(type)});
+            desc.components.push_back({type, DefaultRecord(type)});
         }
-        blocks_.push_back(std::make_unique<ConceptBlock>(spec));
+        blocks_.push_back(std::make_unique<ConceptBlock>(desc));
         EntityHandle out;
         world_.CreateEntityImmediate(out, blocks_.back()->Root(), EntityHandle::None);
         return out;

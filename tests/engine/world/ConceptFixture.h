@@ -23,11 +23,11 @@ struct ConceptSpec {
 
 class ConceptBlock {
 public:
-    explicit ConceptBlock(const ConceptSpec& spec) {
-        const std::size_t size = sizeof(ConceptData) + subtreeSize_(spec);
+    explicit ConceptBlock(const ConceptSpec& desc) {
+        const std::size_t size = sizeof(ConceptData) + subtreeSize_(desc);
         storage_ = std::make_unique<uint32_t[]>((size + 3) / 4);
         char* cursor = reinterpret_cast<char*>(storage_.get()) + sizeof(ConceptData);
-        fill_(*Root(), spec, cursor);
+        fill_(*Root(), desc, cursor);
         Root()->size = static_cast<uint32_t>(size);
     }
 
@@ -60,34 +60,34 @@ private:
 
     static std::size_t align_(std::size_t n) { return (n + 3) & ~std::size_t{3}; }
 
-    static std::size_t subtreeSize_(const ConceptSpec& spec) {
-        std::size_t size = spec.components.size() * sizeof(ComponentData) + spec.children.size() * sizeof(ConceptData);
-        for (const auto& component : spec.components) {
+    static std::size_t subtreeSize_(const ConceptSpec& desc) {
+        std::size_t size = desc.components.size() * sizeof(ComponentData) + desc.children.size() * sizeof(ConceptData);
+        for (const auto& component : desc.components) {
             size += align_(component.second.size());
         }
-        for (const ConceptSpec& child : spec.children) {
+        for (const ConceptSpec& child : desc.children) {
             size += subtreeSize_(child);
         }
         return size;
     }
 
-    static void fill_(ConceptData& record, const ConceptSpec& spec, char*& cursor) {
+    static void fill_(ConceptData& record, const ConceptSpec& desc, char*& cursor) {
         std::memset(static_cast<void*>(&record), 0, sizeof(record));
-        BakeHelper::CopyString(record.name, spec.name, ConceptData::NAME_SIZE);
-        BakeHelper::CopyString(record.type, spec.type, ConceptData::NAME_SIZE);
-        record.componentCount = static_cast<uint32_t>(spec.components.size());
-        record.childCount = static_cast<uint32_t>(spec.children.size());
+        BakeHelper::CopyString(record.name, desc.name, ConceptData::NAME_SIZE);
+        BakeHelper::CopyString(record.type, desc.type, ConceptData::NAME_SIZE);
+        record.componentCount = static_cast<uint32_t>(desc.components.size());
+        record.childCount = static_cast<uint32_t>(desc.children.size());
         record.pointerCount = 2;
         auto* components = reinterpret_cast<ComponentData*>(cursor);
-        cursor += spec.components.size() * sizeof(ComponentData);
+        cursor += desc.components.size() * sizeof(ComponentData);
         auto* children = reinterpret_cast<ConceptData*>(cursor);
-        cursor += spec.children.size() * sizeof(ConceptData);
+        cursor += desc.children.size() * sizeof(ConceptData);
         record.components.Set(components);
         record.children.Set(children);
-        for (std::size_t c = 0; c < spec.components.size(); ++c) {
+        for (std::size_t c = 0; c < desc.components.size(); ++c) {
             ComponentData& component = components[c];
-            const std::vector<char>& data = spec.components[c].second;
-            component.typeId = spec.components[c].first;
+            const std::vector<char>& data = desc.components[c].second;
+            component.typeId = desc.components[c].first;
             component.dataSize = static_cast<uint32_t>(data.size());
             component.pointerCount = 1;
             if (!data.empty()) {
@@ -96,8 +96,8 @@ private:
             component.data.Set(cursor);
             cursor += align_(data.size());
         }
-        for (std::size_t c = 0; c < spec.children.size(); ++c) {
-            fill_(children[c], spec.children[c], cursor);
+        for (std::size_t c = 0; c < desc.children.size(); ++c) {
+            fill_(children[c], desc.children[c], cursor);
         }
     }
 

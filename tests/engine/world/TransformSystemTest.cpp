@@ -39,8 +39,8 @@ class TransformSystemTest : public ::testing::Test {
 protected:
     void TearDown() override { world_.Deinit(); }
 
-    EntityHandle make(const ConceptSpec& spec) {
-        blocks_.push_back(std::make_unique<ConceptBlock>(spec));
+    EntityHandle make(const ConceptSpec& desc) {
+        blocks_.push_back(std::make_unique<ConceptBlock>(desc));
         EntityHandle out;
         world_.CreateEntityImmediate(out, blocks_.back()->Root(), EntityHandle::None);
         return out;

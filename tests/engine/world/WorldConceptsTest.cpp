@@ -71,8 +71,8 @@ class WorldConceptsTest : public ::testing::Test {
 protected:
     void SetUp() override { probeLog.clear(); }
     char* mark() { return static_cast<char*>(harness_.sync.FrameAllocator().Allocate(0)); }
-    unsigned make(const ConceptSpec& spec) {
-        ConceptBlock block(spec);
+    unsigned make(const ConceptSpec& desc) {
+        ConceptBlock block(desc);
         EntityHandle out;
         harness_.world.CreateEntityImmediate(out, block.Root(), World::None);
         return out.Handle();

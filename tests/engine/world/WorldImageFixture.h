@@ -50,8 +50,8 @@ inline ConceptSpec probeEntity(const std::string& name, float x, std::vector<Con
 
 inline ConceptSpec tagEntity(const std::string& name) { return ConceptSpec{name, "TagThing", {{TAG, {}}}, {}}; }
 
-inline void buildEntity(World& world, const ConceptSpec& spec, unsigned parent = World::None) {
-    ConceptBlock block(spec);
+inline void buildEntity(World& world, const ConceptSpec& desc, unsigned parent = World::None) {
+    ConceptBlock block(desc);
     EntityHandle out;
     world.CreateEntityImmediate(out, block.Root(), parent);
 }

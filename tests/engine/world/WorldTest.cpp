@@ -104,14 +104,14 @@ protected:
     void SetUp() override { hookLog.clear(); }
     void TearDown() override { world_.Deinit(); }
 
-    EntityHandle make(const ConceptSpec& spec, unsigned parent = EntityHandle::None) {
-        blocks_.push_back(std::make_unique<ConceptBlock>(spec));
+    EntityHandle make(const ConceptSpec& desc, unsigned parent = EntityHandle::None) {
+        blocks_.push_back(std::make_unique<ConceptBlock>(desc));
         EntityHandle out;
         world_.CreateEntityImmediate(out, blocks_.back()->Root(), parent);
         return out;
     }
-    ConceptData* block(const ConceptSpec& spec) {
-        blocks_.push_back(std::make_unique<ConceptBlock>(spec));
+    ConceptData* block(const ConceptSpec& desc) {
+        blocks_.push_back(std::make_unique<ConceptBlock>(desc));
         return blocks_.back()->Root();
     }
     void destroy(unsigned id) {
