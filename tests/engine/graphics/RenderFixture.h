@@ -33,6 +33,9 @@ namespace Talvek::Test {
 
 class RenderFixture : public GraphicsFixture {
 protected:
+    // The caches' thread pool runs this many workers.
+    explicit RenderFixture(uint32_t workers = 1) : pool_(workers) {}
+
     void SetUp() override {
         GraphicsFixture::SetUp();
         scratch_ = std::filesystem::temp_directory_path() / ("talvek-render-" + std::to_string(getpid()));
@@ -77,7 +80,7 @@ protected:
     }
 
     std::filesystem::path scratch_;
-    ThreadPool pool_{1};
+    ThreadPool pool_;
     std::unique_ptr<TextureCache> textures_;
     std::unique_ptr<ShaderCache> shaders_;
     std::unique_ptr<MaterialCache> materials_;

@@ -27,7 +27,7 @@
 #include "engine/graphics/TextureCache.h"
 #include "engine/graphics/VertexBuffer.h"
 #include "engine/graphics/VertexFormat.h"
-#include "tests/engine/graphics/GraphicsFixture.h"
+#include "tests/engine/graphics/RenderFixture.h"
 #include "tests/support/TestPaths.h"
 #include "tools/bakers/BakeSource.h"
 #include "tools/bakers/ImageWriter.h"
@@ -42,35 +42,9 @@ namespace fs = std::filesystem;
 
 // The engine's caches on a started graphics system, reading the baked data and a scratch
 // folder of files the tests write.
-class ResourceGpuTest : public Test::GraphicsFixture {
+class ResourceGpuTest : public Test::RenderFixture {
 protected:
-    void SetUp() override {
-        GraphicsFixture::SetUp();
-        scratch_ = fs::temp_directory_path() / ("talvek-resources-" + std::to_string(getpid()));
-        fs::create_directories(scratch_ / "Scratch");
-        ASSERT_TRUE(DataLocation::Init());
-        ASSERT_TRUE(DataLocation::AddLocation(Talvek::Test::DataDir()));
-        ASSERT_TRUE(DataLocation::AddLocation(scratch_.string()));
-        pool_.Startup();
-        textures_ = std::make_unique<TextureCache>(&pool_, &graphics_);
-        shaders_ = std::make_unique<ShaderCache>(&pool_, &graphics_);
-        materials_ = std::make_unique<MaterialCache>(&pool_, &graphics_, textures_.get(), shaders_.get());
-        models_ = std::make_unique<ModelCache>(&pool_, &graphics_, materials_.get());
-    }
-    void TearDown() override {
-        pool_.Shutdown();
-        models_->UnloadAll();
-        materials_->UnloadAll();
-        textures_->UnloadAll();
-        shaders_->UnloadAll();
-        models_.reset();
-        materials_.reset();
-        textures_.reset();
-        shaders_.reset();
-        DataLocation::Deinit();
-        fs::remove_all(scratch_);
-        GraphicsFixture::TearDown();
-    }
+    ResourceGpuTest() : RenderFixture(2) {}
 
     void writeScratch(const std::string& name, const std::vector<char>& bytes) {
         std::ofstream(scratch_ / name, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
@@ -107,12 +81,6 @@ protected:
         return pixels;
     }
 
-    fs::path scratch_;
-    ThreadPool pool_{2};
-    std::unique_ptr<TextureCache> textures_;
-    std::unique_ptr<ShaderCache> shaders_;
-    std::unique_ptr<MaterialCache> materials_;
-    std::unique_ptr<ModelCache> models_;
 };
 
 const char* colourVertexShader = R"(#version 450
