@@ -11,8 +11,8 @@
 
 #include <yaml.h>
 
-#include "engine/foundation/DataFileIOYAML.h"
-#include "engine/foundation/DataLocation.h"
+#include "engine/foundation/data/DataFileIOYAML.h"
+#include "engine/foundation/data/DataLocation.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <chrono>
 
-#include "engine/foundation/Game.h"
-#include "engine/foundation/GameStateManager.h"
+#include "engine/foundation/app/Game.h"
+#include "engine/foundation/app/GameStateManager.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/foundation/HashTable.h"
+#include "engine/foundation/templates/HashTable.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "engine/foundation/Matrix.h"
-#include "engine/foundation/Quaternion.h"
+#include "engine/foundation/math/Matrix.h"
+#include "engine/foundation/math/Quaternion.h"
 
 namespace {
 

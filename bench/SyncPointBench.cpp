@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "engine/foundation/SyncPoint.h"
+#include "engine/foundation/threads/SyncPoint.h"
 
 namespace {
 

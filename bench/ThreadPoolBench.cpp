@@ -5,7 +5,7 @@
 #include <atomic>
 #include <thread>
 
-#include "engine/foundation/ThreadPool.h"
+#include "engine/foundation/threads/ThreadPool.h"
 
 namespace {
 

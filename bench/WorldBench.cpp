@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/foundation/Vector3.h"
+#include "engine/foundation/math/Vector3.h"
 #include "engine/world/EntitySystem.h"
 #include "engine/world/TransformSystem.h"
 #include "engine/world/World.h"

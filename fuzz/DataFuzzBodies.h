@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/foundation/BakeHelper.h"
-#include "engine/foundation/DataFileIOJson.h"
-#include "engine/foundation/DataFileIOXML.h"
-#include "engine/foundation/DataFileIOYAML.h"
-#include "engine/foundation/DataLocation.h"
-#include "tests/engine/foundation/BakedShelf.h"
+#include "engine/foundation/data/BakeHelper.h"
+#include "engine/foundation/data/DataFileIOJson.h"
+#include "engine/foundation/data/DataFileIOXML.h"
+#include "engine/foundation/data/DataFileIOYAML.h"
+#include "engine/foundation/data/DataLocation.h"
+#include "tests/engine/foundation/data/BakedShelf.h"
 
 namespace Talvek::Fuzz {
 

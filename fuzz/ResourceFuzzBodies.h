@@ -8,11 +8,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/foundation/BakeHelper.h"
-#include "engine/foundation/DataLocation.h"
-#include "engine/graphics/MaterialData.h"
-#include "engine/graphics/ModelData.h"
-#include "engine/graphics/ShaderProgramData.h"
+#include "engine/foundation/data/BakeHelper.h"
+#include "engine/foundation/data/DataLocation.h"
+#include "engine/graphics/resources/MaterialData.h"
+#include "engine/graphics/resources/ModelData.h"
+#include "engine/graphics/resources/ShaderProgramData.h"
 
 namespace Talvek::Fuzz {
 

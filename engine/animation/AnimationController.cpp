@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/graphics/Model.h"
+#include "engine/graphics/resources/Model.h"
 
 namespace Talvek {
 

@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "engine/animation/ClipInstance.h"
-#include "engine/foundation/DelegateEx.h"
-#include "engine/foundation/HashTable.h"
-#include "engine/foundation/IntrusiveList.h"
-#include "engine/foundation/Matrix.h"
-#include "engine/foundation/Vector3.h"
-#include "engine/foundation/Vector4.h"
+#include "engine/foundation/templates/DelegateEx.h"
+#include "engine/foundation/templates/HashTable.h"
+#include "engine/foundation/templates/IntrusiveList.h"
+#include "engine/foundation/math/Matrix.h"
+#include "engine/foundation/math/Vector3.h"
+#include "engine/foundation/math/Vector4.h"
 
 namespace Talvek {
 

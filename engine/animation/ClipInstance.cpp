@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "engine/animation/AnimationController.h"
-#include "engine/graphics/Model.h"
+#include "engine/graphics/resources/Model.h"
 
 namespace Talvek {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/foundation/Vector3.h"
-#include "engine/foundation/Vector4.h"
+#include "engine/foundation/math/Vector3.h"
+#include "engine/foundation/math/Vector4.h"
 
 namespace Talvek {
 

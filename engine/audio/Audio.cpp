@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "engine/foundation/FileSystem.h"
-#include "engine/foundation/Log.h"
+#include "engine/foundation/data/FileSystem.h"
+#include "engine/foundation/core/Log.h"
 #include "platform/audio/AudioDevice.h"
 
 namespace Talvek {

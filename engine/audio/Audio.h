@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/foundation/Vector3.h"
+#include "engine/foundation/math/Vector3.h"
 
 namespace Talvek {
 

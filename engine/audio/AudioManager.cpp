@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "engine/foundation/Log.h"
-#include "engine/foundation/WindowHandle.h"
+#include "engine/foundation/core/Log.h"
+#include "engine/foundation/os/WindowHandle.h"
 #include "platform/audio/AudioDevice.h"
 
 namespace Talvek {

@@ -16,8 +16,8 @@
 
 #include "engine/audio/Music.h"
 #include "engine/audio/Sound.h"
-#include "engine/foundation/Singleton.h"
-#include "engine/foundation/Vector3.h"
+#include "engine/foundation/templates/Singleton.h"
+#include "engine/foundation/math/Vector3.h"
 
 namespace Talvek {
 

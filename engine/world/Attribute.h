@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/foundation/DelegateEx.h"
-#include "engine/foundation/HashTable.h"
+#include "engine/foundation/templates/DelegateEx.h"
+#include "engine/foundation/templates/HashTable.h"
 
 namespace Talvek {
 

@@ -11,7 +11,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "engine/foundation/Log.h"
+#include "engine/foundation/core/Log.h"
 #include "engine/world/Attribute.h"
 
 namespace Talvek {

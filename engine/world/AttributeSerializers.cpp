@@ -9,13 +9,13 @@
 #include <cstring>
 #include <string>
 
-#include "engine/foundation/Color.h"
-#include "engine/foundation/FileSubNode.h"
-#include "engine/foundation/Log.h"
-#include "engine/foundation/SElement.h"
-#include "engine/foundation/Vector2.h"
-#include "engine/foundation/Vector3.h"
-#include "engine/foundation/Vector4.h"
+#include "engine/foundation/math/Color.h"
+#include "engine/foundation/data/FileSubNode.h"
+#include "engine/foundation/core/Log.h"
+#include "engine/foundation/data/SElement.h"
+#include "engine/foundation/math/Vector2.h"
+#include "engine/foundation/math/Vector3.h"
+#include "engine/foundation/math/Vector4.h"
 #include "engine/world/AttributeAccessors.h"
 #include "engine/world/FixedString.h"
 

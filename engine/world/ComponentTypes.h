@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "engine/foundation/HashTable.h"
+#include "engine/foundation/templates/HashTable.h"
 
 namespace Talvek {
 

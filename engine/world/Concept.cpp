@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/foundation/BakeHelper.h"
-#include "engine/foundation/Log.h"
+#include "engine/foundation/data/BakeHelper.h"
+#include "engine/foundation/core/Log.h"
 #include "engine/world/ConceptData.h"
 #include "engine/world/ConceptEditor.h"
 #include "engine/world/EntitySystem.h"

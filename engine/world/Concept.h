@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/foundation/DelegateEx.h"
+#include "engine/foundation/templates/DelegateEx.h"
 #include "engine/world/Attribute.h"
 #include "engine/world/DStackAlloc.h"
 

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "engine/foundation/DataFileIOYAML.h"
-#include "engine/foundation/DataLocation.h"
-#include "engine/foundation/Log.h"
+#include "engine/foundation/data/DataFileIOYAML.h"
+#include "engine/foundation/data/DataLocation.h"
+#include "engine/foundation/core/Log.h"
 #include "engine/world/BakedWordGuard.h"
 #include "engine/world/ConceptData.h"
 #include "engine/world/EntitySystem.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/foundation/BakeHelper.h"
-#include "engine/foundation/HashTable.h"
+#include "engine/foundation/data/BakeHelper.h"
+#include "engine/foundation/templates/HashTable.h"
 
 namespace Talvek {
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "engine/foundation/BakedPtr.h"
+#include "engine/foundation/data/BakedPtr.h"
 
 namespace Talvek {
 

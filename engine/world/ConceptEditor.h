@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/foundation/HashTable.h"
+#include "engine/foundation/templates/HashTable.h"
 
 namespace Talvek {
 

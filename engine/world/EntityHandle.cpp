@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "engine/foundation/AABB.h"
-#include "engine/foundation/BakeHelper.h"
+#include "engine/foundation/math/AABB.h"
+#include "engine/foundation/data/BakeHelper.h"
 #include "engine/world/World.h"
 
 namespace Talvek {

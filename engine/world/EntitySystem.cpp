@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <functional>
 
-#include "engine/foundation/Log.h"
+#include "engine/foundation/core/Log.h"
 
 namespace Talvek {
 

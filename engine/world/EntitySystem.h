@@ -15,7 +15,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "engine/foundation/DelegateEx.h"
+#include "engine/foundation/templates/DelegateEx.h"
 #include "engine/world/Attribute.h"
 #include "engine/world/AttributeAccessors.h"
 #include "engine/world/EntityHandle.h"

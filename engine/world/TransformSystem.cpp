@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "engine/foundation/Angle.h"
-#include "engine/foundation/Vector4.h"
+#include "engine/foundation/math/Angle.h"
+#include "engine/foundation/math/Vector4.h"
 #include "engine/world/World.h"
 
 namespace Talvek {

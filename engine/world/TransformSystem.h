@@ -9,8 +9,8 @@
 
 #include <vector>
 
-#include "engine/foundation/Matrix.h"
-#include "engine/foundation/Vector3.h"
+#include "engine/foundation/math/Matrix.h"
+#include "engine/foundation/math/Vector3.h"
 #include "engine/world/ComponentTypes.h"
 #include "engine/world/EntitySystem.h"
 

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/foundation/AABB.h"
-#include "engine/foundation/BakeHelper.h"
-#include "engine/foundation/Log.h"
-#include "engine/foundation/SyncPoint.h"
-#include "engine/foundation/Vector3.h"
+#include "engine/foundation/math/AABB.h"
+#include "engine/foundation/data/BakeHelper.h"
+#include "engine/foundation/core/Log.h"
+#include "engine/foundation/threads/SyncPoint.h"
+#include "engine/foundation/math/Vector3.h"
 #include "engine/world/ConceptData.h"
 #include "engine/world/CullStrategy.h"
 #include "engine/world/EntitySystem.h"

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/foundation/DelegateEx.h"
-#include "engine/foundation/HashTable.h"
+#include "engine/foundation/templates/DelegateEx.h"
+#include "engine/foundation/templates/HashTable.h"
 #include "engine/world/EntityHandle.h"
 
 namespace Talvek {

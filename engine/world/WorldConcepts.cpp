@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/foundation/BakeHelper.h"
-#include "engine/foundation/Log.h"
-#include "engine/foundation/SyncPoint.h"
+#include "engine/foundation/data/BakeHelper.h"
+#include "engine/foundation/core/Log.h"
+#include "engine/foundation/threads/SyncPoint.h"
 #include "engine/world/Concept.h"
 #include "engine/world/ConceptBuilder.h"
 #include "engine/world/ConceptData.h"

@@ -11,11 +11,11 @@
 #include <ostream>
 #include <type_traits>
 
-#include "engine/foundation/AABB.h"
-#include "engine/foundation/BakeHelper.h"
-#include "engine/foundation/BakedPtr.h"
-#include "engine/foundation/DataLocation.h"
-#include "engine/foundation/Log.h"
+#include "engine/foundation/math/AABB.h"
+#include "engine/foundation/data/BakeHelper.h"
+#include "engine/foundation/data/BakedPtr.h"
+#include "engine/foundation/data/DataLocation.h"
+#include "engine/foundation/core/Log.h"
 #include "engine/world/BakedWordGuard.h"
 #include "engine/world/ConceptBuilder.h"
 #include "engine/world/EntitySystem.h"

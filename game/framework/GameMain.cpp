@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "engine/foundation/DataLocation.h"
-#include "engine/foundation/Game.h"
-#include "engine/foundation/OS.h"
+#include "engine/foundation/data/DataLocation.h"
+#include "engine/foundation/app/Game.h"
+#include "engine/foundation/os/OS.h"
 #include "engine/world/ComponentTypes.h"
 #include "engine/world/GameFactory.h"
 #include "game/framework/QuillmoorGame.h"

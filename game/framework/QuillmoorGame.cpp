@@ -1,8 +1,8 @@
 #include "game/framework/QuillmoorGame.h"
 
 #include "engine/audio/AudioManager.h"
-#include "engine/foundation/FileSubNode.h"
-#include "engine/foundation/OS.h"
+#include "engine/foundation/data/FileSubNode.h"
+#include "engine/foundation/os/OS.h"
 
 namespace Quillmoor {
 

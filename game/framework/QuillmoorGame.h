@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "engine/foundation/GameListener.h"
-#include "engine/foundation/Singleton.h"
+#include "engine/foundation/app/GameListener.h"
+#include "engine/foundation/templates/Singleton.h"
 
 class QuillmoorGame : public Talvek::GameListener, public Talvek::Singleton<QuillmoorGame> {
 public:

@@ -1,6 +1,6 @@
 // Routes the script library's rand and srand to the engine's shared generator while the game
 // library loads, so scripts, shuffles and Math::Random draw from one sequence.
-#include "engine/foundation/Random.h"
+#include "engine/foundation/math/Random.h"
 #include "script/sqstdmath.h"
 
 namespace Quillmoor {

@@ -8,8 +8,8 @@
 
 #include <string>
 
-#include "engine/foundation/GameStateManager.h"
-#include "engine/foundation/Singleton.h"
+#include "engine/foundation/app/GameStateManager.h"
+#include "engine/foundation/templates/Singleton.h"
 
 namespace Talvek {
 class ConceptBuilder;

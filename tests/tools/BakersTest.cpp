@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/foundation/BakeHelper.h"
-#include "engine/foundation/DataLocation.h"
-#include "engine/graphics/MaterialData.h"
-#include "engine/graphics/ModelData.h"
-#include "engine/graphics/ShaderProgramData.h"
+#include "engine/foundation/data/BakeHelper.h"
+#include "engine/foundation/data/DataLocation.h"
+#include "engine/graphics/resources/MaterialData.h"
+#include "engine/graphics/resources/ModelData.h"
+#include "engine/graphics/resources/ShaderProgramData.h"
 #include "tests/support/TestPaths.h"
 #include "tools/bakers/BakeSource.h"
 #include "tools/bakers/MaterialBaker.h"

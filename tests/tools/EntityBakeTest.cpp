@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/foundation/DataLocation.h"
-#include "engine/foundation/Vector3.h"
+#include "engine/foundation/data/DataLocation.h"
+#include "engine/foundation/math/Vector3.h"
 #include "engine/world/ComponentTypes.h"
 #include "engine/world/ConceptBuilder.h"
 #include "engine/world/ConceptData.h"

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/foundation/BakeHelper.h"
-#include "engine/foundation/DataLocation.h"
-#include "engine/graphics/BitmapFont.h"
-#include "engine/graphics/BitmapText.h"
-#include "engine/graphics/MaterialData.h"
+#include "engine/foundation/data/BakeHelper.h"
+#include "engine/foundation/data/DataLocation.h"
+#include "engine/graphics/ui/BitmapFont.h"
+#include "engine/graphics/ui/BitmapText.h"
+#include "engine/graphics/resources/MaterialData.h"
 #include "tools/bakers/BakeSource.h"
 #include "tools/fontbaker/FontBaker.h"
 

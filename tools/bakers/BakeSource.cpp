@@ -4,8 +4,8 @@
 #include <iterator>
 #include <sstream>
 
-#include "engine/foundation/DataLocation.h"
-#include "engine/foundation/Log.h"
+#include "engine/foundation/data/DataLocation.h"
+#include "engine/foundation/core/Log.h"
 
 namespace Talvek::Bake {
 

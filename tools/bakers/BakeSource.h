@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "engine/foundation/DataFileIOYAML.h"
-#include "engine/foundation/FileSubNode.h"
+#include "engine/foundation/data/DataFileIOYAML.h"
+#include "engine/foundation/data/FileSubNode.h"
 
 namespace Talvek::Bake {
 

@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "engine/foundation/BakeHelper.h"
-#include "engine/foundation/Log.h"
+#include "engine/foundation/data/BakeHelper.h"
+#include "engine/foundation/core/Log.h"
 
 namespace Talvek::Bake {
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "engine/graphics/MaterialData.h"
+#include "engine/graphics/resources/MaterialData.h"
 #include "tools/bakers/BakeSource.h"
 
 namespace Talvek::Bake {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/graphics/ModelData.h"
+#include "engine/graphics/resources/ModelData.h"
 #include "tools/bakers/BakeSource.h"
 #include "tools/bakers/Shapes.h"
 

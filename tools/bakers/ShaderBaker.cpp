@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "engine/graphics/ShaderProgramData.h"
+#include "engine/graphics/resources/ShaderProgramData.h"
 #include "tools/bakers/BakeSource.h"
 
 namespace Talvek::Bake {

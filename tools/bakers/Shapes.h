@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/foundation/Vector2.h"
-#include "engine/foundation/Vector3.h"
-#include "engine/foundation/Vector4.h"
+#include "engine/foundation/math/Vector2.h"
+#include "engine/foundation/math/Vector3.h"
+#include "engine/foundation/math/Vector4.h"
 
 namespace Talvek::Bake {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "engine/foundation/Log.h"
+#include "engine/foundation/core/Log.h"
 #include "tools/bakers/BakeSource.h"
 
 #include <FreeImage.h>

@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/foundation/DataFileIOYAML.h"
-#include "engine/foundation/DataLocation.h"
-#include "engine/foundation/FileSubNode.h"
-#include "engine/foundation/Log.h"
+#include "engine/foundation/data/DataFileIOYAML.h"
+#include "engine/foundation/data/DataLocation.h"
+#include "engine/foundation/data/FileSubNode.h"
+#include "engine/foundation/core/Log.h"
 #include "engine/world/ComponentTypes.h"
 #include "engine/world/Concept.h"
 #include "engine/world/ConceptBuilder.h"

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <set>
 
-#include "engine/foundation/FileSubNode.h"
+#include "engine/foundation/data/FileSubNode.h"
 #include "engine/world/ConceptBuilder.h"
 #include "engine/world/ConceptEditor.h"
 #include "engine/world/EntitySystem.h"

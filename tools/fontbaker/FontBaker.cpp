@@ -9,8 +9,8 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
-#include "engine/foundation/Log.h"
-#include "engine/graphics/BitmapFont.h"
+#include "engine/foundation/core/Log.h"
+#include "engine/graphics/ui/BitmapFont.h"
 #include "tools/bakers/BakeSource.h"
 #include "tools/bakers/ImageWriter.h"
 #include "tools/bakers/MaterialBaker.h"

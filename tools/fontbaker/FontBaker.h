@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/foundation/Color.h"
+#include "engine/foundation/math/Color.h"
 
 namespace Talvek::Bake {
 

@@ -7,7 +7,7 @@
 
 #include "engine/animation/AnimationController.h"
 #include "engine/animation/ClipInstance.h"
-#include "engine/graphics/Model.h"
+#include "engine/graphics/resources/Model.h"
 #include "tests/engine/animation/ModelFixture.h"
 
 namespace Talvek {

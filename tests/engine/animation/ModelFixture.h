@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/foundation/DataLocation.h"
-#include "engine/graphics/Model.h"
-#include "engine/graphics/ModelData.h"
+#include "engine/foundation/data/DataLocation.h"
+#include "engine/graphics/resources/Model.h"
+#include "engine/graphics/resources/ModelData.h"
 #include "tools/bakers/ImageWriter.h"
 
 namespace Talvek::Test {

@@ -1,6 +1,6 @@
 #include "engine/audio/AudioManager.h"
 
-#include "engine/foundation/WindowHandle.h"
+#include "engine/foundation/os/WindowHandle.h"
 #include "tests/engine/audio/AudioTestSupport.h"
 
 namespace Talvek {

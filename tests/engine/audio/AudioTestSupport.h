@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/audio/AudioManager.h"
-#include "engine/foundation/DataLocation.h"
+#include "engine/foundation/data/DataLocation.h"
 #include "platform/audio/AudioDevice.h"
 #include "tests/support/AudioMedia.h"
 

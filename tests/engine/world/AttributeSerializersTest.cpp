@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/foundation/FileSubNode.h"
+#include "engine/foundation/data/FileSubNode.h"
 #include "engine/world/EntitySystem.h"
 #include "tests/engine/world/SampleSystem.h"
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/foundation/BakeHelper.h"
-#include "engine/foundation/Vector3.h"
+#include "engine/foundation/data/BakeHelper.h"
+#include "engine/foundation/math/Vector3.h"
 #include "engine/world/ConceptBuilder.h"
 #include "engine/world/ConceptData.h"
 #include "engine/world/ConceptModifier.h"

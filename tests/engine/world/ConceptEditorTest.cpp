@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "engine/foundation/Vector3.h"
+#include "engine/foundation/math/Vector3.h"
 #include "engine/world/Concept.h"
 #include "engine/world/ConceptBuilder.h"
 #include "engine/world/ConceptData.h"

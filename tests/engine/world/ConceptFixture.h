@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/foundation/BakeHelper.h"
+#include "engine/foundation/data/BakeHelper.h"
 #include "engine/world/ConceptData.h"
 
 namespace Talvek::Test {

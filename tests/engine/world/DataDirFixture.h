@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "engine/foundation/DataLocation.h"
+#include "engine/foundation/data/DataLocation.h"
 
 namespace Talvek::Test {
 

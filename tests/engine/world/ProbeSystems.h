@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/foundation/Vector3.h"
+#include "engine/foundation/math/Vector3.h"
 #include "engine/world/EntitySystem.h"
 #include "engine/world/FixedString.h"
 #include "engine/world/GameFactory.h"

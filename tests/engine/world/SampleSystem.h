@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/foundation/Color.h"
-#include "engine/foundation/Vector2.h"
-#include "engine/foundation/Vector3.h"
-#include "engine/foundation/Vector4.h"
+#include "engine/foundation/math/Color.h"
+#include "engine/foundation/math/Vector2.h"
+#include "engine/foundation/math/Vector3.h"
+#include "engine/foundation/math/Vector4.h"
 #include "engine/world/EntitySystem.h"
 
 namespace Talvek {

@@ -4,8 +4,8 @@
 #include <memory>
 #include <vector>
 
-#include "engine/foundation/Matrix.h"
-#include "engine/foundation/Vector3.h"
+#include "engine/foundation/math/Matrix.h"
+#include "engine/foundation/math/Vector3.h"
 #include "engine/world/TransformSystem.h"
 #include "engine/world/World.h"
 #include "tests/engine/world/ConceptFixture.h"

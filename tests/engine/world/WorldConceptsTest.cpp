@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/foundation/Vector3.h"
+#include "engine/foundation/math/Vector3.h"
 #include "engine/world/ConceptBuilder.h"
 #include "engine/world/ConceptData.h"
 #include "engine/world/ConceptModifier.h"

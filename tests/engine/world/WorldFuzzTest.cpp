@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/foundation/BakeHelper.h"
-#include "engine/foundation/Log.h"
+#include "engine/foundation/data/BakeHelper.h"
+#include "engine/foundation/core/Log.h"
 #include "engine/world/ConceptBuilder.h"
 #include "engine/world/ConceptData.h"
 #include "engine/world/World.h"

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/foundation/DataLocation.h"
-#include "engine/foundation/SyncPoint.h"
-#include "engine/foundation/Vector3.h"
+#include "engine/foundation/data/DataLocation.h"
+#include "engine/foundation/threads/SyncPoint.h"
+#include "engine/foundation/math/Vector3.h"
 #include "engine/world/GameFactory.h"
 #include "engine/world/World.h"
 #include "tests/engine/world/ConceptFixture.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/foundation/AABB.h"
-#include "engine/foundation/SyncPoint.h"
+#include "engine/foundation/math/AABB.h"
+#include "engine/foundation/threads/SyncPoint.h"
 #include "engine/world/ComponentTypes.h"
 #include "engine/world/CullStrategy.h"
 #include "engine/world/EntitySystem.h"

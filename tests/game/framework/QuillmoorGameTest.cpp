@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "engine/foundation/DataFileIOYAML.h"
-#include "engine/foundation/DataLocation.h"
+#include "engine/foundation/data/DataFileIOYAML.h"
+#include "engine/foundation/data/DataLocation.h"
 #include "game/framework/QuillmoorGame.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "engine/foundation/Random.h"
+#include "engine/foundation/math/Random.h"
 #include "script/sqstdmath.h"
 #include "script/squirrel.h"
 

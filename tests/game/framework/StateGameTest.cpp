@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "engine/foundation/DataLocation.h"
-#include "engine/foundation/Game.h"
+#include "engine/foundation/data/DataLocation.h"
+#include "engine/foundation/app/Game.h"
 #include "engine/world/ComponentTypes.h"
 #include "engine/world/GameFactory.h"
 #include "engine/world/World.h"

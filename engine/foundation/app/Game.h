@@ -1,0 +1,186 @@
+// The engine's top object: owns the window, the graphics system, the thread pool, the
+// game-state manager and the frame handshake, starts every subsystem in a fixed order,
+// runs the one update thread in lockstep with the main loop and shuts everything down.
+// Per frame the update thread runs the game logic of frame N+1 while the main thread draws
+// frame N; the two meet once per frame in SyncPoint::Synchronize.
+// Threads: configuration, Start, the loop, DrawFrame and Shutdown on the main thread; the
+// game state's update on the update thread. Values read by both threads are atomics.
+// Created on first use (always on the heap: the handshake embeds two 20 MiB allocators).
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/foundation/app/GameListener.h"
+#include "engine/foundation/templates/Observer.h"
+#include "engine/foundation/templates/Singleton.h"
+#include "engine/foundation/threads/SyncPoint.h"
+#include "engine/foundation/math/Vector2.h"
+#include "engine/graphics/resources/MaterialCache.h"
+
+namespace Talvek {
+
+class DataLocation;
+class GameFactory;
+class GameState;
+class GameStateManager;
+class GraphicsSystem;
+class InputDevice;
+class ModelCache;
+class RenderQueue;
+class ShaderCache;
+class TextureCache;
+class ThreadPool;
+class RenderTarget;
+class VertexBuffer;
+class VertexFormat;
+class Window;
+
+class Game : public Observer<GameListener>, public Singleton<Game> {
+public:
+    // Runs the whole game: start-up, the main loop until the window closes or Exit is called,
+    // then Shutdown. Returns at once after a failed start-up (listeners hear the code).
+    void Start(GameState* state);
+    // Ends the main loop before its next iteration.
+    void Exit() { exiting_.store(true); }
+    bool Exiting() const { return exiting_.load(); }
+    bool ExitFunc(void*) const { return !Exiting(); }
+    // The shutdown sequence (Start calls it after the loop).
+    void Shutdown();
+    // Draws one frame (main thread only): the render-queue side filled by the previous
+    // update, then each compositing camera's chain and result in priority order, then the
+    // present.
+    void DrawFrame();
+
+    // The embedded start for a host that owns the loop: nativeWindow is null (the Game opens
+    // its own window) or a handle made with createWindowHandle_. The host then calls Update
+    // once per frame and Shutdown at the end.
+    GameListener::SubsystemError Init(GameState* state, void* nativeWindow);
+    void Update();
+
+    // Functions called by the destructor in the order added.
+    void AddExitHook(void (*hook)());
+    // Removes the first equal hook; an absent one changes nothing.
+    void RemoveExitHook(void (*hook)());
+
+    void GameTitle(const std::string& title) { title_ = title; }
+    const std::string& GameTitle() const { return title_; }
+    void Icon(uint32_t icon) { icon_ = icon; }
+    uint32_t Icon() const { return icon_; }
+    // Stores the size and applies it to a running graphics system and window.
+    void Size(const Vector2& size);
+    const Vector2& Size() const { return size_; }
+    // Stores the flag and applies it to a running graphics system and window.
+    void Fullscreen(bool fullscreen);
+    bool Fullscreen() const { return fullscreen_; }
+    void Vsync(bool vsync) { vsync_ = vsync; }
+    bool Vsync() const { return vsync_; }
+    void TimeMultiplier(float multiplier) { timeMultiplier_.store(multiplier); }
+    float TimeMultiplier() const { return timeMultiplier_.load(); }
+    void FrameTime(float seconds) { frameTime_ = seconds; }
+    float FrameTime() const { return frameTime_; }
+    // The update thread's frame time of the last update, in seconds (at most 0.1).
+    float UpdateFrameTime() const { return updateFrameTime_.load(); }
+    uint32_t FPS() const { return fps_; }
+
+    // Reads "Settings.yml" (window size, full screen, vertical sync) and lets every listener
+    // read its keys; a missing or unreadable file gives the defaults.
+    void LoadSettings(const DataLocation& file);
+    // Writes the settings to a real file path with every listener's keys. The file is
+    // written whole to a temporary file first and then renamed over the old one, so a
+    // failure never leaves a truncated file; an unwritable path is logged, nothing changes.
+    void SaveSettings(const std::string& path);
+
+    Talvek::Window* Window() const { return window_; }
+    Talvek::GameFactory* GameFactory() const { return factory_; }
+    Talvek::GraphicsSystem* GraphicsSystem() const { return graphics_; }
+    Talvek::RenderQueue* RenderQueue() const { return renderQueue_; }
+    // The shared caches; a second set serves only the composite material.
+    Talvek::TextureCache* TextureCache() const { return textureCache_; }
+    Talvek::ShaderCache* ShaderCache() const { return shaderCache_; }
+    Talvek::MaterialCache* MaterialCache() const { return materialCache_; }
+    Talvek::ModelCache* ModelCache() const { return modelCache_; }
+    Talvek::ThreadPool* ThreadPool() const { return threadPool_; }
+    Talvek::SyncPoint& SyncPoint() { return syncPoint_; }
+    Talvek::GameStateManager* GameStateManager() const { return stateManager_; }
+    void* NativeWindowHandle() const { return nativeHandle_; }
+    // Diagnostics are attached to nothing in this system.
+    void* DiagnosticUI() const { return nullptr; }
+    void* Profiler() const { return nullptr; }
+    void* ProfilerWindow() const { return nullptr; }
+
+    // Replaces the high-performance clock the two frame timers read (tests drive time with
+    // it); null restores the operating system's counter.
+    using Clock = uint64_t (*)();
+    void TestClock(Clock counter, uint64_t frequency);
+
+private:
+    friend class Singleton<Game>;
+    Game();
+    ~Game();
+
+    GameListener::SubsystemError startup_(GameState* state, bool fullscreen, bool vsync);
+    void createSubsystemObjects_();
+    void releaseAfterFailedStart_();
+    GameListener::SubsystemError initSubsystems_();
+    void startFrameLoop_();
+    void update_();
+    void threadUpdate_(void*);
+    void updateSystems_(void*);
+    void unload_();
+    void destroyInput_();
+    void destroyQuad_();
+    void createCaches_();
+    void destroyCaches_();
+    // Draws a camera's result over the back buffer through the composite material.
+    void composite_(Talvek::RenderTarget* target);
+    void placeWindow_();
+    float measure_(uint64_t& lastCounter) const;
+    uint64_t counter_() const;
+
+    static std::string trackAllocator_(uint32_t used, uint32_t total);
+
+    void* nativeHandle_ = nullptr;
+    Talvek::Window* window_ = nullptr;
+    Talvek::GameFactory* factory_ = nullptr;
+    Talvek::GraphicsSystem* graphics_ = nullptr;
+    Talvek::RenderQueue* renderQueue_ = nullptr;
+    VertexBuffer* quadBuffer_ = nullptr;
+    VertexFormat* quadFormat_ = nullptr;
+    MaterialCache::Handle compositeMaterial_;
+    Talvek::TextureCache* textureCache_ = nullptr;
+    Talvek::ShaderCache* shaderCache_ = nullptr;
+    Talvek::MaterialCache* materialCache_ = nullptr;
+    Talvek::ModelCache* modelCache_ = nullptr;
+    Talvek::TextureCache* privateTextureCache_ = nullptr;
+    Talvek::ShaderCache* privateShaderCache_ = nullptr;
+    Talvek::MaterialCache* privateMaterialCache_ = nullptr;
+    InputDevice* keyboard_ = nullptr;
+    InputDevice* mouse_ = nullptr;
+    Talvek::ThreadPool* threadPool_ = nullptr;
+    Talvek::GameStateManager* stateManager_ = nullptr;
+    GameState* initialState_ = nullptr;
+    std::string title_ = "Talvek Engine Game";
+    Vector2 size_{0.0f, 0.0f};
+    bool fullscreen_ = false;
+    bool vsync_ = false;
+    uint64_t mainLastCounter_ = 0;
+    uint64_t updateLastCounter_ = 0;
+    std::atomic<float> timeMultiplier_{1.0f};
+    float frameTime_ = 0.0f;
+    std::atomic<float> updateFrameTime_{0.0f};
+    std::atomic<bool> exiting_{false};
+    bool windowVisible_ = true;
+    uint32_t frameCounter_ = 0;
+    uint32_t fps_ = 0;
+    float fpsAccumulator_ = 0.0f;
+    uint32_t icon_ = 0;
+    Talvek::SyncPoint syncPoint_;
+    std::vector<void (*)()> exitHooks_;
+    Clock testClock_ = nullptr;
+    uint64_t testFrequency_ = 0;
+};
+
+}  // namespace Talvek

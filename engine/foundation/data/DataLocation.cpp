@@ -1,0 +1,179 @@
+#include "engine/foundation/data/DataLocation.h"
+
+#include <sys/stat.h>
+
+#include <cstring>
+#include <limits>
+
+#include <physfs.h>
+
+#include "engine/foundation/core/Log.h"
+
+namespace Talvek {
+
+namespace {
+
+const char* lastError() { return PHYSFS_getErrorByCode(PHYSFS_getLastErrorCode()); }
+
+// True when the virtual path names a regular entry (a file, not a directory).
+// True while the virtual file system runs; before DataLocation::Init (or after Deinit) the
+// file system's calls must not be made at all, so every lookup fails with a log line.
+bool running(const std::string& path) {
+    if (PHYSFS_isInit() != 0) {
+        return true;
+    }
+    Log::Error("%s: the virtual file system is not started", path.c_str());
+    return false;
+}
+
+bool isFile(const std::string& path) {
+    if (!running(path)) {
+        return false;
+    }
+    PHYSFS_Stat stat{};
+    if (PHYSFS_stat(path.c_str(), &stat) == 0) {
+        return false;
+    }
+    return stat.filetype != PHYSFS_FILETYPE_DIRECTORY;
+}
+
+}  // namespace
+
+bool DataLocation::readWhole_(const std::string& path, char*& memory, unsigned& size) {
+    memory = nullptr;
+    size = 0;
+    if (!isFile(path)) {
+        return false;
+    }
+    PHYSFS_File* file = PHYSFS_openRead(path.c_str());
+    if (file == nullptr) {
+        Log::Error("%s: cannot open for reading (%s)", path.c_str(), lastError());
+        return false;
+    }
+    const PHYSFS_sint64 length = PHYSFS_fileLength(file);
+    if (length < 0) {
+        Log::Error("%s: the length of the file is unknown (%s)", path.c_str(), lastError());
+        PHYSFS_close(file);
+        return false;
+    }
+    if (static_cast<PHYSFS_uint64>(length) > std::numeric_limits<unsigned>::max()) {
+        Log::Error("%s: %lld bytes is too large to load", path.c_str(), static_cast<long long>(length));
+        PHYSFS_close(file);
+        return false;
+    }
+    const auto total = static_cast<PHYSFS_uint64>(length);
+    char* buffer = new char[total];
+    // A read may return fewer bytes than asked for; keep reading until the file is in.
+    PHYSFS_uint64 done = 0;
+    while (done < total) {
+        const PHYSFS_sint64 got = PHYSFS_readBytes(file, buffer + done, total - done);
+        if (got <= 0) {
+            break;
+        }
+        done += static_cast<PHYSFS_uint64>(got);
+    }
+    PHYSFS_close(file);
+    if (done != total) {
+        Log::Error("%s: read %llu of %llu bytes (%s)", path.c_str(), static_cast<unsigned long long>(done),
+                   static_cast<unsigned long long>(total), lastError());
+        delete[] buffer;
+        return false;
+    }
+    memory = buffer;
+    size = static_cast<unsigned>(total);
+    return true;
+}
+
+DataLocation::DataLocation(const char* path) : DataLocation(std::string(path != nullptr ? path : "")) {}
+
+DataLocation::DataLocation(const std::string& path) : identifier_(path), managed_(true) { load_(); }
+
+DataLocation::DataLocation(char* memory, unsigned size, const std::string& identifier, bool managed)
+    : identifier_(identifier), memory_(memory), size_(size), invalid_(memory == nullptr || size == 0),
+      managed_(managed) {}
+
+DataLocation::DataLocation(const DataLocation& other)
+    : identifier_(other.identifier_), invalid_(other.invalid_), managed_(true) {
+    if (!other.invalid_) {
+        size_ = other.size_;
+        memory_ = new char[size_];
+        std::memcpy(memory_, other.memory_, size_);
+    }
+}
+
+DataLocation& DataLocation::operator=(const DataLocation& other) {
+    if (this == &other) {
+        return *this;
+    }
+    identifier_ = other.identifier_;
+    invalid_ = other.invalid_;
+    if (!other.invalid_) {
+        char* copy = new char[other.size_];
+        std::memcpy(copy, other.memory_, other.size_);
+        release_();
+        memory_ = copy;
+        size_ = other.size_;
+        managed_ = true;
+    }
+    return *this;
+}
+
+DataLocation::~DataLocation() { release_(); }
+
+void DataLocation::release_() {
+    if (managed_) {
+        delete[] memory_;
+    }
+    memory_ = nullptr;
+    size_ = 0;
+}
+
+void DataLocation::load_() {
+    invalid_ = !readWhole_(identifier_, memory_, size_);
+}
+
+bool DataLocation::Init() {
+    if (PHYSFS_isInit() != 0) {
+        return true;
+    }
+    if (PHYSFS_init(nullptr) == 0) {
+        Log::Error("virtual file system: cannot start (%s)", lastError());
+        return false;
+    }
+    // Data folders made by the build may link their files in from elsewhere.
+    PHYSFS_permitSymbolicLinks(1);
+    if (PHYSFS_mount(".", nullptr, 1) == 0) {
+        Log::Error("virtual file system: cannot add the working directory (%s)", lastError());
+    }
+    return true;
+}
+
+void DataLocation::Deinit() {
+    if (PHYSFS_isInit() != 0) {
+        PHYSFS_deinit();
+    }
+}
+
+bool DataLocation::AddLocation(const std::string& path) {
+    return running(path) && PHYSFS_mount(path.c_str(), nullptr, 1) != 0;
+}
+
+bool DataLocation::Exists(const std::string& path) { return isFile(path); }
+
+std::string DataLocation::FindFile(const std::string& path) {
+    if (!isFile(path)) {
+        return {};
+    }
+    const char* provider = PHYSFS_getRealDir(path.c_str());
+    if (provider == nullptr) {
+        return {};
+    }
+    struct stat info {};
+    if (::stat(provider, &info) != 0 || !S_ISDIR(info.st_mode)) {
+        Log::Warning("%s: sits inside the archive %s and has no real path", path.c_str(), provider);
+        return {};
+    }
+    return std::string(provider) + "/" + path;
+}
+
+}  // namespace Talvek

@@ -1,0 +1,12 @@
+#include "engine/foundation/diagnostics/VariableWindow.h"
+
+#include "engine/foundation/diagnostics/DCVariableTracker.h"
+
+namespace Talvek {
+
+void VariableWindow::Create() {
+    tracker_ = new DCVariableTracker;
+    AddComponent(tracker_);
+}
+
+}  // namespace Talvek

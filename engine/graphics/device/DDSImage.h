@@ -1,0 +1,32 @@
+// A DDS file on its way to a texture: the store keeps the file's own GPU format, mip levels
+// and layers, and CreateTexture_ makes the texture of the file's dimension from it (on any
+// thread). Block-compressed formats stay compressed on the GPU.
+#pragma once
+
+#include "engine/graphics/device/DDSImageStore.h"
+#include "engine/graphics/device/ImageLoader.h"
+#include "platform/gpu/Device.h"
+
+namespace Talvek {
+
+class DDSImage : public ImageLoader {
+public:
+    DDSImage() = default;
+    ~DDSImage() override;
+
+    // Reads the file (logged with its identifier when refused); with premultiply and not a
+    // cube map, premultiplies what can be (other formats stay as they are, silently).
+    bool Init(const DataLocation& location, unsigned& width, unsigned& height, bool premultiply) override;
+    void Deinit() override;
+
+    // Makes the texture (and so its view); false (logged) when the store is empty or the
+    // device refuses the format or layout.
+    bool CreateTexture_(Gpu::Device& device, Gpu::Texture*& texture) const;
+
+    const DDSImageStore* Store() const { return store_; }
+
+private:
+    DDSImageStore* store_ = nullptr;
+};
+
+}  // namespace Talvek

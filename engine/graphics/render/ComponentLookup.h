@@ -1,0 +1,45 @@
+// Finds the handle of another component on the same entity (the transform of a sprite, the
+// UI-resize component of a button). Read-only on the world; any thread that owns it.
+#pragma once
+
+#include "engine/foundation/core/Log.h"
+#include "engine/world/EntityHandle.h"
+#include "engine/world/GameFactory.h"
+#include "engine/world/World.h"
+
+namespace Talvek {
+
+// The handle of the entity's component of System's type; an empty handle when the entity
+// has none or its world has no such system.
+template <class System, class Handle>
+Handle FindComponent(const EntityHandle& entity) {
+    World* world = entity.GetWorld();
+    if (world == nullptr) {
+        return Handle();
+    }
+    auto* system = static_cast<System*>(world->SystemByType(System::Id));
+    unsigned* component = entity.ComponentHandle(System::Id);
+    if (system == nullptr || component == nullptr) {
+        return Handle();
+    }
+    return Handle(system, component);
+}
+
+// Binds out to the entity's component of System's type when it has one. Otherwise out keeps
+// its value, and when that is empty too the entity is logged: the owner (a "sprite") lacks
+// what it needs (a "transform") and will be skipped.
+template <class System, class Handle>
+void BindComponent(Handle& out, const EntityHandle& entity, const char* owner, const char* needed) {
+    const Handle found = FindComponent<System, Handle>(entity);
+    if (found.Exists()) {
+        out = found;
+    } else if (!out.Exists()) {
+        Log::Warning("%s of entity \"%s\" has no %s: it is skipped", owner, entity.Name().c_str(), needed);
+    }
+}
+
+// The factory of a system's world (its graphics system, render queue, caches, sync point),
+// or null for a system outside a world or a world without one.
+inline GameFactory* FactoryOf(const World* world) { return world != nullptr ? world->FactoryPtr() : nullptr; }
+
+}  // namespace Talvek

@@ -1,0 +1,30 @@
+#include "engine/graphics/resources/MaterialCache.h"
+
+#include "engine/foundation/data/DataLocation.h"
+
+namespace Talvek {
+
+MaterialCache::MaterialCache(ThreadPool* pool, GraphicsSystem* graphics, Talvek::TextureCache* textures,
+                             Talvek::ShaderCache* shaders)
+    : ResourceCache(pool), graphics_(graphics), textures_(textures), shaders_(shaders) {
+    auto* material = NewResource();
+    if (material->InitFile(DataLocation(DefaultPath))) {
+        material->InitGPUImmediate();
+    }
+    default_ = material;
+}
+
+MaterialCache::~MaterialCache() { delete default_; }
+
+Material* MaterialCache::NewResource() const { return new Material(graphics_, textures_, shaders_); }
+
+MaterialCache::Handle MaterialCache::LoadImmediate(const std::string& path) {
+    return loadWholeNow_(path, [this] { return NewResource(); });
+}
+
+void MaterialCache::destroyResource_(Material* material) {
+    material->Deinit();
+    delete material;
+}
+
+}  // namespace Talvek

@@ -1,0 +1,24 @@
+#include "engine/graphics/resources/ShaderCache.h"
+
+#include "engine/foundation/data/DataLocation.h"
+
+namespace Talvek {
+
+ShaderCache::ShaderCache(ThreadPool* pool, GraphicsSystem* graphics) : ResourceCache(pool), graphics_(graphics) {
+    auto* program = NewResource();
+    if (program->InitFile(DataLocation(DefaultPath))) {
+        program->InitGPU();
+    }
+    default_ = program;
+}
+
+ShaderCache::~ShaderCache() { delete default_; }
+
+ShaderProgram* ShaderCache::NewResource() const { return new ShaderProgram(graphics_); }
+
+void ShaderCache::destroyResource_(ShaderProgram* program) {
+    program->Deinit();
+    delete program;
+}
+
+}  // namespace Talvek

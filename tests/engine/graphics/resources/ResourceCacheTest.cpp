@@ -1,0 +1,221 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/foundation/threads/ThreadPool.h"
+#include "engine/graphics/resources/ResourceCache.h"
+
+namespace Talvek {
+namespace {
+
+// A resource of the test cache: it knows its path; paths starting with "missing" fail.
+struct Thing {
+    std::string path;
+    int generation = 0;
+};
+
+class ThingCache;
+
+class ThingTask {
+public:
+    void Bind(ResourceCache<Thing, ThingTask>* cache, const std::string& path, uint32_t slot);
+    DelegateEx<void*, void> WorkStage() { return DelegateEx<void*, void>::FromMethod<ThingTask, &ThingTask::work_>(this); }
+    DelegateEx<void*, void> FinishStage() {
+        return DelegateEx<void*, void>::FromMethod<ThingTask, &ThingTask::finish_>(this);
+    }
+
+    ThingCache* cache_ = nullptr;
+    std::string path_;
+    uint32_t slot_ = 0;
+    Thing* result_ = nullptr;
+    ThingTask* next_ = nullptr;
+    ThingTask* prev_ = nullptr;
+
+private:
+    void work_(void*);
+    void finish_(void*);
+};
+
+class ThingCache : public ResourceCache<Thing, ThingTask> {
+public:
+    explicit ThingCache(ThreadPool* pool) : ResourceCache(pool) { default_ = new Thing{"default"}; }
+    ~ThingCache() override { delete default_; }
+
+    std::atomic<int> works{0};
+    std::atomic<int> generations{0};
+    std::multiset<std::string> destroyed;
+
+protected:
+    void destroyResource_(Thing* thing) override {
+        destroyed.insert(thing->path);
+        delete thing;
+    }
+};
+
+void ThingTask::Bind(ResourceCache<Thing, ThingTask>* cache, const std::string& path, uint32_t slot) {
+    cache_ = static_cast<ThingCache*>(cache);
+    path_ = path;
+    slot_ = slot;
+}
+
+void ThingTask::work_(void*) {
+    if (path_.rfind("missing", 0) != 0) {
+        result_ = new Thing{path_, ++cache_->generations};
+    }
+    ++cache_->works;
+}
+
+void ThingTask::finish_(void*) {
+    if (result_ != nullptr) {
+        cache_->Publish(slot_, result_);
+    }
+    result_ = nullptr;
+    cache_->ReturnTask(this);
+}
+
+class ResourceCacheTest : public ::testing::Test {
+protected:
+    void SetUp() override { pool_.Startup(); }
+    void TearDown() override {
+        pool_.Shutdown();
+        cache_.UnloadAll();
+    }
+
+    // Waits until the workers have run works work stages in all.
+    void awaitWorks(int works) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (cache_.works.load() < works && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_EQ(cache_.works.load(), works);
+        // The job reaches the finished list just after its work stage returns.
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    // One frame seam: the pool's finish step.
+    void seam() { pool_.FinishTasks(nullptr); }
+
+    ThreadPool pool_{2};
+    ThingCache cache_{&pool_};
+};
+
+TEST_F(ResourceCacheTest, TwoLoadsOfOnePathShareOneSlotAndOneJob) {
+    const auto first = cache_.Load("Things/A");
+    const auto second = cache_.Load("Things/A");
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(cache_.Load("Things/B").Slot(), 1u);
+    awaitWorks(2);
+    seam();
+    EXPECT_EQ(cache_.Load("Things/A"), first);   // after it loaded: still the same slot, no job
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(cache_.works.load(), 2);
+    EXPECT_EQ(first->path, "Things/A");
+}
+
+TEST_F(ResourceCacheTest, ObjectIsPublishedAtTheSeamNotBefore) {
+    const auto handle = cache_.Load("Things/A");
+    EXPECT_EQ(handle.Get(), cache_.Default());
+    awaitWorks(1);
+    EXPECT_EQ(handle.Get(), cache_.Default());
+    EXPECT_FALSE(handle.Loaded());
+    seam();
+    EXPECT_EQ(handle->path, "Things/A");
+    EXPECT_TRUE(handle.Loaded());
+}
+
+TEST_F(ResourceCacheTest, FailedLoadShowsTheDefaultForGood) {
+    const auto handle = cache_.Load("missing/A");
+    awaitWorks(1);
+    seam();
+    EXPECT_EQ(handle.Get(), cache_.Default());
+    EXPECT_FALSE(handle.Loaded());
+    EXPECT_EQ(cache_.Load("missing/A"), handle);
+    EXPECT_EQ(cache_.LoadImmediate("missing/B").Get(), cache_.Default());
+}
+
+TEST_F(ResourceCacheTest, ImmediateLoadPublishesAtOnceAndReusesItsTask) {
+    const auto a = cache_.LoadImmediate("Things/A");
+    EXPECT_TRUE(a.Loaded());
+    EXPECT_EQ(a->path, "Things/A");
+    cache_.LoadImmediate("Things/B");
+    cache_.LoadImmediate("Things/C");
+    EXPECT_EQ(cache_.TaskCount(), 1u);
+}
+
+TEST_F(ResourceCacheTest, ReloadKeepsTheOldObjectAliveUntilTwoSeamsHavePassed) {
+    auto handle = cache_.LoadImmediate("Things/A");
+    const Thing* old = handle.Get();
+    EXPECT_EQ(old->generation, 1);
+    // A frame queued before the reload may still be drawing with the old object.
+    cache_.Reload(handle);
+    EXPECT_EQ(handle.Get(), cache_.Default());
+    EXPECT_TRUE(handle.Loaded());   // the bit stays while the default shows
+    awaitWorks(2);
+    seam();
+    EXPECT_EQ(handle->generation, 2);
+    EXPECT_TRUE(cache_.destroyed.empty());
+    seam();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    seam();
+    EXPECT_EQ(cache_.destroyed.count("Things/A"), 1u);
+}
+
+TEST_F(ResourceCacheTest, TwoReloadsInARowLeakNothing) {
+    auto handle = cache_.LoadImmediate("Things/A");
+    cache_.Reload(handle);
+    cache_.Reload(handle);   // the slot shows the default: nothing more to retire
+    awaitWorks(3);
+    seam();
+    EXPECT_EQ(handle->path, "Things/A");
+    EXPECT_GE(handle->generation, 2);
+    cache_.ReloadImmediate(handle);
+    EXPECT_EQ(handle->generation, 4);
+    for (int i = 0; i < 3; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        seam();
+    }
+    // Generations 1 to 3 are gone, 4 is published; the sanitizer build checks nothing leaked.
+    EXPECT_EQ(cache_.destroyed.size(), 3u);
+}
+
+TEST_F(ResourceCacheTest, ReloadAllSkipsEmptyPathsAndUnloadChangesNothing) {
+    auto empty = cache_.LoadImmediate("");
+    auto a = cache_.LoadImmediate("Things/A");
+    EXPECT_EQ(empty->path, "");
+    const Thing* before = empty.Get();
+    cache_.ReloadAllImmediate();
+    EXPECT_EQ(empty.Get(), before);
+    EXPECT_EQ(a->generation, 3);
+    cache_.Unload(a);
+    EXPECT_EQ(a->generation, 3);
+}
+
+TEST_F(ResourceCacheTest, NewSlotsDoNotDisturbHandlesResolvedMeanwhile) {
+    const auto first = cache_.LoadImmediate("Things/first");
+    std::atomic<bool> done{false};
+    std::thread loader([&] {
+        for (int i = 0; i < 3000; ++i) {
+            cache_.Load("missing/" + std::to_string(i));
+        }
+        done = true;
+    });
+    int resolved = 0;
+    while (!done.load()) {
+        ASSERT_EQ(first->path, "Things/first");
+        const uint32_t count = cache_.SlotCount();
+        ASSERT_NE(cache_.Resolve(count - 1), nullptr);
+        ++resolved;
+    }
+    loader.join();
+    EXPECT_EQ(cache_.SlotCount(), 3001u);
+    EXPECT_GT(resolved, 0);
+    awaitWorks(3001);
+    seam();
+}
+
+}  // namespace
+}  // namespace Talvek
