@@ -1,15 +1,19 @@
-// 100,000 small jobs through the pool's worker and finish stages with 8 workers: the main
-// thread queues them all, then runs finish stages until every job is back.
+// The pool's own cost, 8 workers against 1 in one run: 100,000 tiny jobs (the hand-over
+// itself), and 10,000 jobs of about 10 microseconds of work each (what the hand-over leaves
+// of the workers' speed-up). The main thread queues all jobs, then runs finish stages until
+// every job is back.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <thread>
 
 #include "engine/foundation/threads/ThreadPool.h"
 
 namespace {
 
-constexpr int JOB_COUNT = 100000;
+using Stage = Talvek::DelegateEx<void*, void>;
 
 struct SmallJob {
     std::atomic<long> worked{0};
@@ -18,16 +22,47 @@ struct SmallJob {
     void Finish(void*) { ++finished; }
 };
 
-void ThreadPoolJobs(benchmark::State& state) {
-    using Stage = Talvek::DelegateEx<void*, void>;
+// Steps of a dependent integer chain: its time does not depend on memory or on other threads.
+uint64_t spin(uint64_t steps) {
+    uint64_t x = 88172645463325252ull;
+    for (uint64_t i = 0; i < steps; ++i) {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+    }
+    return x;
+}
+
+// The steps that take about 10 microseconds on this machine, measured once on this thread.
+uint64_t tenMicrosecondSteps() {
+    static const uint64_t steps = [] {
+        constexpr uint64_t trial = 1u << 22;
+        const auto start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(spin(trial));
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        return uint64_t(double(trial) * 10e-6 / seconds);
+    }();
+    return steps;
+}
+
+struct TenMicrosecondJob {
+    uint64_t steps = 0;
+    std::atomic<uint64_t> sink{0};
+    long finished = 0;
+    void Work(void*) { sink.fetch_xor(spin(steps), std::memory_order_relaxed); }
+    void Finish(void*) { ++finished; }
+};
+
+// Queues jobCount jobs of Job per iteration and runs seams until all are finished.
+template <class Job>
+void runJobs(benchmark::State& state, Job& job, int jobCount) {
     Talvek::ThreadPool pool(static_cast<uint32_t>(state.range(0)));
     pool.Startup();
-    SmallJob job;
-    const Stage work = Stage::FromMethod<SmallJob, &SmallJob::Work>(&job);
-    const Stage finish = Stage::FromMethod<SmallJob, &SmallJob::Finish>(&job);
+    const Stage work = Stage::FromMethod<Job, &Job::Work>(&job);
+    const Stage finish = Stage::FromMethod<Job, &Job::Finish>(&job);
     for (auto _ : state) {
-        const long target = job.finished + JOB_COUNT;
-        for (int i = 0; i < JOB_COUNT; ++i) {
+        const long target = job.finished + jobCount;
+        for (int i = 0; i < jobCount; ++i) {
             pool.AddTask(work, finish);
         }
         while (job.finished < target) {
@@ -36,8 +71,20 @@ void ThreadPoolJobs(benchmark::State& state) {
         }
     }
     pool.Shutdown();
-    state.SetItemsProcessed(state.iterations() * JOB_COUNT);
+    state.SetItemsProcessed(state.iterations() * jobCount);
+}
+
+void ThreadPoolJobs(benchmark::State& state) {
+    SmallJob job;
+    runJobs(state, job, 100000);
 }
 BENCHMARK(ThreadPoolJobs)->Arg(8)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void ThreadPoolTenMicrosecondJobs(benchmark::State& state) {
+    TenMicrosecondJob job;
+    job.steps = tenMicrosecondSteps();
+    runJobs(state, job, 10000);
+}
+BENCHMARK(ThreadPoolTenMicrosecondJobs)->Arg(8)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
