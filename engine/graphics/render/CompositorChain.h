@@ -5,9 +5,9 @@
 // (a placeholder slot has none). The chain owns its passes (RemoveCompositor hands one back).
 // A disabled pass does not render and its output is not read: the passes after it read
 // past it, and disabling the last pass in effect removes its effect from the frame (the
-// camera then shows the output of the pass in effect before it, or the chain input). This
-// is deliberate: the design as first written kept rendering a disabled pass and kept
-// showing a disabled last pass's output, which made disabling a pass do nothing visible.
+// camera then shows the output of the pass in effect before it, or the chain input). Keep
+// it so: rendering a disabled pass, or still showing a disabled last pass's output, would
+// make disabling a pass cost time or change nothing on the screen.
 //
 // Every chain draws through one shared full-screen quad, made by the first Init and freed
 // by the last Deinit. Passes are made by name from the process-wide factory table, which
