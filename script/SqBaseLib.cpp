@@ -233,6 +233,29 @@ SQInteger tab_clear(HSQUIRRELVM v) {
     return result(v, self(v));
 }
 
+// Reads of keys the table lacks go to the delegate (and its delegates); null removes it.
+// A delegate that would lead back to the table is refused, so every lookup ends.
+SQInteger tab_setdelegate(HSQUIRRELVM v) {
+    Table* table = selfOf(v, T::Table).t;
+    const Value d = arg(v, 1);
+    if (d.type != T::Table && d.type != T::Null) {
+        Raise(v, "setdelegate: table or null expected, got %s", TypeName(d.type));
+    }
+    Table* delegate = d.type == T::Table ? d.t : nullptr;
+    for (const Table* link = delegate; link != nullptr; link = link->delegate) {
+        if (link == table) {
+            Raise(v, "setdelegate: the delegate chain would lead back to the table");
+        }
+    }
+    table->delegate = delegate;
+    return result(v, self(v));
+}
+
+SQInteger tab_getdelegate(HSQUIRRELVM v) {
+    Table* delegate = selfOf(v, T::Table).t->delegate;
+    return result(v, delegate != nullptr ? Value::Object(T::Table, delegate) : Value());
+}
+
 // ---- arrays
 
 std::vector<Value>& items(SQVM* v) { return selfOf(v, T::Array).a->items; }
@@ -560,6 +583,8 @@ void RegisterBaseLib(SQVM* v) {
     registerIn(v, v->tableDelegate, "rawdelete", tab_rawdelete, 2);
     registerIn(v, v->tableDelegate, "rawin", tab_rawin, 2);
     registerIn(v, v->tableDelegate, "clear", tab_clear, 1);
+    registerIn(v, v->tableDelegate, "setdelegate", tab_setdelegate, 2);
+    registerIn(v, v->tableDelegate, "getdelegate", tab_getdelegate, 1);
     registerIn(v, v->tableDelegate, "tostring", any_tostring, 1);
 
     v->arrayDelegate = NewTable(v);

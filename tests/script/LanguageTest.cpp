@@ -147,6 +147,22 @@ TEST(ScriptLanguage, TablesAndArrays) {
     });
 }
 
+TEST(ScriptLanguage, TablesAskTheirDelegateForKeysTheyLack) {
+    expectAll({
+        {"local common = {function greet() { return \"hi \" + this.name }}; local t = {name = \"ann\"}; "
+         "t.setdelegate(common); return t.greet()", "\"hi ann\""},
+        {"local a = {x = 1}; local b = {}; local c = {}; c.setdelegate(b.setdelegate(a)); return c.x", "1"},
+        {"local t = {x = 2}; t.setdelegate({x = 3}); return t.x", "2"},
+        {"local t = {}; t.setdelegate({function len() { return 99 }}); return t.len()", "99"},
+        {"local t = {}; t.setdelegate({k = 1}); return \"k\" in t", "false"},
+        {"local d = {}; local t = {}; t.setdelegate(d); return t.getdelegate() == d", "true"},
+        {"local t = {}; t.setdelegate({k = 2}); t.setdelegate(null); return t.getdelegate()", "null"},
+        {"local t = {}; t.setdelegate({k = 4}); local u = clone t; return u.k", "4"},
+        // Only the table holds its delegate, and the collector keeps it.
+        {"local t = {}; t.setdelegate({v = 5}); for (local i = 0; i < 20000; i++) { local x = [i, {}] } return t.v", "5"},
+    });
+}
+
 TEST(ScriptLanguage, ArrayFunctionsOverTheElements) {
     expectAll({
         {"local a = [1, 2, 3]; local m = a.map(function(x) { return x * 10 }); return m[2] * 1000 + a[2]", "30003"},
@@ -280,6 +296,9 @@ TEST(ScriptLanguage, RuntimeErrorsReportMessageAndLine) {
         {"function f(a) {}\nf(1, 2)", "wrong number of parameters", 2},
         {"throw \"custom\"", "custom", 1},
         {"local a = []\na.pop()", "empty array", 2},
+        {"local t = {}\nt.setdelegate(5)", "setdelegate: table or null expected, got integer", 2},
+        {"local a = {}\nlocal b = {}\na.setdelegate(b)\nb.setdelegate(a)", "would lead back to the table", 4},
+        {"local a = {}\na.setdelegate(a)", "would lead back to the table", 2},
         {"[1].map(5)", "map: function expected, got integer", 1},
         {"[1].apply(\"f\")", "apply: function expected, got string", 1},
         {"[1, 2].reduce(null)", "reduce: function expected, got null", 1},
