@@ -1,0 +1,103 @@
+// Runs the game headless (offscreen, 320 x 240, windowed) with the shared StateGame, started
+// in a given level, and steps it frame by frame; keys and focus reach it as window events on
+// the game's own window, the way the desktop delivers them.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <string>
+
+#include "engine/foundation/app/Game.h"
+#include "engine/foundation/app/GameStateManager.h"
+#include "engine/foundation/data/DataLocation.h"
+#include "engine/foundation/os/Window.h"
+#include "engine/foundation/os/WindowHandle.h"
+#include "engine/world/ComponentTypes.h"
+#include "engine/world/GameFactory.h"
+#include "engine/world/World.h"
+#include "game/framework/StateGame.h"
+#include "tests/support/TestPaths.h"
+
+namespace Quillmoor::Test {
+
+class LevelFixture : public ::testing::Test {
+protected:
+    static constexpr const char* DEMO_LEVEL = "Data/Worlds/healthy-level-1_v02.wld.bin";
+    static constexpr int WIDTH = 320;
+    static constexpr int HEIGHT = 240;
+
+    // Starts the game in the level; the first frame loads it.
+    void start(const std::string& level) {
+        Talvek::Game& game = Talvek::Game::Instance();
+        // As GameMain does first: the game's component types join the engine's.
+        Talvek::GameFactory::RegisterUserSystems(Talvek::GAME_SYSTEM_COUNT, Talvek::ComponentTypeNames,
+                                                 Talvek::ComponentTypeNameTable);
+        ASSERT_TRUE(Talvek::DataLocation::AddLocation(Talvek::Test::DataDir()));
+        game.Size(Talvek::Vector2(float(WIDTH), float(HEIGHT)));
+        game.Fullscreen(false);
+        state().worldPath_ = level;
+        ASSERT_EQ(game.Init(&state(), nullptr), Talvek::GameListener::None);
+        started_ = true;
+        frame();
+    }
+
+    void TearDown() override {
+        if (started_) {
+            Talvek::Game::Instance().Shutdown();
+        }
+    }
+
+    static StateGame& state() { return StateGame::Instance(); }
+    static Talvek::World* world() { return state().World(); }
+
+    // One frame: the window's queued events, then the handshake (where input is read and a
+    // requested level change is applied) and the draw.
+    void frame() {
+        Talvek::Window* window = Talvek::Game::Instance().Window();
+        while (!window->Update()) {
+        }
+        Talvek::Game::Instance().Update();
+    }
+    // Frames enough for a request made by the update thread to be applied and the next world
+    // to be updated and drawn.
+    void settle() {
+        for (int i = 0; i < 3; ++i) {
+            frame();
+        }
+    }
+
+    // The game's window takes the keyboard focus.
+    void focus() {
+        SDL_Event event{};
+        event.type = SDL_WINDOWEVENT;
+        event.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+        event.window.windowID = windowId_();
+        SDL_PushEvent(&event);
+    }
+    void key(SDL_Scancode scancode, bool down) {
+        SDL_Event event{};
+        event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        event.key.windowID = windowId_();
+        event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+        event.key.keysym.scancode = scancode;
+        SDL_PushEvent(&event);
+    }
+
+    // Asks for a level change, as the game's callers do.
+    static void changeLevel(const std::string& level) {
+        state().worldPath_ = level;
+        Talvek::Game::Instance().GameStateManager()->ChangeState(&state());
+    }
+
+private:
+    static uint32_t windowId_() {
+        auto* handle = static_cast<Talvek::WindowHandle*>(Talvek::Game::Instance().Window()->Handle());
+        return SDL_GetWindowID(handle->native);
+    }
+
+    bool started_ = false;
+};
+
+}  // namespace Quillmoor::Test
