@@ -10,6 +10,7 @@
 #include "engine/world/ConceptBuilder.h"
 #include "engine/world/GameFactory.h"
 #include "engine/world/World.h"
+#include "game/framework/TileMap.h"
 
 namespace Quillmoor {
 
@@ -120,9 +121,19 @@ void StateGame::OnDeinit() {
 }
 
 // A world without a map file is normal: it runs with the tile map empty.
-void StateGame::loadTileMap_() {}
+void StateGame::loadTileMap_() {
+    const std::string path = TileMapPath(worldPath_);
+    const Talvek::DataLocation file(path);
+    if (file.Invalid()) {
+        return;
+    }
+    if (!TileMap::Instance().Load(file)) {
+        Talvek::Log::Error("level \"%s\": its tile map \"%s\" did not load; the level runs without one",
+                           worldPath_.c_str(), path.c_str());
+    }
+}
 
-void StateGame::unloadTileMap_() {}
+void StateGame::unloadTileMap_() { TileMap::Instance().Unload(); }
 
 void StateGame::buildPhysics_() {}
 

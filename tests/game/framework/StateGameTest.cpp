@@ -11,9 +11,11 @@
 
 #include "engine/audio/AudioManager.h"
 #include "engine/audio/Sound.h"
+#include "engine/foundation/data/BakeHelper.h"
 #include "engine/foundation/data/DataLocation.h"
 #include "engine/world/World.h"
 #include "game/framework/StateGame.h"
+#include "game/framework/TileMap.h"
 #include "tests/game/framework/LevelFixture.h"
 #include "tests/support/AudioMedia.h"
 
@@ -145,6 +147,27 @@ TEST_F(StateGameRunTest, AReloadStopsEverySoundAndLoadsTheLevelAgain) {
     ASSERT_NE(world(), nullptr);
     EXPECT_GT(world()->EntityCount(), 0u);
     std::filesystem::remove_all(sounds);
+}
+
+TEST_F(StateGameRunTest, ALevelLoadsItsTileMapWhenTheFileExistsAndUnloadsIt) {
+    const std::filesystem::path maps = std::filesystem::temp_directory_path() / ("quillmoor-maps-" + std::to_string(getpid()));
+    std::filesystem::create_directories(maps / "Maps");
+    TileMap& map = TileMap::Instance();
+    ASSERT_TRUE(map.Create(12, 9, 2));
+    const Talvek::BakedImage baked = map.BakedCopy("healthy-level-1_v02");
+    map.Unload();
+    std::ofstream(maps / "Maps/healthy-level-1_v02.map", std::ios::binary).write(baked.Data(), baked.Size());
+    ASSERT_TRUE(Talvek::DataLocation::AddLocation(maps.string()));
+
+    start(DEMO_LEVEL);
+    EXPECT_TRUE(map.Loaded());
+    EXPECT_EQ(map.Width(), 12u);
+    EXPECT_EQ(map.Depth(), 9u);
+
+    changeLevel("Data/Worlds/Splash.wld.bin");   // no Maps/Splash.map
+    settle();
+    EXPECT_FALSE(map.Loaded());
+    std::filesystem::remove_all(maps);
 }
 
 }  // namespace
