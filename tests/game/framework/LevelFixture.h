@@ -49,6 +49,12 @@ protected:
         }
     }
 
+    // Adds a folder to the data search path (the Game, made first, starts the file system).
+    static void addDataFolder(const std::string& folder) {
+        Talvek::Game::Instance();
+        ASSERT_TRUE(Talvek::DataLocation::AddLocation(folder));
+    }
+
     static StateGame& state() { return StateGame::Instance(); }
     static Talvek::World* world() { return state().World(); }
 

@@ -133,7 +133,7 @@ TEST_F(StateGameRunTest, AReloadStopsEverySoundAndLoadsTheLevelAgain) {
     std::filesystem::create_directories(sounds / "Sounds");
     const std::vector<uint8_t> wav = Talvek::Test::MakeWav(Talvek::Test::Sine(3 * 44100, 1, 440.0, 44100, 0.5f), 1, 44100);
     std::ofstream(sounds / "Sounds/Long.wav", std::ios::binary).write(reinterpret_cast<const char*>(wav.data()), wav.size());
-    ASSERT_TRUE(Talvek::DataLocation::AddLocation(sounds.string()));
+    addDataFolder(sounds.string());
 
     start(DEMO_LEVEL);
     Talvek::Sound* sound = Talvek::AudioManager::Instance().LoadSound("Sounds/Long.wav", false, 1);
@@ -157,7 +157,7 @@ TEST_F(StateGameRunTest, ALevelLoadsItsTileMapWhenTheFileExistsAndUnloadsIt) {
     const Talvek::BakedImage baked = map.BakedCopy("healthy-level-1_v02");
     map.Unload();
     std::ofstream(maps / "Maps/healthy-level-1_v02.map", std::ios::binary).write(baked.Data(), baked.Size());
-    ASSERT_TRUE(Talvek::DataLocation::AddLocation(maps.string()));
+    addDataFolder(maps.string());
 
     start(DEMO_LEVEL);
     EXPECT_TRUE(map.Loaded());
