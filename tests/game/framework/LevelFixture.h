@@ -5,20 +5,19 @@
 
 #include <gtest/gtest.h>
 
-#include <SDL.h>
-
+#include <cstdint>
 #include <string>
 
 #include "engine/foundation/app/Game.h"
 #include "engine/foundation/app/GameStateManager.h"
 #include "engine/foundation/data/DataLocation.h"
 #include "engine/foundation/os/Window.h"
-#include "engine/foundation/os/WindowHandle.h"
 #include "engine/world/ComponentTypes.h"
 #include "engine/world/GameFactory.h"
 #include "engine/world/World.h"
 #include "game/framework/StateGame.h"
 #include "tests/support/TestPaths.h"
+#include "tests/support/WindowEvents.h"
 
 namespace Quillmoor::Test {
 
@@ -75,20 +74,10 @@ protected:
     }
 
     // The game's window takes the keyboard focus.
-    void focus() {
-        SDL_Event event{};
-        event.type = SDL_WINDOWEVENT;
-        event.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
-        event.window.windowID = windowId_();
-        SDL_PushEvent(&event);
-    }
-    void key(SDL_Scancode scancode, bool down) {
-        SDL_Event event{};
-        event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-        event.key.windowID = windowId_();
-        event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-        event.key.keysym.scancode = scancode;
-        SDL_PushEvent(&event);
+    static void focus() { Talvek::Test::PushFocus(Talvek::Game::Instance().Window()->Handle()); }
+    // A key (a virtual-key code) goes down or up on the game's window.
+    static void key(uint8_t virtualKey, bool down) {
+        Talvek::Test::PushKey(Talvek::Game::Instance().Window()->Handle(), virtualKey, down);
     }
 
     // Asks for a level change, as the game's callers do.
@@ -98,11 +87,6 @@ protected:
     }
 
 private:
-    static uint32_t windowId_() {
-        auto* handle = static_cast<Talvek::WindowHandle*>(Talvek::Game::Instance().Window()->Handle());
-        return SDL_GetWindowID(handle->native);
-    }
-
     bool started_ = false;
 };
 

@@ -13,6 +13,7 @@
 #include "engine/audio/Sound.h"
 #include "engine/foundation/data/BakeHelper.h"
 #include "engine/foundation/data/DataLocation.h"
+#include "engine/foundation/os/VirtualKey.h"
 #include "engine/world/World.h"
 #include "game/framework/StateGame.h"
 #include "game/framework/TileMap.h"
@@ -78,8 +79,9 @@ TEST_F(StateGameRunTest, CtrlHeldWithUpOrDownStepsTheLevelFromTheWindowsKeys) {
     start(DEMO_LEVEL);
     focus();
     frame();
+    namespace VK = Talvek::VirtualKey;
     struct Key {
-        SDL_Scancode scancode;
+        uint8_t virtualKey;
         bool down;
     };
     struct Step {
@@ -89,21 +91,21 @@ TEST_F(StateGameRunTest, CtrlHeldWithUpOrDownStepsTheLevelFromTheWindowsKeys) {
     };
     const std::string second = StateGame::Worlds[1];
     const Step steps[] = {
-        {"Ctrl and Up in one frame", {{SDL_SCANCODE_LCTRL, true}, {SDL_SCANCODE_UP, true}}, DEMO_LEVEL},
-        {"release Up", {{SDL_SCANCODE_UP, false}}, DEMO_LEVEL},
-        {"Down at the first entry", {{SDL_SCANCODE_DOWN, true}}, DEMO_LEVEL},
-        {"release Down", {{SDL_SCANCODE_DOWN, false}}, DEMO_LEVEL},
-        {"F1 with Up", {{SDL_SCANCODE_F1, true}, {SDL_SCANCODE_UP, true}}, DEMO_LEVEL},
-        {"release both", {{SDL_SCANCODE_F1, false}, {SDL_SCANCODE_UP, false}}, DEMO_LEVEL},
-        {"Up with Ctrl held", {{SDL_SCANCODE_UP, true}}, second.c_str()},
-        {"release Up again", {{SDL_SCANCODE_UP, false}}, second.c_str()},
-        {"Down with Ctrl held", {{SDL_SCANCODE_DOWN, true}}, DEMO_LEVEL},
-        {"release Ctrl", {{SDL_SCANCODE_DOWN, false}, {SDL_SCANCODE_LCTRL, false}}, DEMO_LEVEL},
+        {"Ctrl and Up in one frame", {{VK::Control, true}, {VK::Up, true}}, DEMO_LEVEL},
+        {"release Up", {{VK::Up, false}}, DEMO_LEVEL},
+        {"Down at the first entry", {{VK::Down, true}}, DEMO_LEVEL},
+        {"release Down", {{VK::Down, false}}, DEMO_LEVEL},
+        {"F1 with Up", {{VK::F1, true}, {VK::Up, true}}, DEMO_LEVEL},
+        {"release both", {{VK::F1, false}, {VK::Up, false}}, DEMO_LEVEL},
+        {"Up with Ctrl held", {{VK::Up, true}}, second.c_str()},
+        {"release Up again", {{VK::Up, false}}, second.c_str()},
+        {"Down with Ctrl held", {{VK::Down, true}}, DEMO_LEVEL},
+        {"release Ctrl", {{VK::Down, false}, {VK::Control, false}}, DEMO_LEVEL},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
         for (const Key& k : step.keys) {
-            key(k.scancode, k.down);
+            key(k.virtualKey, k.down);
         }
         frame();
         frame();
