@@ -39,12 +39,13 @@ std::string StateGame::SteppedWorld(const std::string& path, int step) {
 void StateGame::OnInit() {
     Talvek::GameFactory& factory = *Talvek::Game::Instance().GameFactory();
     factory.CreateConceptBuilder(builder_);
-    builder_->Init(Talvek::DataLocation("Data/edb.yml"));
+    // A bad index or world is logged with its path by the loader; the state then runs what loaded.
+    (void)builder_->Init(Talvek::DataLocation("Data/edb.yml"));
 
     factory.CreateWorld(world_);
     world_->Builder(builder_);
-    world_->InitFile(Talvek::DataLocation(worldPath_));
-    world_->InitThread();
+    (void)world_->InitFile(Talvek::DataLocation(worldPath_));
+    (void)world_->InitThread();
 
     world_->cullStrategy_ = new Talvek::SimpleCullStrategy(world_);
     world_->cullStrategy_->Init();

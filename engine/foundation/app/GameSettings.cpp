@@ -16,7 +16,7 @@ namespace Talvek {
 void Game::LoadSettings(const DataLocation& file) {
     DataFileIOYAML reader;
     // A missing or unparsable file leaves the empty root: every key takes its default.
-    reader.Read(file);
+    (void)reader.Read(file);   // a missing or unreadable file leaves the defaults
     FileObjectSubNode& settings = *reader.Root();
 
     Vector2 size;
