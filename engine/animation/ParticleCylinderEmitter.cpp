@@ -1,0 +1,21 @@
+#include "engine/animation/ParticleCylinderEmitter.h"
+
+#include <cmath>
+
+#include "engine/animation/ParticleEmitterFrames.h"
+#include "engine/foundation/math/Math.h"
+
+namespace Talvek {
+
+Matrix ParticleCylinderEmitter::LocalSpace(const Vector3& localPosition) {
+    return tangent_ ? ParticleFrames::Outward(Vector3(localPosition.x, 0.0f, localPosition.z), true) : Matrix::Identity;
+}
+
+void ParticleCylinderEmitter::InitParticle(ParticleSystem::Particles& particles, unsigned index) {
+    const float radius = Math::Random(innerRadius_, outerRadius_);
+    const float angle = Math::Random(-Math::PI, Math::PI);
+    const float height = Math::Random(minHeight_, maxHeight_);
+    particles.positions[index] = Vector3(radius * std::cos(angle), height, radius * std::sin(angle));
+}
+
+}  // namespace Talvek
