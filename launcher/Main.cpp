@@ -1,5 +1,7 @@
-// The Quillmoor launcher: "-editor" as the whole command line selects the editor entry,
-// anything else starts the game. The exit code is always 0.
+// The Quillmoor launcher: "-editor" as the whole command line (exact, case-sensitive, not
+// trimmed) selects the editor entry, anything else starts the game. The process exits with
+// the entry's result: 0 for the editor and after a normal run, the start-up error code after
+// a failed start.
 #include <string>
 
 #include "game/framework/GameMain.h"
@@ -14,8 +16,7 @@ int main(int argc, char** argv) {
     }
     if (commandLine == "-editor") {
         EditorMain();
-    } else {
-        GameMain();
+        return 0;
     }
-    return 0;
+    return GameMain();
 }

@@ -49,4 +49,12 @@ unsigned* EntityHandle::ComponentHandle(unsigned typeId) const {
     return slots[typeId] < handles.size() ? handles[slots[typeId]] : nullptr;
 }
 
+EntitySystem* EntityHandle::systemByType_(unsigned typeId) const {
+    if (world_ == nullptr || typeId >= world_->systemIndexByType_.size()) {
+        return nullptr;
+    }
+    const uint32_t index = world_->systemIndexByType_[typeId];
+    return index == World::None ? nullptr : world_->systems_[index];
+}
+
 }  // namespace Talvek

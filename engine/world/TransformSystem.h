@@ -67,6 +67,8 @@ private:
 // A transform component: the system and the component's stable index pointer.
 class TransformHandle {
 public:
+    using SystemType = TransformSystem;
+
     TransformHandle() = default;
     TransformHandle(TransformSystem* system, unsigned* component) : system_(system), component_(component) {}
 

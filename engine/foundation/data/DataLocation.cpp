@@ -1,13 +1,12 @@
 #include "engine/foundation/data/DataLocation.h"
 
-#include <sys/stat.h>
-
 #include <cstring>
 #include <limits>
 
 #include <physfs.h>
 
 #include "engine/foundation/core/Log.h"
+#include "platform/os/Files.h"
 
 namespace Talvek {
 
@@ -168,8 +167,7 @@ std::string DataLocation::FindFile(const std::string& path) {
     if (provider == nullptr) {
         return {};
     }
-    struct stat info {};
-    if (::stat(provider, &info) != 0 || !S_ISDIR(info.st_mode)) {
+    if (!Platform::DirectoryExists(provider)) {
         Log::Warning("%s: sits inside the archive %s and has no real path", path.c_str(), provider);
         return {};
     }

@@ -1,12 +1,12 @@
 #include "engine/foundation/os/Mouse.h"
 
-#include <SDL.h>
-
 #include "engine/foundation/os/InputManager.h"
 #include "engine/foundation/os/WindowHandle.h"
 #include "engine/foundation/os/WindowMessage.h"
 #include "platform/os/EventTranslation.h"
+#include "platform/os/Desktop.h"
 #include "platform/os/InputBackend.h"
+#include "platform/os/NativeWindow.h"
 
 namespace Talvek {
 
@@ -169,9 +169,7 @@ void Mouse::MouseScreenPosition(const Vector2& position) {
     int x = truncated(position.X()), y = truncated(position.Y());
     // Our own record moves at once: warping is not possible under every video driver.
     Platform::InputBackend::Instance().Cursor(x, y);
-    if (SDL_WasInit(SDL_INIT_VIDEO) != 0) {
-        SDL_WarpMouseGlobal(x, y);
-    }
+    Platform::WarpCursor(x, y);
 }
 
 Vector2 Mouse::MouseScreenPosition() const {
@@ -216,13 +214,13 @@ bool Mouse::clientSize_(int& width, int& height) const {
     if (native == nullptr) {
         return false;
     }
-    SDL_GetWindowSize(native, &width, &height);
+    Platform::ClientSize(native, width, height);
     return width > 0 && height > 0;
 }
 
 void Mouse::clientOrigin_(int& left, int& top) const {
     if (SDL_Window* native = nativeWindow(window_)) {
-        SDL_GetWindowPosition(native, &left, &top);
+        Platform::ClientOrigin(native, left, top);
     }
 }
 

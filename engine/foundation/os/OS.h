@@ -1,6 +1,6 @@
-// The Linux implementation of the engine's platform interface, on SDL2 and POSIX. It keeps
-// each operation's contract and replaces the Win32 mechanisms: one SDL event per pump call
-// with Win32 message numbers for the listeners, paths with '/', XDG folders, posix_spawn.
+// The Linux implementation of the engine's platform interface, on platform/os (SDL2 and POSIX).
+// It keeps each operation's contract and replaces the Win32 mechanisms: one SDL event per pump
+// call with Win32 message numbers for the listeners, paths with '/', XDG folders, posix_spawn.
 // Window operations, the pump and the listeners run on the main thread; the clocks and the
 // counters are safe on any thread. OS holds no data.
 #pragma once

@@ -38,6 +38,9 @@ public:
 
     // A delegate that does nothing (and returns a default value), but is not empty.
     static DelegateEx NoOp() { return DelegateEx(nullptr, &noOpStub_); }
+    // The do-nothing delegate bound to an object: for an update or a state callback that must
+    // be registered but has nothing to do. Two of them compare equal only for one object.
+    static DelegateEx BindNoOp(void* object) { return DelegateEx(object, &noOpStub_); }
 
     // True when no stub is bound.
     bool Empty() const { return stub_ == nullptr; }

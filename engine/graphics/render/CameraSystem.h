@@ -123,6 +123,8 @@ private:
 // A camera component: the system and the component's stable index pointer.
 class CameraHandle {
 public:
+    using SystemType = CameraSystem;
+
     CameraHandle() = default;
     CameraHandle(CameraSystem* system, unsigned* component) : system_(system), component_(component) {}
 

@@ -2,6 +2,8 @@
 // UI-resize component of a button). Read-only on the world; any thread that owns it.
 #pragma once
 
+#include <type_traits>
+
 #include "engine/foundation/core/Log.h"
 #include "engine/world/EntityHandle.h"
 #include "engine/world/GameFactory.h"
@@ -13,16 +15,10 @@ namespace Talvek {
 // has none or its world has no such system.
 template <class System, class Handle>
 Handle FindComponent(const EntityHandle& entity) {
-    World* world = entity.GetWorld();
-    if (world == nullptr) {
-        return Handle();
-    }
-    auto* system = static_cast<System*>(world->SystemByType(System::Id));
-    unsigned* component = entity.ComponentHandle(System::Id);
-    if (system == nullptr || component == nullptr) {
-        return Handle();
-    }
-    return Handle(system, component);
+    static_assert(std::is_same_v<System, typename Handle::SystemType>, "the handle of another system");
+    Handle found;
+    entity.Get(found);
+    return found;
 }
 
 // Binds out to the entity's component of System's type when it has one. Otherwise out keeps

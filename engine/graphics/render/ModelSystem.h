@@ -80,6 +80,8 @@ private:
 // A model component: the system and the component's stable index pointer.
 class ModelHandle {
 public:
+    using SystemType = ModelSystem;
+
     ModelHandle() = default;
     ModelHandle(ModelSystem* system, unsigned* component) : system_(system), component_(component) {}
 

@@ -98,6 +98,8 @@ private:
 // A text component: the system and the component's stable index pointer.
 class BitmapTextHandle {
 public:
+    using SystemType = BitmapTextSystem;
+
     BitmapTextHandle() = default;
     BitmapTextHandle(BitmapTextSystem* system, unsigned* component) : system_(system), component_(component) {}
 

@@ -111,6 +111,8 @@ private:
 // it must lie within the lists; RemoveMaterial and RemoveFrame ignore one that does not.
 class SpriteHandle {
 public:
+    using SystemType = SpriteSystem;
+
     SpriteHandle() = default;
     SpriteHandle(SpriteSystem* system, unsigned* component) : system_(system), component_(component) {}
 

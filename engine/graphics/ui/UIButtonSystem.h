@@ -79,6 +79,7 @@ private:
 // A UI button component: the system and the component's stable index pointer.
 class UIButtonHandle {
 public:
+    using SystemType = UIButtonSystem;
     using ButtonDelegate = UIButtonSystem::ButtonDelegate;
 
     UIButtonHandle() = default;

@@ -59,6 +59,8 @@ private:
 // A UI-resize component: the system and the component's stable index pointer.
 class UIResizeHandle {
 public:
+    using SystemType = UIResizeSystem;
+
     UIResizeHandle() = default;
     UIResizeHandle(UIResizeSystem* system, unsigned* component) : system_(system), component_(component) {}
 

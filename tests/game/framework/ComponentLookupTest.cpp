@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "engine/world/ComponentTypes.h"
+#include "engine/world/EntitySystem.h"
+#include "engine/world/TransformSystem.h"
+#include "engine/world/World.h"
+#include "tests/engine/world/ConceptFixture.h"
+
+namespace Quillmoor {
+namespace {
+
+using Talvek::EntityHandle;
+using Talvek::TransformHandle;
+using Talvek::Test::ConceptBlock;
+using Talvek::Test::ConceptSpec;
+
+// A kind of the game's own with no named lookup, found with Get.
+constexpr unsigned MARK_ID = 301;
+
+class MarkSystem : public Talvek::EntitySystem {
+public:
+    static constexpr unsigned Id = MARK_ID;
+    static EntitySystem* Create() { return new MarkSystem; }
+    unsigned SystemId() const override { return Id; }
+    bool Init() override { return PostInit(); }
+};
+
+class MarkHandle {
+public:
+    using SystemType = MarkSystem;
+    MarkHandle() = default;
+    MarkHandle(MarkSystem* system, unsigned* component) : system_(system), component_(component) {}
+    MarkSystem* system_ = nullptr;
+    unsigned* component_ = nullptr;
+};
+
+const Talvek::SystemRegistrar markRegistrar(MARK_ID, &MarkSystem::Create);
+
+// A packed record of every attribute's default.
+std::vector<char> defaultRecord(unsigned type) {
+    const Talvek::AttributeTable& table = Talvek::EntitySystem::GetAttributeTable(type);
+    std::vector<char> record(table.Size(), 0);
+    for (const Talvek::Attribute* attribute : table.Attributes()) {
+        attribute->setDefault(record.data() + attribute->offset);
+    }
+    return record;
+}
+
+class ComponentLookupTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        world_.Deinit();
+        bare_.Deinit();
+    }
+
+    EntityHandle make(Talvek::World& world, std::vector<unsigned> types) {
+        ConceptSpec desc{"Thing", "Thing", {}, {}};
+        for (unsigned type : types) {
+            desc.components.push_back({type, defaultRecord(type)});
+        }
+        blocks_.push_back(std::make_unique<ConceptBlock>(desc));
+        EntityHandle out;
+        world.CreateEntityImmediate(out, blocks_.back()->Root(), EntityHandle::None);
+        return out;
+    }
+
+    Talvek::World world_{7, MARK_ID + 1};
+    Talvek::World bare_{7, MARK_ID + 1};
+    std::vector<std::unique_ptr<ConceptBlock>> blocks_;
+};
+
+TEST_F(ComponentLookupTest, ALookupFillsTheHandleOnlyWhenEntityAndWorldHaveTheKind) {
+    const EntityHandle first = make(world_, {Talvek::ComponentTypeId::Transform, MARK_ID});
+    const EntityHandle second = make(world_, {Talvek::ComponentTypeId::Transform});
+    const EntityHandle plain = make(world_, {MARK_ID});
+
+    TransformHandle transform;
+    first.GetTransform(transform);
+    ASSERT_TRUE(transform.Exists());
+    EXPECT_EQ(transform.Component(), first.ComponentHandle(Talvek::ComponentTypeId::Transform));
+
+    // Present: a handle that held another entity's component now holds this one's.
+    second.GetTransform(transform);
+    EXPECT_EQ(transform.Component(), second.ComponentHandle(Talvek::ComponentTypeId::Transform));
+    EXPECT_EQ(transform.ParentEntity(), second);
+
+    // None: the entity lacks the kind, so the handle keeps what it held.
+    plain.GetTransform(transform);
+    EXPECT_EQ(transform.ParentEntity(), second);
+    TransformHandle empty;
+    plain.GetTransform(empty);
+    EXPECT_FALSE(empty.Exists());
+
+    // Kinds without a named lookup go through Get the same way.
+    MarkHandle mark;
+    second.Get(mark);
+    EXPECT_EQ(mark.system_, nullptr);
+    first.Get(mark);
+    EXPECT_EQ(mark.system_, world_.SystemByType(MARK_ID));
+    EXPECT_EQ(mark.component_, first.ComponentHandle(MARK_ID));
+}
+
+TEST_F(ComponentLookupTest, AWorldWithoutTheSystemOrAHandleWithoutWorldLeavesTheHandle) {
+    const EntityHandle marked = make(bare_, {MARK_ID});
+    const EntityHandle other = make(world_, {Talvek::ComponentTypeId::Transform});
+    TransformHandle transform;
+    other.GetTransform(transform);
+    ASSERT_TRUE(transform.Exists());
+
+    ASSERT_EQ(bare_.SystemByType(Talvek::ComponentTypeId::Transform), nullptr);
+    marked.GetTransform(transform);
+    EXPECT_EQ(transform.ParentEntity(), other);
+    EntityHandle().GetTransform(transform);
+    EXPECT_EQ(transform.ParentEntity(), other);
+}
+
+}  // namespace
+}  // namespace Quillmoor
