@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/animation/ParticleEmitterFrames.h"
+#include "engine/animation/ParticleRandom.h"
 #include "engine/foundation/math/Math.h"
 
 namespace Talvek {
@@ -12,9 +13,9 @@ Matrix ParticleCylinderEmitter::LocalSpace(const Vector3& localPosition) {
 }
 
 void ParticleCylinderEmitter::InitParticle(ParticleSystem::Particles& particles, unsigned index) {
-    const float radius = Math::Random(innerRadius_, outerRadius_);
-    const float angle = Math::Random(-Math::PI, Math::PI);
-    const float height = Math::Random(minHeight_, maxHeight_);
+    const float radius = ParticleRandom::Uniform(innerRadius_, outerRadius_);
+    const float angle = ParticleRandom::Uniform(-Math::PI, Math::PI);
+    const float height = ParticleRandom::Uniform(minHeight_, maxHeight_);
     particles.positions[index] = Vector3(radius * std::cos(angle), height, radius * std::sin(angle));
 }
 

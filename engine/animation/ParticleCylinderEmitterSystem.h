@@ -54,6 +54,7 @@ private:
 // setters write the column only.
 class ParticleCylinderEmitterHandle {
 public:
+    using SystemType = ParticleCylinderEmitterSystem;
     ParticleCylinderEmitterHandle() = default;
     ParticleCylinderEmitterHandle(ParticleCylinderEmitterSystem* system, unsigned* component)
         : system_(system), component_(component) {}

@@ -12,9 +12,10 @@ inline Matrix FromAxes(const Vector3& x, const Vector3& y, const Vector3& z) {
     return Matrix(x.x, y.x, z.x, 0, x.y, y.y, z.y, 0, x.z, y.z, z.z, 0, 0, 0, 0, 1);
 }
 
-// The frame whose Z axis is the outward direction, X = UnitY x Z normalised and Y = Z x X
-// (with keepUp, Y stays UnitY). The identity when the outward or the X direction has no
-// length, so no NaN reaches a velocity.
+// The frame whose Z axis is the outward direction, X = UnitY x Z normalised and Y = Z x X;
+// with keepUp (a horizontal outward direction), Y stays UnitY and X is of unit length as it
+// is. The identity when the outward or the X direction has no length, so no NaN reaches a
+// velocity.
 inline Matrix Outward(const Vector3& outward, bool keepUp) {
     const float length = outward.Length();
     if (!(length > 0.0f)) {
@@ -22,6 +23,9 @@ inline Matrix Outward(const Vector3& outward, bool keepUp) {
     }
     const Vector3 z = outward / length;
     Vector3 x = Vector3::UnitY.Cross(z);
+    if (keepUp) {
+        return FromAxes(x, Vector3::UnitY, z);
+    }
     const float side = x.Length();
     if (!(side > 0.0f)) {
         return Matrix::Identity;

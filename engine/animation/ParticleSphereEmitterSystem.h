@@ -50,6 +50,7 @@ private:
 // setters write the column only.
 class ParticleSphereEmitterHandle {
 public:
+    using SystemType = ParticleSphereEmitterSystem;
     ParticleSphereEmitterHandle() = default;
     ParticleSphereEmitterHandle(ParticleSphereEmitterSystem* system, unsigned* component)
         : system_(system), component_(component) {}

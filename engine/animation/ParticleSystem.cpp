@@ -6,6 +6,7 @@
 
 #include "engine/animation/ParticleEmitter.h"
 #include "engine/animation/ParticleRenderer.h"
+#include "engine/animation/ParticleRandom.h"
 #include "engine/foundation/math/Math.h"
 
 namespace Talvek {
@@ -34,25 +35,16 @@ T interpolate(const ParticleSystem::Key<T>& previous, const ParticleSystem::Key<
 
 // The scale moves along the line between the range's corners: one draw for all three axes.
 Vector3 drawScale(const std::pair<Vector3, Vector3>& range) {
-    const float u = Math::Random(0.0f, 1.0f);
+    const float u = ParticleRandom::Uniform(0.0f, 1.0f);
     return range.first + (range.second - range.first) * u;
 }
 
-// The 3x3 part of a x b x c, the rest identity: the frame in which a velocity acts.
-Matrix directionProduct(const Matrix& a, const Matrix& b, const Matrix& c) {
-    float ab[3][3];
-    for (int r = 0; r < 3; ++r) {
-        for (int k = 0; k < 3; ++k) {
-            ab[r][k] = a[r][0] * b[0][k] + a[r][1] * b[1][k] + a[r][2] * b[2][k];
-        }
-    }
-    Matrix out;
-    for (int r = 0; r < 3; ++r) {
-        for (int k = 0; k < 3; ++k) {
-            out[r][k] = ab[r][0] * c[0][k] + ab[r][1] * c[1][k] + ab[r][2] * c[2][k];
-        }
-    }
-    return out;
+// The velocity seen through W = a x b x c, applied as a direction: c first, then b, then a.
+// Three matrix-vector products give W's action without forming W.
+void throughFrame(const Matrix& a, const Matrix& b, const Matrix& c, Vector3& v) {
+    c.TransformVector(v);
+    b.TransformVector(v);
+    a.TransformVector(v);
 }
 
 }  // namespace
@@ -80,17 +72,17 @@ void ParticleSystem::ColorFrames(const std::vector<ColorKeyFrame>& frames) {
 }
 
 Vector3 ParticleSystem::getRandomValue_(const std::pair<Vector3, Vector3>& range) {
-    const float x = Math::Random(range.first.x, range.second.x);
-    const float y = Math::Random(range.first.y, range.second.y);
-    const float z = Math::Random(range.first.z, range.second.z);
+    const float x = ParticleRandom::Uniform(range.first.x, range.second.x);
+    const float y = ParticleRandom::Uniform(range.first.y, range.second.y);
+    const float z = ParticleRandom::Uniform(range.first.z, range.second.z);
     return Vector3(x, y, z);
 }
 
 Color ParticleSystem::getRandomValue_(const std::pair<Color, Color>& range) {
-    const float r = Math::Random(range.first.r, range.second.r);
-    const float g = Math::Random(range.first.g, range.second.g);
-    const float b = Math::Random(range.first.b, range.second.b);
-    const float a = Math::Random(range.first.a, range.second.a);
+    const float r = ParticleRandom::Uniform(range.first.r, range.second.r);
+    const float g = ParticleRandom::Uniform(range.first.g, range.second.g);
+    const float b = ParticleRandom::Uniform(range.first.b, range.second.b);
+    const float a = ParticleRandom::Uniform(range.first.a, range.second.a);
     return Color(r, g, b, a);
 }
 
@@ -177,19 +169,20 @@ uint32_t ParticleSystem::spawnParticle_() {
     return i;
 }
 
-uint32_t ParticleSystem::killParticle_(uint32_t i) {
+uint32_t ParticleSystem::killParticle_(uint32_t i, uint32_t previous) {
     std::vector<uint32_t>& next = particles_.nextLive;
-    uint32_t previous = None;
     if (i == particles_.firstLive) {
         particles_.firstLive = next[i];
+        previous = None;
     } else {
-        for (uint32_t j = i; j-- > 0;) {
-            if (next[j] != j) {
-                next[j] = next[i];
-                previous = j;
-                break;
+        // The walk knows the live slot before i; without it, the nearest live slot below.
+        if (previous == None || next[previous] != i) {
+            previous = i - 1;   // i is not the first live slot, so a live slot lies below it
+            while (next[previous] == previous) {
+                --previous;
             }
         }
+        next[previous] = next[i];
     }
     next[i] = i;
     particles_.freeSlots.push_back(i);
@@ -247,7 +240,7 @@ void ParticleSystem::Emit(unsigned count) {
             p.positions[i] = transform_ * p.positions[i];
         }
         p.ages[i] = 0.0f;
-        p.lifeTimes[i] = Math::Random(lifeTime_.first, lifeTime_.second);
+        p.lifeTimes[i] = ParticleRandom::Uniform(lifeTime_.first, lifeTime_.second);
         p.rotations[i] = getRandomValue_(startRotation_);
         keyIndices_.velocity[i] = 1;
         keyIndices_.scale[i] = 1;
@@ -295,7 +288,7 @@ void ParticleSystem::Update(float dt) {
         spawnTimer_ -= dt;
         if (spawnTimer_ <= 0.0f) {
             // The interval is drawn before the amount; the overshoot is dropped.
-            spawnTimer_ = Math::Random(spawnInterval_.first, spawnInterval_.second);
+            spawnTimer_ = ParticleRandom::Uniform(spawnInterval_.first, spawnInterval_.second);
             Emit(static_cast<unsigned>(Math::Random(spawnAmount_.first, spawnAmount_.second)));
         }
     }
@@ -304,6 +297,7 @@ void ParticleSystem::Update(float dt) {
     const Matrix& placement = local_ ? Matrix::Identity : transform_;
     const Matrix inverse = placement.AffineInversed();
     uint32_t i = p.firstLive;
+    uint32_t before = None;   // the live slot visited last
     while (i != None) {
         p.ages[i] += dt;
         if (p.ages[i] > p.lifeTimes[i]) {
@@ -311,8 +305,8 @@ void ParticleSystem::Update(float dt) {
             if (renderer_ != nullptr) {
                 renderer_->OnDespawn(p, i);
             }
-            const uint32_t previous = killParticle_(i);
-            i = previous == None ? p.firstLive : p.nextLive[previous];
+            before = killParticle_(i, before);
+            i = before == None ? p.firstLive : p.nextLive[before];
             continue;
         }
         // A lifetime of zero or below counts as over: t = 1 rather than 0 / 0.
@@ -321,11 +315,11 @@ void ParticleSystem::Update(float dt) {
 
         Vector3 velocity = p.velocities[i];
         if (emitter_ != nullptr) {
-            const Matrix frame = emitter_->LocalSpace(inverse * p.positions[i]);
-            directionProduct(placement, frame, inverse).TransformVector(velocity);
+            throughFrame(placement, emitter_->LocalSpace(inverse * p.positions[i]), inverse, velocity);
         }
         p.positions[i] += velocity * dt;
         p.rotations[i] += p.angularVelocities[i] * dt;
+        before = i;
         i = p.nextLive[i];
     }
 }

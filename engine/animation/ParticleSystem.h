@@ -142,7 +142,9 @@ private:
     static void resizeSnapshots_(Snapshot& snapshot, unsigned count);
     void clearParticles_();
     uint32_t spawnParticle_();
-    uint32_t killParticle_(uint32_t index);
+    // Frees a live slot and returns the live slot before it (None for the first); previous
+    // may name that slot when the caller knows it (None: it is searched for).
+    uint32_t killParticle_(uint32_t index, uint32_t previous = None);
     static Vector3 getRandomValue_(const std::pair<Vector3, Vector3>& range);
     static Color getRandomValue_(const std::pair<Color, Color>& range);
     void interpolate_(uint32_t i, float t);

@@ -143,6 +143,7 @@ private:
 // setters write the column only (see ParticleSystemSystem on what a running system reads).
 class ParticleSystemHandle {
 public:
+    using SystemType = ParticleSystemSystem;
     using InitDelegate = ParticleSystemSystem::InitDelegate;
 
     ParticleSystemHandle() = default;
