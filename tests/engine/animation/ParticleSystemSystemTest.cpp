@@ -22,6 +22,8 @@ protected:
         return Make("Effect", {ComponentRecord(TransformSystem::Id), record});
     }
     ParticleSystemHandle handle(const EntityHandle& entity) { return Get<ParticleSystemSystem, ParticleSystemHandle>(entity); }
+
+    RendererLog log_;   // outlives the renderers the teardown releases
 };
 
 TEST_F(ParticleSystemSystemTest, TheRecordLaysOutTwentyAttributesIn7788Bytes) {
@@ -116,49 +118,46 @@ TEST_F(ParticleSystemSystemTest, UpdateCarriesTheWorldMatrixAndAnEntityWithoutTr
 TEST_F(ParticleSystemSystemTest, TwoResizesBeforeAHandshakeEndAtTheLastCapacityUndrawnInBetween) {
     const EntityHandle entity = effect(ComponentRecord(ParticleSystemSystem::Id));
     ParticleSystem* system = Particles(entity);
-    RendererLog log;
-    AttachRenderer(*system, log);
+    AttachRenderer(*system, log_);
     Frame();
-    EXPECT_EQ(log.renders, 1);
+    EXPECT_EQ(log_.renders, 1);
     ParticleSystemHandle component = handle(entity);
     component.ResizeParticleSystem(20);
     component.ResizeParticleSystem(30);
     world_.Update(0.016f);   // updated, not drawn, while the resizes wait
-    EXPECT_EQ(log.renders, 1);
+    EXPECT_EQ(log_.renders, 1);
     EXPECT_EQ(system->Capacity(), 50u);
     EXPECT_FALSE(LiveSlots(system->GetParticles()).empty());
     Seam();
     EXPECT_EQ(system->Capacity(), 30u);
     EXPECT_EQ(component.SuppressRender(), 0u);
-    EXPECT_EQ(std::count(log.calls.begin(), log.calls.end(), "Init 30"), 2);
+    EXPECT_EQ(std::count(log_.calls.begin(), log_.calls.end(), "Init 30"), 2);
     Frame();
-    EXPECT_EQ(log.renders, 2);
+    EXPECT_EQ(log_.renders, 2);
 }
 
 TEST_F(ParticleSystemSystemTest, ARemovedComponentIsDroppedAtOnceAndReleasedAtTheNextHandshake) {
     const EntityHandle entity = effect(ComponentRecord(ParticleSystemSystem::Id));
-    RendererLog log;
-    AttachRenderer(*Particles(entity), log);
+    AttachRenderer(*Particles(entity), log_);
     ParticleSystemHandle component = handle(entity);
     world_.RemoveComponent(entity.Handle(), ParticleSystemSystem::Id);
     Seam();   // the removal: deinitialised and destroyed
     EXPECT_FALSE(entity.ComponentExists(ParticleSystemSystem::Id));
     EXPECT_EQ(component.GraphicsParticleSystem(), nullptr);
-    EXPECT_TRUE(log.calls.empty());
+    EXPECT_TRUE(log_.calls.empty());
     Seam();
-    EXPECT_EQ(log.calls, (std::vector<std::string>{"Deinit"}));
-    EXPECT_TRUE(log.destroyed);
+    EXPECT_EQ(log_.calls, (std::vector<std::string>{"Deinit"}));
+    EXPECT_TRUE(log_.destroyed);
 }
 
 TEST_F(ParticleSystemSystemTest, AResizeOfAComponentRemovedBeforeItRunsDoesNothing) {
     const EntityHandle entity = effect(ComponentRecord(ParticleSystemSystem::Id));
-    RendererLog log;
-    AttachRenderer(*Particles(entity), log);
+    AttachRenderer(*Particles(entity), log_);
     world_.RemoveComponent(entity.Handle(), ParticleSystemSystem::Id);
     handle(entity).ResizeParticleSystem(10);
     Seam();   // the removal runs first, then the resize finds no component
     Seam();
-    EXPECT_EQ(log.calls, (std::vector<std::string>{"Deinit"}));   // the release only
+    EXPECT_EQ(log_.calls, (std::vector<std::string>{"Deinit"}));   // the release only
 }
 
 TEST_F(ParticleSystemSystemTest, HandleWritesChangeTheColumnsOnlyOnceTheSystemRuns) {
