@@ -1,7 +1,15 @@
 # Shared build settings: warnings, sanitizers and the source globbing that every
 # library, tool and test target uses.
 
-set(TALVEK_WARNINGS -Wall -Wextra -Wno-unused-parameter)
+# -Wshadow=local rather than all of -Wshadow: the math types and plain records name their
+# constructor parameters after the members they set (Vector3(float x, ...) : x(x)), which the
+# full warning reports; a local hiding another local or a parameter is still caught.
+set(TALVEK_WARNINGS -Wall -Wextra -Wno-unused-parameter -Wshadow=local
+  $<$<COMPILE_LANGUAGE:CXX>:-Wnon-virtual-dtor -Woverloaded-virtual>)
+option(TALVEK_WERROR "Treat warnings in our own code as errors" OFF)
+if(TALVEK_WERROR)
+  list(APPEND TALVEK_WARNINGS -Werror)
+endif()
 
 set(TALVEK_SANITIZER_FLAGS "")
 if(TALVEK_SANITIZE)

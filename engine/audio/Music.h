@@ -52,6 +52,7 @@ private:
 
     Music() = default;
 
+    using Audio::load_;   // the loader by path stays visible beside the override
     bool load_(const char* data, unsigned size) override;
     void unload_() override;
 

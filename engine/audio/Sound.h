@@ -54,6 +54,7 @@ private:
 
     explicit Sound(unsigned maxPlaybacks) : maxPlaybacks_(maxPlaybacks) {}
 
+    using Audio::load_;   // the loader by path stays visible beside the override
     bool load_(const char* data, unsigned size) override;
     void unload_() override;
     uint32_t sample_() const { return sampleCell_ != nullptr ? *sampleCell_ : 0; }

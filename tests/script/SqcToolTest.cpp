@@ -2,53 +2,24 @@
 // error gives exit code 1, the file, line and message, and no output file.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 
 #include "tests/script/ScriptFixture.h"
-
-extern char** environ;
+#include "tests/support/ToolRun.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-fs::path sqcPath() {
-    char self[PATH_MAX] = {};
-    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    return n > 0 ? fs::path(std::string(self, size_t(n))).parent_path() / "sqc" : fs::path("sqc");
-}
+fs::path sqcPath() { return Talvek::Test::ToolPath("sqc"); }
 
 // Runs sqc with the arguments; returns its exit code and fills errors with its stderr.
-int runSqc(const std::vector<std::string>& args, std::string& errors) {
-    const fs::path errFile = fs::temp_directory_path() / ("sqc-test-" + std::to_string(getpid()) + ".err");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::vector<std::string> all = {sqcPath().string()};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    int status = -1;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
-        waitpid(pid, &status, 0);
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    std::ifstream in(errFile);
-    errors.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    fs::remove(errFile);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+int runSqc(const std::vector<std::string>& args, std::string& errors) { return Talvek::Test::RunTool("sqc", args, errors); }
 
 class SqcTool : public ::testing::Test {
 protected:

@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -22,40 +19,12 @@
 #include "engine/world/TransformSystem.h"
 #include "engine/world/World.h"
 #include "tests/support/TestPaths.h"
+#include "tests/support/ToolRun.h"
 
 namespace Talvek {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Runs the baker next to this test program; returns its exit status and its standard error.
-int runBaker(const std::vector<std::string>& arguments, const fs::path& folder, std::string& errors) {
-    const fs::path baker = fs::read_symlink("/proc/self/exe").parent_path() / "entitybake";
-    const fs::path log = folder / "stderr.txt";
-    std::vector<std::string> words = {baker.string()};
-    words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& word : words) {
-        argv.push_back(word.data());
-    }
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, baker.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
-        return -1;
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    std::ifstream in(log);
-    std::stringstream text;
-    text << in.rdbuf();
-    errors = text.str();
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 class BakedEntityDataTest : public ::testing::Test {
 protected:
@@ -116,7 +85,7 @@ TEST(EntityBakeTest, SourceErrorsNameTheFileEntityComponentAndKeyAndWriteNothing
                                                "    - Type: Wobble\n"
                                                "  Children:\n    - Type: Barrel\n      Name: Lid\n";
     std::string errors;
-    EXPECT_EQ(runBaker({"concepts", (folder / "src").string(), (folder / "out").string()}, folder, errors), 1);
+    EXPECT_EQ(Talvek::Test::RunTool("entitybake", {"concepts", (folder / "src").string(), (folder / "out").string()}, errors), 1);
     const char* expected[] = {
         "Crate.yml: entity \"Crate\", component \"Transform\": key \"Positon\" is not an attribute",
         "Crate.yml: entity \"Crate\", component \"Transform\": key \"Scale\" must be an object",

@@ -148,16 +148,16 @@ bool BakeShaderProgram(const BakeSource& source, ImageWriter& image) {
         const uint32_t constantTable = image.Add<ShaderConstantData>(static_cast<uint32_t>(constants.size()));
         image.Point(record, &ShaderBufferData::constants, constantTable);
         for (size_t c = 0; c < constants.size(); ++c) {
-            const uint32_t at = constantTable + static_cast<uint32_t>(c * sizeof(ShaderConstantData));
+            const uint32_t slot = constantTable + static_cast<uint32_t>(c * sizeof(ShaderConstantData));
             const uint32_t value = image.AddArray(constants[c].value);
-            auto* record = image.At<ShaderConstantData>(at);
-            CopyText(record->name, 64, constants[c].name);
-            record->flags = constants[c].builtIn ? ShaderConstantData::BuiltInFlag : 0;
-            record->type = constants[c].type;
-            record->builtIn = constants[c].id;
-            record->elementCount = constants[c].count;
-            record->fixupCount = 1;
-            image.Point(at, &ShaderConstantData::value, value);
+            auto* constant = image.At<ShaderConstantData>(slot);
+            CopyText(constant->name, 64, constants[c].name);
+            constant->flags = constants[c].builtIn ? ShaderConstantData::BuiltInFlag : 0;
+            constant->type = constants[c].type;
+            constant->builtIn = constants[c].id;
+            constant->elementCount = constants[c].count;
+            constant->fixupCount = 1;
+            image.Point(slot, &ShaderConstantData::value, value);
         }
     }
     return true;

@@ -15,6 +15,7 @@ public:
     static constexpr unsigned MAX_RENDERTARGETS = 8;
 
     explicit BlendStateBase(GraphicsSystem* system);
+    virtual ~BlendStateBase() = default;
 
     bool Independent() const { return independent_; }
     void Independent(bool independent) { independent_ = independent; }

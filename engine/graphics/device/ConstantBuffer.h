@@ -14,6 +14,7 @@ class VertexShader;
 class ConstantBufferBase {
 public:
     explicit ConstantBufferBase(GraphicsSystem* system) : system_(system) {}
+    virtual ~ConstantBufferBase() = default;
 
     virtual bool Init(void* data, unsigned bytes) = 0;
     virtual void Deinit() = 0;

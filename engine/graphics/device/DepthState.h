@@ -12,6 +12,7 @@ class GraphicsSystem;
 class DepthStateBase {
 public:
     explicit DepthStateBase(GraphicsSystem* system) : system_(system) {}
+    virtual ~DepthStateBase() = default;
 
     bool DepthEnabled() const { return depthEnabled_; }
     void DepthEnabled(bool enabled) { depthEnabled_ = enabled; }

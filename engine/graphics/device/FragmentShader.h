@@ -15,6 +15,7 @@ class GraphicsSystem;
 class FragmentShaderBase {
 public:
     explicit FragmentShaderBase(GraphicsSystem* system) : system_(system) {}
+    virtual ~FragmentShaderBase() = default;
 
     virtual bool Init(const DataLocation& location) = 0;
     virtual void Deinit() = 0;

@@ -30,6 +30,7 @@ class SamplerState;
 class GraphicsSystemBase {
 public:
     GraphicsSystemBase() = default;
+    virtual ~GraphicsSystemBase() = default;
 
     // Presets the current and requested size and full-screen flag, and vertical sync;
     // Startup reads them.

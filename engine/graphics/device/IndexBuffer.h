@@ -14,6 +14,7 @@ class GraphicsSystem;
 class IndexBufferBase {
 public:
     explicit IndexBufferBase(GraphicsSystem* system) : system_(system) {}
+    virtual ~IndexBufferBase() = default;
 
     // format is DXGI_FORMAT_R16_UINT (57) or DXGI_FORMAT_R32_UINT (42).
     virtual bool Init(void* data, unsigned bytes, unsigned format, bool dynamic) = 0;

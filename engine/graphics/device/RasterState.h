@@ -12,6 +12,7 @@ class GraphicsSystem;
 class RasterStateBase {
 public:
     explicit RasterStateBase(GraphicsSystem* system) : system_(system) {}
+    virtual ~RasterStateBase() = default;
 
     unsigned FillMode() const { return fillMode_; }
     void FillMode(unsigned mode) { fillMode_ = mode; }

@@ -21,6 +21,7 @@ class VertexShader;
 class RenderTargetBase {
 public:
     explicit RenderTargetBase(GraphicsSystem* system) : system_(system) {}
+    virtual ~RenderTargetBase() = default;
 
     enum Flags : uint8_t { FollowScreen = 0x1, OwnDepth = 0x2 };
 

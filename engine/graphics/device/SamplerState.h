@@ -14,6 +14,7 @@ class VertexShader;
 class SamplerStateBase {
 public:
     explicit SamplerStateBase(GraphicsSystem* system) : system_(system) {}
+    virtual ~SamplerStateBase() = default;
 
     unsigned Filter() const { return filter_; }
     void Filter(unsigned filter) { filter_ = filter; }

@@ -21,6 +21,7 @@ class VertexShader;
 class TextureBase {
 public:
     explicit TextureBase(GraphicsSystem* system) : system_(system) {}
+    virtual ~TextureBase() = default;
 
     // A DDS image makes its own texture (mipLevels and dynamic play no part); any other
     // image uploads mipLevels levels (0: the full chain), each resampled from the image.

@@ -13,6 +13,7 @@ class GraphicsSystem;
 class VertexBufferBase {
 public:
     explicit VertexBufferBase(GraphicsSystem* system) : system_(system) {}
+    virtual ~VertexBufferBase() = default;
 
     // Map, copy the bytes, Unmap; nothing when the buffer cannot be mapped.
     virtual void Data(void* source, unsigned bytes);

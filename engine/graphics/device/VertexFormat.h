@@ -21,6 +21,7 @@ class VertexShader;
 class VertexFormatBase {
 public:
     explicit VertexFormatBase(GraphicsSystem* system) : system_(system) {}
+    virtual ~VertexFormatBase() = default;
 
     // Releases the input layout and forgets every attribute.
     virtual void Clear() = 0;

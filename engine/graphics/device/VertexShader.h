@@ -15,6 +15,7 @@ class GraphicsSystem;
 class VertexShaderBase {
 public:
     explicit VertexShaderBase(GraphicsSystem* system) : system_(system) {}
+    virtual ~VertexShaderBase() = default;
 
     virtual bool Init(const DataLocation& location) = 0;
     virtual void Deinit() = 0;

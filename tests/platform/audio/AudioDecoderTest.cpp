@@ -69,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, AudioDecoderFormatTest,
                                            FormatCase{"WavMono22k", nullptr, "", 1, 22050, 2},
                                            FormatCase{"OggStereo", "ogg", "libvorbis", 2, 44100, 256},
                                            FormatCase{"Mp3Mono", "mp3", "libmp3lame", 1, 44100, 2400}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST(AudioDecoderTest, DownmixesForOneChannelOutput) {
     std::vector<float> pcm = Sine(4410, 2, 440.0, rate, 0.5f);

@@ -1,0 +1,6 @@
+#include "fuzz/TileMapFuzzBodies.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    Quillmoor::Fuzz::FuzzTileMapBaked(data, size);
+    return 0;
+}

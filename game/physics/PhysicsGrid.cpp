@@ -1,0 +1,142 @@
+#include "game/physics/PhysicsGrid.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "game/physics/Collider.h"
+#include "game/physics/PhysicsBody.h"
+
+using Talvek::Vector3;
+
+namespace Quillmoor {
+
+namespace {
+
+// floor() brought into int range, so that far-off positions clamp instead of overflowing.
+int floorToInt(float v) {
+    constexpr float limit = 1.0e9f;
+    if (!(v > -limit)) {
+        return -static_cast<int>(limit);
+    }
+    return static_cast<int>(std::floor(std::min(v, limit)));
+}
+
+}  // namespace
+
+void PhysicsGrid::Build(const std::vector<Collider*>& colliders, int width, int depth) {
+    Clear();
+    extent_[0] = width;
+    extent_[1] = 1;
+    extent_[2] = depth;
+    for (int& size : cellSize_) {
+        size = CellSize;
+    }
+    cellsPerAxis_[0] = (width + CellSize - 1) / CellSize;
+    cellsPerAxis_[1] = 1;
+    cellsPerAxis_[2] = (depth + CellSize - 1) / CellSize;
+    cellCount_ = std::max(0, cellsPerAxis_[0] * cellsPerAxis_[2]);
+    cells_.resize(cellCount_);
+    if (cells_.empty()) {
+        return;
+    }
+    for (Collider* c : colliders) {
+        if (!c->body_->IsDynamic()) {
+            walk_(rangeOf_(*c, c->body_->displacement_),
+                  [c](std::vector<Collider*>& cell) { cell.push_back(c); });
+        }
+    }
+}
+
+void PhysicsGrid::Clear() {
+    *this = PhysicsGrid();
+}
+
+bool PhysicsGrid::InsertStatic(Collider* c) {
+    if (cells_.empty() || c->body_->IsDynamic()) {
+        return false;
+    }
+    walk_(rangeOf_(*c, Vector3::Zero), [c](std::vector<Collider*>& cell) { cell.push_back(c); });
+    return true;
+}
+
+void PhysicsGrid::Remove(Collider* c) {
+    if (cells_.empty()) {
+        return;
+    }
+    walk_(rangeOf_(*c, Vector3::Zero), [c](std::vector<Collider*>& cell) {
+        const auto found = std::find(cell.begin(), cell.end(), c);
+        if (found != cell.end()) {
+            cell.erase(found);
+        }
+    });
+}
+
+void PhysicsGrid::Query(const Collider& c, std::vector<Collider*>& out) const {
+    out.clear();
+    if (cells_.empty()) {
+        return;
+    }
+    const Range range = rangeOf_(c, c.body_->displacement_);
+    walk_(range, [](std::vector<Collider*>& cell) {
+        for (Collider* filed : cell) {
+            filed->Visited(false);
+        }
+    });
+    walk_(range, [&out](std::vector<Collider*>& cell) {
+        for (Collider* filed : cell) {
+            if (!filed->Visited()) {
+                out.push_back(filed);
+            }
+            filed->Visited(true);
+        }
+    });
+}
+
+PhysicsGrid::Range PhysicsGrid::CellRange(const Vector3& centre, const Vector3& sweep,
+                                          float radius) const {
+    Range range;
+    int* low[3] = {&range.lowX, &range.lowY, &range.lowZ};
+    int* high[3] = {&range.highX, &range.highY, &range.highZ};
+    for (int axis = 0; axis < 3; ++axis) {
+        if (cellSize_[axis] == 0) {
+            return Range{};
+        }
+        const float c = centre[axis];
+        const float v = sweep[axis];
+        const int a = v >= 0.0f ? floorToInt(c - radius) : floorToInt(c + radius);
+        const int b = v >= 0.0f ? floorToInt(c + v + radius) : floorToInt(c + v - radius);
+        int lo = std::min(a, b);
+        int hi = std::max(a, b);
+        lo -= lo % cellSize_[axis];
+        const int top = extent_[axis] - 1;
+        *low[axis] = lo > top ? top : std::max(lo, minimum_[axis]);
+        *high[axis] = hi > top ? top : std::max(hi, minimum_[axis]);
+    }
+    return range;
+}
+
+int PhysicsGrid::CellIndex(int x, int y, int z) const {
+    const int p[3] = {x, y, z};
+    int cell[3];
+    for (int axis = 0; axis < 3; ++axis) {
+        cell[axis] = std::clamp(p[axis], minimum_[axis], extent_[axis] - 1) / cellSize_[axis];
+    }
+    return cell[2] * cellsPerAxis_[0] + cell[1] * (cellsPerAxis_[0] * cellsPerAxis_[2]) + cell[0];
+}
+
+PhysicsGrid::Range PhysicsGrid::rangeOf_(const Collider& c, const Vector3& sweep) const {
+    return CellRange(c.Origin(), sweep, c.boundingRadius_);
+}
+
+template <class Visit>
+void PhysicsGrid::walk_(const Range& range, Visit&& visit) const {
+    for (int x = range.lowX; x <= range.highX; x += cellSize_[0]) {
+        for (int y = range.lowY; y <= range.highY; y += cellSize_[1]) {
+            for (int z = range.lowZ; z <= range.highZ; z += cellSize_[2]) {
+                visit(cells_[CellIndex(x, y, z)]);
+            }
+        }
+    }
+}
+
+}  // namespace Quillmoor
