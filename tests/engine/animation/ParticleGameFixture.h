@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -75,10 +76,12 @@ protected:
     }
 
     // Runs frames until done() holds (read on the main thread: it should test an atomic) or
-    // the frame limit is reached, then two more, so the probe's last frame has ended.
+    // a minute has passed, then two more, so the probe's last frame has ended. Headless
+    // frames take well under a millisecond, so the limit is one of time, not of frames.
     template <class Done>
-    void RunUntil(Done done, int limit = 3000) {
-        for (int frame = 0; frame < limit && !done(); ++frame) {
+    void RunUntil(Done done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!done() && std::chrono::steady_clock::now() < deadline) {
             game_.Update();
         }
         game_.Update();
