@@ -139,6 +139,4 @@ void StateGame::loadTileMap_() {
     }
 }
 
-
-
 }  // namespace Quillmoor
