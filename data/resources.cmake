@@ -1,11 +1,12 @@
-# Shader programs, materials, models and textures: every "<name>.<kind>.yml" source under
-# Shaders/, Materials/, Models/ and Textures/ is baked by talvek-bake into the same folder
-# of the data directory; PNG images under Textures/ become DDS files; the GLSL files beside
+# Shader programs, materials, models, anim trees and textures: every "<name>.<kind>.yml"
+# source under Shaders/, Materials/, Models/, AnimTrees/ and Textures/ is baked by talvek-bake
+# into the same folder of the data directory; PNG images under Textures/ become DDS files; the GLSL files beside
 # the shader sources are copied as they are.
 set(resource_kinds
   "Shaders|sdr.yml|shader|.sdr.bin"
   "Materials|mat.yml|material|.mat.bin"
   "Models|sbm.yml|model|.sbm"
+  "AnimTrees|atr.yml|animtree|.atr.bin"
   "Textures|tex.yml|texture|.dds")
 set(resource_outputs)
 foreach(kind ${resource_kinds})

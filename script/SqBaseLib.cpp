@@ -233,6 +233,29 @@ SQInteger tab_clear(HSQUIRRELVM v) {
     return result(v, self(v));
 }
 
+// Reads of keys the table lacks go to the delegate (and its delegates); null removes it.
+// A delegate that would lead back to the table is refused, so every lookup ends.
+SQInteger tab_setdelegate(HSQUIRRELVM v) {
+    Table* table = selfOf(v, T::Table).t;
+    const Value d = arg(v, 1);
+    if (d.type != T::Table && d.type != T::Null) {
+        Raise(v, "setdelegate: table or null expected, got %s", TypeName(d.type));
+    }
+    Table* delegate = d.type == T::Table ? d.t : nullptr;
+    for (const Table* link = delegate; link != nullptr; link = link->delegate) {
+        if (link == table) {
+            Raise(v, "setdelegate: the delegate chain would lead back to the table");
+        }
+    }
+    table->delegate = delegate;
+    return result(v, self(v));
+}
+
+SQInteger tab_getdelegate(HSQUIRRELVM v) {
+    Table* delegate = selfOf(v, T::Table).t->delegate;
+    return result(v, delegate != nullptr ? Value::Object(T::Table, delegate) : Value());
+}
+
 // ---- arrays
 
 std::vector<Value>& items(SQVM* v) { return selfOf(v, T::Array).a->items; }
@@ -392,6 +415,102 @@ SQInteger arr_sort(HSQUIRRELVM v) {
     return result(v, self(v));
 }
 
+// ---- functions over the elements
+
+// `this` and the function argument of map, apply, reduce and filter, checked before any call.
+void requireFunction(SQVM* v, const char* what) {
+    items(v);
+    const Value f = arg(v, 1);
+    if (f.type != T::Closure && f.type != T::NativeClosure) {
+        Raise(v, "%s: function expected, got %s", what, TypeName(f.type));
+    }
+}
+
+// Calls the function argument with the root table as `this` and one or two values. A
+// function of another arity raises "wrong number of parameters" from the call itself.
+Value callElementFunction(SQVM* v, const Value& a, const Value* b = nullptr) {
+    const uint32_t funcSlot = v->top;
+    Push(v, arg(v, 1));
+    Push(v, Value::Object(T::Table, v->root));
+    Push(v, a);
+    if (b != nullptr) {
+        Push(v, *b);
+    }
+    Value r;
+    CallValue(v, funcSlot, b != nullptr ? 3 : 2, r);
+    v->top = funcSlot;
+    return r;
+}
+
+// The function may change the array while it runs: every step reads the live length and
+// element, so a shrinking array ends the walk early instead of reading past its end.
+bool elementAt(SQVM* v, size_t k, Value& out) {
+    const std::vector<Value>& list = items(v);
+    if (k >= list.size()) {
+        return false;
+    }
+    out = list[k];
+    return true;
+}
+
+// The checks, then the new array the results go to, rooted on the stack while the function runs.
+Array* collectInto(SQVM* v, const char* what) {
+    requireFunction(v, what);
+    Array* collected = NewArray(v, 0);
+    Push(v, Value::Object(T::Array, collected));
+    return collected;
+}
+
+SQInteger arr_map(HSQUIRRELVM v) {
+    Array* mapped = collectInto(v, "map");
+    Value element;
+    for (size_t k = 0; elementAt(v, k, element); ++k) {
+        mapped->items.push_back(callElementFunction(v, element));
+    }
+    return result(v, Value::Object(T::Array, mapped));
+}
+
+SQInteger arr_apply(HSQUIRRELVM v) {
+    requireFunction(v, "apply");
+    Value element;
+    for (size_t k = 0; elementAt(v, k, element); ++k) {
+        Value r = callElementFunction(v, element);
+        if (k < items(v).size()) {
+            items(v)[k] = r;
+        }
+    }
+    return result(v, self(v));
+}
+
+// Folds from the left: null for an empty array, the element itself for a single one.
+SQInteger arr_reduce(HSQUIRRELVM v) {
+    requireFunction(v, "reduce");
+    Value accumulated;
+    if (!elementAt(v, 0, accumulated)) {
+        return result(v, Value());
+    }
+    const uint32_t accumulatorSlot = v->top;
+    Push(v, accumulated);   // rooted while the function runs
+    Value element;
+    for (size_t k = 1; elementAt(v, k, element); ++k) {
+        Value r = callElementFunction(v, v->stack[accumulatorSlot], &element);
+        v->stack[accumulatorSlot] = r;
+    }
+    return result(v, v->stack[accumulatorSlot]);
+}
+
+// Keeps the elements for which the function, given the index and the element, answers true.
+SQInteger arr_filter(HSQUIRRELVM v) {
+    Array* kept = collectInto(v, "filter");
+    Value element;
+    for (size_t k = 0; elementAt(v, k, element); ++k) {
+        if (callElementFunction(v, Value::Int(int32_t(k)), &element).Truthy()) {
+            kept->items.push_back(element);
+        }
+    }
+    return result(v, Value::Object(T::Array, kept));
+}
+
 // ---- functions
 
 SQInteger fn_call(HSQUIRRELVM v) {
@@ -464,6 +583,8 @@ void RegisterBaseLib(SQVM* v) {
     registerIn(v, v->tableDelegate, "rawdelete", tab_rawdelete, 2);
     registerIn(v, v->tableDelegate, "rawin", tab_rawin, 2);
     registerIn(v, v->tableDelegate, "clear", tab_clear, 1);
+    registerIn(v, v->tableDelegate, "setdelegate", tab_setdelegate, 2);
+    registerIn(v, v->tableDelegate, "getdelegate", tab_getdelegate, 1);
     registerIn(v, v->tableDelegate, "tostring", any_tostring, 1);
 
     v->arrayDelegate = NewTable(v);
@@ -481,6 +602,10 @@ void RegisterBaseLib(SQVM* v) {
     registerIn(v, v->arrayDelegate, "slice", arr_slice, -1);
     registerIn(v, v->arrayDelegate, "clear", arr_clear, 1);
     registerIn(v, v->arrayDelegate, "find", arr_find, 2);
+    registerIn(v, v->arrayDelegate, "map", arr_map, 2);
+    registerIn(v, v->arrayDelegate, "apply", arr_apply, 2);
+    registerIn(v, v->arrayDelegate, "reduce", arr_reduce, 2);
+    registerIn(v, v->arrayDelegate, "filter", arr_filter, 2);
     registerIn(v, v->arrayDelegate, "tostring", any_tostring, 1);
 
     v->closureDelegate = NewTable(v);

@@ -294,6 +294,7 @@ Value cloneValue(SQVM* vm, const Value& v) {
         t->nodes = v.t->nodes;
         t->count = v.t->count;
         t->tombstones = v.t->tombstones;
+        t->delegate = v.t->delegate;
         return Value::Object(T::Table, t);
     }
     if (v.type == T::Array) {

@@ -138,6 +138,7 @@ struct Table : Obj {
     std::vector<Node> nodes;   // size is zero or a power of two
     uint32_t count = 0;
     uint32_t tombstones = 0;
+    Table* delegate = nullptr;   // asked for the keys this table lacks (setdelegate); never a loop
 
     Table() : Obj(T::Table) {}
     const Value* Find(const Value& key) const;

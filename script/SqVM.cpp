@@ -91,6 +91,7 @@ void traverse(SQVM* vm, Obj* o) {
                 markValue(vm, n.val);
             }
         }
+        markObj(vm, static_cast<Table*>(o)->delegate);
         break;
     case T::Array:
         for (const Value& v : static_cast<Array*>(o)->items) {
@@ -324,6 +325,13 @@ bool TryGetSlot(SQVM* vm, const Value& obj, const Value& key, Value& out) {
         if (const Value* v = obj.t->Find(key)) {
             out = *v;
             return true;
+        }
+        // Then the table's own delegates, nearest first, then the methods every table has.
+        for (const Table* d = obj.t->delegate; d != nullptr; d = d->delegate) {
+            if (const Value* v = d->Find(key)) {
+                out = *v;
+                return true;
+            }
         }
         return delegateGet(vm->tableDelegate, key, out);
     case T::Array:

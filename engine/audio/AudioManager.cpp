@@ -31,6 +31,9 @@ bool AudioManager::Startup(void* const& handle) {
         Log::Error("Audio: %s", AudioDevice::ErrorText(AudioDevice::LastError()));
         return false;
     }
+    if (AudioDevice::IsSilent()) {
+        Log::Warning("no audio device; sound is off");
+    }
     Position(position_, velocity_, front_, top_);
     return true;
 }

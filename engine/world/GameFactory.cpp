@@ -1,5 +1,6 @@
 #include "engine/world/GameFactory.h"
 
+#include "engine/graphics/resources/MaterialCache.h"
 #include "engine/world/ComponentTypes.h"
 #include "engine/world/ConceptBuilder.h"
 #include "engine/world/World.h"
@@ -8,6 +9,14 @@ namespace Talvek {
 
 std::vector<std::string> GameFactory::nameTable_;
 HashTable<std::string, unsigned> GameFactory::idTable_(COMPONENT_TYPE_NAME_BUCKETS);
+
+Talvek::TextureCache* GameFactory::TextureCache() const {
+    return materialCache_ != nullptr ? materialCache_->TextureCache() : nullptr;
+}
+
+Talvek::ShaderCache* GameFactory::ShaderCache() const {
+    return materialCache_ != nullptr ? materialCache_->ShaderCache() : nullptr;
+}
 
 void GameFactory::RegisterUserSystems(unsigned count, const std::string* names,
                                       const HashTable<std::string, unsigned>& ids) {

@@ -16,7 +16,9 @@ class GraphicsSystem;
 class MaterialCache;
 class ModelCache;
 class RenderQueue;
+class ShaderCache;
 class SyncPoint;
+class TextureCache;
 class ThreadPool;
 class World;
 
@@ -47,6 +49,9 @@ public:
     Talvek::RenderQueue* RenderQueue() const { return renderQueue_; }
     Talvek::MaterialCache* MaterialCache() const { return materialCache_; }
     Talvek::ModelCache* ModelCache() const { return modelCache_; }
+    // The texture and shader caches the material cache loads with; null without one.
+    Talvek::TextureCache* TextureCache() const;
+    Talvek::ShaderCache* ShaderCache() const;
     Talvek::SyncPoint* SyncPoint() const { return syncPoint_; }
     Talvek::ThreadPool* ThreadPool() const { return threadPool_; }
 

@@ -75,8 +75,11 @@ std::string missingStartFile(const std::string& world) {
 
 std::string absolute(const std::string& folder) {
     std::error_code ignored;
-    const std::filesystem::path path = std::filesystem::absolute(folder, ignored);
-    return path.empty() ? folder : path.lexically_normal().string();
+    std::string path = std::filesystem::absolute(folder, ignored).lexically_normal().string();
+    while (path.size() > 1 && path.back() == '/') {
+        path.pop_back();
+    }
+    return path.empty() ? folder : path;
 }
 
 }  // namespace

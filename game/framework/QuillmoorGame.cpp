@@ -1,6 +1,7 @@
 #include "game/framework/QuillmoorGame.h"
 
 #include "engine/audio/AudioManager.h"
+#include "engine/foundation/app/Game.h"
 #include "engine/foundation/data/FileSubNode.h"
 #include "engine/foundation/os/OS.h"
 
@@ -64,7 +65,13 @@ std::string QuillmoorGame::StartupErrorText(SubsystemError error) {
 void QuillmoorGame::OnStartupResult(SubsystemError error) {
     startupResult_ = error;
     if (error != None) {
-        Talvek::OS::Instance().ShowMessageBox(StartupErrorText(error), "An error occurred.");
+        std::string text = StartupErrorText(error);
+        // The window and the graphics start from the settings file: say where it is.
+        const std::string note = Talvek::Game::Instance().SettingsFileNote();
+        if ((error == WindowError || error == GraphicsError) && !note.empty()) {
+            text += "\n" + note;
+        }
+        Talvek::OS::Instance().ShowMessageBox(text, "An error occurred.");
         return;
     }
     Talvek::AudioManager& audio = Talvek::AudioManager::Instance();
@@ -73,8 +80,9 @@ void QuillmoorGame::OnStartupResult(SubsystemError error) {
 }
 
 void QuillmoorGame::OnLoadSettings(Talvek::FileObjectSubNode& settings) {
-    settings.Data("MusicVolume", musicVolume_, musicVolume_);
-    settings.Data("SoundVolume", soundVolume_, soundVolume_);
+    const Talvek::Game& game = Talvek::Game::Instance();
+    game.SettingNumber(settings, "MusicVolume", musicVolume_, musicVolume_, 0.0f, 1.0f);
+    game.SettingNumber(settings, "SoundVolume", soundVolume_, soundVolume_, 0.0f, 1.0f);
 }
 
 void QuillmoorGame::OnSaveSettings(Talvek::FileObjectSubNode& settings) {

@@ -1,6 +1,7 @@
 #include "game/framework/StateGame.h"
 
 #include "engine/audio/AudioManager.h"
+#include "engine/foundation/core/Log.h"
 #include "engine/foundation/data/DataLocation.h"
 #include "engine/foundation/app/Game.h"
 #include "engine/foundation/os/Keyboard.h"
@@ -9,8 +10,15 @@
 #include "engine/world/ConceptBuilder.h"
 #include "engine/world/GameFactory.h"
 #include "engine/world/World.h"
+#include "game/framework/TileMap.h"
 
 namespace Quillmoor {
+
+namespace {
+
+constexpr const char* CONCEPT_INDEX = "Data/edb.yml";
+
+}  // namespace
 
 using Talvek::KeyboardBase;
 namespace VirtualKey = Talvek::VirtualKey;
@@ -36,18 +44,38 @@ std::string StateGame::SteppedWorld(const std::string& path, int step) {
     return {};
 }
 
+std::string StateGame::TileMapPath(const std::string& worldPath) {
+    std::string name = worldPath.substr(0, worldPath.find('.'));
+    const std::size_t slash = name.rfind('/');
+    if (slash != std::string::npos) {
+        name.erase(0, slash + 1);
+    }
+    return "Maps/" + name + ".map";
+}
+
 void StateGame::OnInit() {
+    const char* const level = worldPath_.c_str();
+    loadTileMap_();
+
     Talvek::GameFactory& factory = *Talvek::Game::Instance().GameFactory();
     factory.CreateConceptBuilder(builder_);
-    builder_->Init(Talvek::DataLocation("Data/edb.yml"));
+    if (!builder_->Init(Talvek::DataLocation(CONCEPT_INDEX))) {
+        Talvek::Log::Error("level \"%s\": the concept index \"%s\" did not load; no entity can be made from a concept",
+                           level, CONCEPT_INDEX);
+    }
 
     factory.CreateWorld(world_);
     world_->Builder(builder_);
-    world_->InitFile(Talvek::DataLocation(worldPath_));
-    world_->InitThread();
+    if (!world_->InitFile(Talvek::DataLocation(worldPath_))) {
+        Talvek::Log::Error("level \"%s\": the world file did not load; the level is empty", level);
+    }
+    if (!world_->InitThread()) {
+        Talvek::Log::Error("level \"%s\": the world has no frame handshake; its queued changes never apply", level);
+    }
 
     world_->cullStrategy_ = new Talvek::SimpleCullStrategy(world_);
     world_->cullStrategy_->Init();
+    buildPhysics_();
 }
 
 void StateGame::OnUpdate(float dt) {
@@ -69,6 +97,7 @@ void StateGame::OnUpdate(float dt) {
         }
     }
     world_->Update(dt);
+    stepPhysics_(dt);
 }
 
 void StateGame::changeWorld_(const std::string& path) {
@@ -86,7 +115,30 @@ void StateGame::OnDeinit() {
         builder_->Deinit();
         factory.DestroyConceptBuilder(builder_);
     }
+    unloadTileMap_();
+    clearPhysics_();
     Talvek::AudioManager::Instance().StopAll();
 }
+
+// A world without a map file is normal: it runs with the tile map empty.
+void StateGame::loadTileMap_() {
+    const std::string path = TileMapPath(worldPath_);
+    const Talvek::DataLocation file(path);
+    if (file.Invalid()) {
+        return;
+    }
+    if (!TileMap::Instance().Load(file)) {
+        Talvek::Log::Error("level \"%s\": its tile map \"%s\" did not load; the level runs without one",
+                           worldPath_.c_str(), path.c_str());
+    }
+}
+
+void StateGame::unloadTileMap_() { TileMap::Instance().Unload(); }
+
+void StateGame::buildPhysics_() {}
+
+void StateGame::stepPhysics_(float) {}
+
+void StateGame::clearPhysics_() {}
 
 }  // namespace Quillmoor

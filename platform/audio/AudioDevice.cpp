@@ -112,7 +112,8 @@ struct DeviceState {
     std::mutex lock;
     ALCdevice* device = nullptr;
     ALCcontext* context = nullptr;
-    LPALCRENDERSAMPLESSOFT render = nullptr;
+    LPALCRENDERSAMPLESSOFT render = nullptr;         // a test loopback device is open
+    LPALCRENDERSAMPLESSOFT silentRender = nullptr;   // the silent stand-in output is open
     uint32_t frequency = 44100;
     std::unique_ptr<SourcePool> pool;
     std::unordered_map<Handle, Sample> samples;
@@ -154,6 +155,8 @@ struct DeviceState {
     void service(Channel& channel);
     void pumpAll();
     bool startDevice(ALCdevice* device, const ALCint* attributes, uint32_t frequency, uint32_t sources);
+    bool startSilent(uint32_t frequency);
+    void renderSilent(std::vector<float>& scratch, uint32_t frames);
 };
 
 DeviceState& device() {
@@ -333,6 +336,7 @@ void DeviceState::closeDevice() {
     context = nullptr;
     device = nullptr;
     render = nullptr;
+    silentRender = nullptr;
 }
 
 uint64_t DeviceState::streamFrames(Channel& channel) {
@@ -465,6 +469,42 @@ bool DeviceState::startDevice(ALCdevice* opened, const ALCint* attributes, uint3
     return succeed();
 }
 
+// The loopback entry points; false (Device) when this OpenAL has none.
+bool loopbackFunctions(LPALCLOOPBACKOPENDEVICESOFT& open, LPALCRENDERSAMPLESSOFT& render) {
+    open = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
+    render = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
+    return open != nullptr && render != nullptr ? true : fail(Error::Device);
+}
+
+// Without an output device the mixer still runs on a loopback device whose frames are
+// thrown away, so channels play, advance and end at the pace they would be heard.
+bool DeviceState::startSilent(uint32_t rate) {
+    LPALCLOOPBACKOPENDEVICESOFT openLoopback = nullptr;
+    LPALCRENDERSAMPLESSOFT renderSamples = nullptr;
+    if (!loopbackFunctions(openLoopback, renderSamples)) {
+        return false;
+    }
+    const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT,
+                                 ALC_FREQUENCY, static_cast<ALCint>(rate), ALC_MONO_SOURCES,
+                                 static_cast<ALCint>(deviceSources), 0};
+    if (!startDevice(openLoopback(nullptr), attributes, rate, deviceSources)) {
+        return false;
+    }
+    silentRender = renderSamples;
+    return true;
+}
+
+// Mixes `frames` frames of the silent output into nothing, refilling streams between blocks.
+void DeviceState::renderSilent(std::vector<float>& scratch, uint32_t frames) {
+    scratch.resize(static_cast<size_t>(loopbackBlock) * 2);
+    for (uint32_t done = 0; done < frames;) {
+        const uint32_t block = std::min(loopbackBlock, frames - done);
+        pumpAll();
+        silentRender(device, scratch.data(), static_cast<ALCsizei>(block));
+        done += block;
+    }
+}
+
 // Splits interleaved frames into the one or two mono buffers of a sample.
 bool uploadSample(Sample& sample, const std::vector<float>& frames, uint32_t channels, uint32_t rate) {
     size_t count = frames.size() / channels;
@@ -527,19 +567,38 @@ bool AudioDevice::Init(int deviceNumber, uint32_t frequency, uint32_t flags, voi
     }
     ALCint attributes[] = {ALC_FREQUENCY, static_cast<ALCint>(frequency), ALC_MONO_SOURCES,
                            static_cast<ALCint>(deviceSources), 0};
-    if (!state.startDevice(alcOpenDevice(nullptr), attributes, frequency, deviceSources)) {
+    if (!state.startDevice(alcOpenDevice(nullptr), attributes, frequency, deviceSources) &&
+        !state.startSilent(frequency)) {
         return false;
     }
-    // A real output plays on its own clock, so streams are refilled in the background too.
+    // A real output plays on its own clock, so streams are refilled in the background too;
+    // the silent output is mixed here, as far as the clock has gone since the last pass (at
+    // most a second after a stall, so a late pass does not mix for long under the lock).
     state.stopping = false;
     state.pump = std::thread([&state] {
         std::unique_lock hold(state.lock);
+        std::vector<float> scratch;
+        auto mixedUntil = std::chrono::steady_clock::now();
         while (!state.stopping) {
-            state.pumpAll();
+            if (state.silentRender != nullptr) {
+                const auto now = std::chrono::steady_clock::now();
+                const double seconds = std::chrono::duration<double>(now - mixedUntil).count();
+                const auto frames = static_cast<uint32_t>(std::min(seconds, 1.0) * state.frequency);
+                state.renderSilent(scratch, frames);
+                mixedUntil = now;
+            } else {
+                state.pumpAll();
+            }
             state.wake.wait_for(hold, pumpInterval);
         }
     });
-    return true;
+    return succeed();
+}
+
+bool AudioDevice::IsSilent() {
+    DeviceState& state = device();
+    std::lock_guard guard(state.lock);
+    return state.silentRender != nullptr;
 }
 
 bool AudioDevice::InitLoopback(uint32_t frequency, uint32_t flags, uint32_t maxSources) {
@@ -548,11 +607,10 @@ bool AudioDevice::InitLoopback(uint32_t frequency, uint32_t flags, uint32_t maxS
     if (state.open()) {
         return fail(Error::Already);
     }
-    auto openLoopback = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(
-        alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
-    auto render = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
-    if (openLoopback == nullptr || render == nullptr) {
-        return fail(Error::Device);
+    LPALCLOOPBACKOPENDEVICESOFT openLoopback = nullptr;
+    LPALCRENDERSAMPLESSOFT render = nullptr;
+    if (!loopbackFunctions(openLoopback, render)) {
+        return false;
     }
     ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT,
                            ALC_FREQUENCY, static_cast<ALCint>(frequency), ALC_HRTF_SOFT, ALC_FALSE,

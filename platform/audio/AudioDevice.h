@@ -69,8 +69,13 @@ public:
     };
 
     // Opens the default output device (device -1, or 1) at `frequency`. The window is not
-    // needed on this platform. False when no output exists or the device is already open.
+    // needed on this platform. When no output device opens (no sound card, or drivers that
+    // cannot open), a silent output takes its place: everything plays and ends in real time,
+    // and nothing is heard (IsSilent). False when even that fails, for another device number,
+    // or when the device is already open.
     static bool Init(int device, uint32_t frequency, uint32_t flags, void* window);
+    // True while the open device is the silent output Init fell back to.
+    static bool IsSilent();
     // Opens a device that renders only when RenderLoopback is called (tests, tools): stereo
     // float output, no background refill. `maxSources` bounds the source pool: a 2D channel
     // takes two sources, a 3D one one.

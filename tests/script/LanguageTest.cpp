@@ -147,6 +147,37 @@ TEST(ScriptLanguage, TablesAndArrays) {
     });
 }
 
+TEST(ScriptLanguage, TablesAskTheirDelegateForKeysTheyLack) {
+    expectAll({
+        {"local common = {function greet() { return \"hi \" + this.name }}; local t = {name = \"ann\"}; "
+         "t.setdelegate(common); return t.greet()", "\"hi ann\""},
+        {"local a = {x = 1}; local b = {}; local c = {}; c.setdelegate(b.setdelegate(a)); return c.x", "1"},
+        {"local t = {x = 2}; t.setdelegate({x = 3}); return t.x", "2"},
+        {"local t = {}; t.setdelegate({function len() { return 99 }}); return t.len()", "99"},
+        {"local t = {}; t.setdelegate({k = 1}); return \"k\" in t", "false"},
+        {"local d = {}; local t = {}; t.setdelegate(d); return t.getdelegate() == d", "true"},
+        {"local t = {}; t.setdelegate({k = 2}); t.setdelegate(null); return t.getdelegate()", "null"},
+        {"local t = {}; t.setdelegate({k = 4}); local u = clone t; return u.k", "4"},
+        // Only the table holds its delegate, and the collector keeps it.
+        {"local t = {}; t.setdelegate({v = 5}); for (local i = 0; i < 20000; i++) { local x = [i, {}] } return t.v", "5"},
+    });
+}
+
+TEST(ScriptLanguage, ArrayFunctionsOverTheElements) {
+    expectAll({
+        {"local a = [1, 2, 3]; local m = a.map(function(x) { return x * 10 }); return m[2] * 1000 + a[2]", "30003"},
+        {"local a = [1, 2, 3]; local r = a.apply(function(x) { return x + 1 }); return (r == a ? 100 : 0) + a[0] * 10 + a[2]", "124"},
+        {"return [1, 2, 3, 4].reduce(function(sum, x) { return sum * 10 + x })", "1234"},
+        {"return [7].reduce(function(sum, x) { throw \"not called\" })", "7"},
+        {"return [].reduce(function(sum, x) { return 0 })", "null"},
+        {"local f = [5, 6, 7, 8].filter(function(i, x) { return i != 1 && x != 8 }); return f.len() * 100 + f[0] * 10 + f[1]", "257"},
+        {"return [].map(function(x) { throw \"not called\" }).len()", "0"},
+        // A function that empties the array ends the walk instead of reading past its end.
+        {"local a = [1, 2, 3]; return a.map(function(x) { a.clear(); return x }).len()", "1"},
+        {"local a = [1, 2, 3]; a.apply(function(x) { if (a.len() > 1) a.pop(); return -x }); return a.len() * 10 - a[0]", "11"},
+    });
+}
+
 TEST(ScriptLanguage, ControlFlow) {
     expectAll({
         {"local s = 0; for (local i = 0; i < 10; i++) s += i; return s", "45"},
@@ -265,6 +296,17 @@ TEST(ScriptLanguage, RuntimeErrorsReportMessageAndLine) {
         {"function f(a) {}\nf(1, 2)", "wrong number of parameters", 2},
         {"throw \"custom\"", "custom", 1},
         {"local a = []\na.pop()", "empty array", 2},
+        {"local t = {}\nt.setdelegate(5)", "setdelegate: table or null expected, got integer", 2},
+        {"local a = {}\nlocal b = {}\na.setdelegate(b)\nb.setdelegate(a)", "would lead back to the table", 4},
+        {"local a = {}\na.setdelegate(a)", "would lead back to the table", 2},
+        {"[1].map(5)", "map: function expected, got integer", 1},
+        {"[1].apply(\"f\")", "apply: function expected, got string", 1},
+        {"[1, 2].reduce(null)", "reduce: function expected, got null", 1},
+        {"[1].filter({})", "filter: function expected, got table", 1},
+        {"[1].map()", "wrong number of parameters", 1},
+        {"[1].map(function(a, b) { return a })", "wrong number of parameters", 1},
+        {"[1, 2].reduce(function(x) { return x })", "wrong number of parameters", 1},
+        {"[1].filter(function(x) { return x })", "wrong number of parameters", 1},
         {"\"x\".slice(5)", "slice out of range", 1},
         {"function r(n) { return r(n + 1) }\nr(0)", "stack overflow", 1},
         {"function r() { return r.call(this) }\nr()", "native stack overflow", 1},

@@ -1,5 +1,5 @@
 // talvek-bake KIND SOURCE OUTPUT: bakes one readable source into the engine's format.
-// KIND is shader, material, model, texture or icon; a texture's SOURCE is a YAML description, or
+// KIND is shader, material, model, animtree, texture or icon; a texture's SOURCE is a YAML description, or
 // any image file (PNG, BMP, TGA, JPEG) that is converted as it stands; an icon is a texture
 // description written as a 32-bit BMP file (the window's icon). Exit status 0 on success, 1 on a source error
 // (the message names the file and the key), 2 on a wrong command line.
@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include "tools/bakers/AnimTreeBaker.h"
 #include "tools/bakers/BakeSource.h"
 #include "tools/bakers/ImageWriter.h"
 #include "tools/bakers/MaterialBaker.h"
@@ -17,12 +18,12 @@
 int main(int argc, char** argv) {
     using namespace Talvek::Bake;
     if (argc != 4) {
-        std::fprintf(stderr, "usage: talvek-bake shader|material|model|texture|icon SOURCE OUTPUT\n");
+        std::fprintf(stderr, "usage: talvek-bake shader|material|model|animtree|texture|icon SOURCE OUTPUT\n");
         return 2;
     }
     const std::string kind = argv[1];
     BakeSource source;
-    if (kind != "shader" && kind != "material" && kind != "model" && kind != "texture" &&
+    if (kind != "shader" && kind != "material" && kind != "model" && kind != "animtree" && kind != "texture" &&
         kind != "icon") {
         std::fprintf(stderr, "talvek-bake: unknown kind \"%s\"\n", argv[1]);
         return 2;
@@ -49,6 +50,7 @@ int main(int argc, char** argv) {
     } else {
         const bool baked = kind == "shader"     ? BakeShaderProgram(source, image)
                            : kind == "material" ? BakeMaterial(source, image)
+                           : kind == "animtree" ? BakeAnimTree(source, image)
                                                 : BakeModel(source, image);
         if (!baked) {
             return 1;

@@ -20,7 +20,7 @@ namespace Talvek::Bake {
 
 namespace {
 
-constexpr uint32_t GLYPHS = BitmapFont::MAX_GLYPHS;
+constexpr uint32_t GLYPHS = BitmapFont::GLYPH_COUNT;
 constexpr uint32_t LARGEST_PAGE = 4096;
 constexpr uint32_t PADDING = 1;
 
@@ -101,7 +101,7 @@ void buildImage(const FontSettings& settings, const std::vector<Raster>& rasters
     BitmapFontHeader* h = image.At<BitmapFontHeader>(header);
     h->lineHeight = lineHeight;
     h->pageCount = 1;
-    h->glyphCount = GLYPHS;
+    h->unread = GLYPHS;   // the engine does not read it; the glyph count, for other readers
     h->colourCount = static_cast<uint32_t>(settings.colours.size());
     h->offsetCount = BitmapFontHeader::FIXED_OFFSETS;
     image.Point(header, &BitmapFontHeader::pages, pages);

@@ -86,12 +86,23 @@ public:
     uint32_t FPS() const { return fps_; }
 
     // Reads "Settings.yml" (window size, full screen, vertical sync) and lets every listener
-    // read its keys; a missing or unreadable file gives the defaults.
+    // read its keys; a missing file gives the defaults. A value that cannot be used (a size
+    // outside 320..16384 or beyond the desktop in full screen, a non-number) takes its
+    // default with one warning naming the file and the key. A file that does not parse gives
+    // the defaults too, and the next SaveSettings keeps it beside the new one as ".bad".
     void LoadSettings(const DataLocation& file);
     // Writes the settings to a real file path with every listener's keys. The file is
     // written whole to a temporary file first and then renamed over the old one, so a
     // failure never leaves a truncated file; an unwritable path is logged, nothing changes.
     void SaveSettings(const std::string& path);
+    // For listeners reading their keys in OnLoadSettings: `value` becomes the key's number
+    // when its text is wholly a number within [low, high]; a missing key leaves `value`; any
+    // other text (NaN included) sets `fallback`, with one warning naming the file and key.
+    void SettingNumber(const FileObjectSubNode& settings, const char* key, float& value, float fallback,
+                       float low, float high) const;
+    // One sentence naming the settings file and its folder (the last saved, else the last
+    // loaded), for start-up errors a setting may cause; empty before any settings were read.
+    std::string SettingsFileNote() const;
 
     Talvek::Window* Window() const { return window_; }
     Talvek::GameFactory* GameFactory() const { return factory_; }
@@ -166,6 +177,10 @@ private:
     Vector2 size_{0.0f, 0.0f};
     bool fullscreen_ = false;
     bool vsync_ = false;
+    std::string settingsName_;       // the file being or last loaded, as warnings name it
+    std::string settingsSavedPath_;  // the file last saved
+    std::string unparsedSettings_;   // the text of a file that did not parse, kept at the next save
+    bool settingsUnparsed_ = false;
     uint64_t mainLastCounter_ = 0;
     uint64_t updateLastCounter_ = 0;
     std::atomic<float> timeMultiplier_{1.0f};

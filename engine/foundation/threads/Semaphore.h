@@ -36,6 +36,9 @@ public:
     // The count at this instant (for diagnostics; another thread may change it at once).
     uint32_t Count() const { return count_.load(std::memory_order_relaxed); }
     uint32_t Maximum() const { return maximum_; }
+    // The native handle. This platform's semaphore is the object itself (an atomic count
+    // with its waiters), so the handle is the semaphore's own address.
+    Semaphore* GetHandle() { return this; }
 
 private:
     static constexpr int SPIN_COUNT = 256;
@@ -63,7 +66,7 @@ private:
 // A set of semaphores waited on together. Not locked: one thread owns the list.
 class SemaphoreList {
 public:
-    void AddSemaphore(Semaphore* semaphore) { semaphores_.push_back(semaphore); }
+    void AddSemaphore(Semaphore* semaphore) { semaphores_.push_back(semaphore->GetHandle()); }
     // Waits without time-out until every semaphore of the list could be taken, taking one
     // count of each.
     void WaitAllSemaphore();

@@ -173,13 +173,22 @@ public:
     unsigned MRTGroupSize() const { return system_->mrtGroupSize_[i_()]; }
     void MRTGroupSize(unsigned size) { system_->mrtGroupSize_[i_()] = size; }
     const std::vector<std::vector<RenderTarget*>>& RenderTargets() const { return system_->renderTargets_[i_()]; }
+    // The column only (the Camera keeps the groups it was given when it was made); the
+    // targets the column holds when the component goes are destroyed with it.
+    void RenderTargets(const std::vector<std::vector<RenderTarget*>>& groups) { system_->renderTargets_[i_()] = groups; }
     const std::vector<FixedString>& TargetName() const { return system_->targetName_[i_()]; }
     void TargetName(const std::vector<FixedString>& names) { system_->targetName_[i_()] = names; }
     const std::vector<FixedString>& TargetFormat() const { return system_->targetFormat_[i_()]; }
     void TargetFormat(const std::vector<FixedString>& formats) { system_->targetFormat_[i_()] = formats; }
+    // "Target_Index": stored and saved, not used by the engine.
+    const std::vector<uint32_t>& TargetIndex() const { return system_->targetIndex_[i_()]; }
+    void TargetIndex(const std::vector<uint32_t>& indices) { system_->targetIndex_[i_()] = indices; }
     const std::vector<FixedString>& CompositorName() const { return system_->compositorName_[i_()]; }
     void CompositorName(const std::vector<FixedString>& names) { system_->compositorName_[i_()] = names; }
     CompositorChain* Compositors() const { return system_->compositors_[i_()]; }
+    // The column only; the chain the column holds when the component goes is freed with it,
+    // so a caller that replaces a chain frees the old one.
+    void Compositors(CompositorChain* chain) { system_->compositors_[i_()] = chain; }
     const Vector2& ViewportSize() const { return system_->viewportSize_[i_()]; }
     void ViewportSize(const Vector2& size) { system_->viewportSize_[i_()] = size; }
 

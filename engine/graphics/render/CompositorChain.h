@@ -3,6 +3,11 @@
 // the nearest pass in effect before it, and the output of the last pass in effect is what
 // the frame shows for the camera. A pass is in effect when it is enabled and has an output
 // (a placeholder slot has none). The chain owns its passes (RemoveCompositor hands one back).
+// A disabled pass does not render and its output is not read: the passes after it read
+// past it, and disabling the last pass in effect removes its effect from the frame (the
+// camera then shows the output of the pass in effect before it, or the chain input). Keep
+// it so: rendering a disabled pass, or still showing a disabled last pass's output, would
+// make disabling a pass cost time or change nothing on the screen.
 //
 // Every chain draws through one shared full-screen quad, made by the first Init and freed
 // by the last Deinit. Passes are made by name from the process-wide factory table, which

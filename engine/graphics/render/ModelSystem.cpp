@@ -44,6 +44,7 @@ bool ModelSystem::Init() {
     RegisterColumn<&defaultVisible_>(visible_);
     RegisterColumn<nullptr>(renderers_);
     RegisterColumn<nullptr>(drawCallback_);
+    RegisterColumn<nullptr>(controllerSerial_);
     return PostInit();
 }
 
@@ -71,6 +72,7 @@ void ModelSystem::PrepareComponent(unsigned* component) {
 
 void ModelSystem::setModel_(unsigned index, const ModelHandleType& model) {
     graphicsModel_[index] = model;
+    controllerReplaced_(index);
     Model* loaded = model.Get();
     if (loaded == nullptr) {
         return;
@@ -95,6 +97,7 @@ void ModelSystem::DeinitComponent(unsigned* component) {
     const unsigned i = *component;
     delete controller_[i];
     controller_[i] = nullptr;
+    controllerReplaced_(i);
 }
 
 void ModelSystem::UpdateModel(float dt) {

@@ -64,6 +64,8 @@ private:
     void reload_(void* record);
     void queueReload_(unsigned* component);
     void setModel_(unsigned index, const ModelHandleType& model);
+    // Marks the row's controller as replaced (deleted, made anew or set from outside).
+    void controllerReplaced_(unsigned index) { controllerSerial_[index] = ++controllerSerials_; }
 
     std::vector<ModelHandleType> graphicsModel_;
     std::vector<FixedString> modelPath_;
@@ -73,6 +75,8 @@ private:
     std::vector<uint32_t> visible_;
     std::vector<std::vector<Model::MeshRenderer*>> renderers_;
     std::vector<DrawCallback> drawCallback_;
+    std::vector<uint32_t> controllerSerial_;
+    uint32_t controllerSerials_ = 0;   // the last serial handed out
 
     static const bool attributesRegistered_;
 };
@@ -96,7 +100,14 @@ public:
     // no file keeps the model shown.
     void ModelPath(const FixedString& path);
     AnimationController* Controller() const { return system_->controller_[i_()]; }
-    void Controller(AnimationController* controller) { system_->controller_[i_()] = controller; }
+    void Controller(AnimationController* controller) {
+        system_->controller_[i_()] = controller;
+        system_->controllerReplaced_(i_());
+    }
+    // Changes whenever the controller is replaced (a reload deletes the old one), and differs
+    // between components of the system: holders of the controller or its clips compare it
+    // with the value they saw and rebind on a change. 0 before the first controller.
+    uint32_t ControllerSerial() const { return system_->controllerSerial_[i_()]; }
     TransformHandle Transform() const { return system_->transform_[i_()]; }
     void Transform(const TransformHandle& transform) { system_->transform_[i_()] = transform; }
     uint8_t RenderLayer() const { return system_->renderLayer_[i_()]; }

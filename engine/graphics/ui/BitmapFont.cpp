@@ -37,7 +37,8 @@ bool BitmapFont::InitFile(const DataLocation& location) {
 }
 
 // Every count is checked before the first offset is fixed, so a refused file leaves
-// nothing half done; the three tables are sized by their counts when they are fixed.
+// nothing half done; the three tables are sized by their counts when they are fixed (the
+// glyph table by the 256 character codes, whatever the header's unread word holds).
 bool BitmapFont::fixup_() {
     auto* header = image_.Record<BitmapFontHeader>(0, 1, "font header");
     if (header == nullptr) {
@@ -45,16 +46,14 @@ bool BitmapFont::fixup_() {
     }
     if (!image_.CheckCount(header->offsetCount, BitmapFontHeader::FIXED_OFFSETS, MAX_OFFSETS, "offset count") ||
         !image_.CheckCount(header->pageCount, MAX_PAGES, "page count") ||
-        !image_.CheckCount(header->glyphCount, MAX_GLYPHS, "glyph count") ||
         !image_.CheckCount(header->colourCount, MAX_COLOURS, "colour-code count")) {
         return false;
     }
     const uint32_t pages = header->pageCount;
-    const uint32_t glyphs = header->glyphCount;
     const uint32_t colours = header->colourCount;
     const uint32_t extra = header->offsetCount - BitmapFontHeader::FIXED_OFFSETS;
     if (!BakeHelper::PointerFixup(image_, &header->pages, 1, pages) ||
-        !BakeHelper::PointerFixup(image_, &header->glyphs, 1, glyphs) ||
+        !BakeHelper::PointerFixup(image_, &header->glyphs, 1, GLYPH_COUNT) ||
         !BakeHelper::PointerFixup(image_, &header->colours, 1, colours) ||
         !BakeHelper::PointerFixup(image_, static_cast<void*>(image_.Data() + sizeof(BitmapFontHeader)), extra)) {
         return false;

@@ -3,10 +3,11 @@
 // switch with "^" and one character. The file is read whole, checked and fixed up in place;
 // glyphs and page names are read from that image.
 //
-// The file, little-endian: line height, page count P, glyph count G, colour-code count C and
-// offset count N (at least 3), then N offset words from byte 20: the page-name table (P names
-// of 128 bytes), the glyph table (G records of ten floats, indexed by character code) and
-// the colour-code table (C records of 16 bytes); further offsets are fixed up and unused.
+// The file, little-endian: line height, page count P, a word the engine does not read (the
+// font baker writes 256 there; other writers may write 0), colour-code count C and offset
+// count N (at least 3), then N offset words from byte 20: the page-name table (P names of 128
+// bytes), the glyph table (always 256 records of ten floats, one per character code) and the
+// colour-code table (C records of 16 bytes); further offsets are fixed up and unused.
 //
 // Threads: InitFile may run on any thread (no GPU work); the GPU set-up and Deinit run on the
 // main thread. Once loaded the font is only read, so texts on any thread may lay out with it.
@@ -57,7 +58,7 @@ struct BitmapFontHeader {
 
     uint32_t lineHeight;
     uint32_t pageCount;
-    uint32_t glyphCount;
+    uint32_t unread;             // not read: the glyph table always has GLYPH_COUNT records
     uint32_t colourCount;
     uint32_t offsetCount;        // offset words from here on, at least FIXED_OFFSETS
     BakedPtr<BitmapPageName> pages;
@@ -71,8 +72,8 @@ static_assert(sizeof(BitmapFontHeader) == 32);
 
 class BitmapFont {
 public:
-    // Largest counts a font may give: one glyph per byte value, and sensible table sizes.
-    static constexpr uint32_t MAX_GLYPHS = 256;
+    // One glyph record per byte value; the largest other counts a font may give.
+    static constexpr uint32_t GLYPH_COUNT = 256;
     static constexpr uint32_t MAX_PAGES = 256;
     static constexpr uint32_t MAX_COLOURS = 256;
     static constexpr uint32_t MAX_OFFSETS = 1024;
@@ -109,13 +110,10 @@ public:
     bool Loaded() const { return header_ != nullptr; }
     unsigned LineHeight() const { return header_ != nullptr ? header_->lineHeight : 0; }
     unsigned PageCount() const { return header_ != nullptr ? header_->pageCount : 0; }
-    unsigned GlyphCount() const { return header_ != nullptr ? header_->glyphCount : 0; }
     // The material path of page p (p below PageCount), cut at its NUL or 128 bytes.
     std::string PageName(unsigned page) const;
-    // The metrics of a character code, or null when the code lies beyond the glyph table.
-    const BitmapGlyph* Glyph(unsigned char code) const {
-        return header_ != nullptr && code < header_->glyphCount ? &glyphs_[code] : nullptr;
-    }
+    // The metrics of a character code, or null before a font has loaded.
+    const BitmapGlyph* Glyph(unsigned char code) const { return glyphs_ != nullptr ? &glyphs_[code] : nullptr; }
     // The colour of a code character, or null when the font has no such code.
     const Color* ColourCode(char code) const;
 

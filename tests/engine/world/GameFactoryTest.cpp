@@ -6,6 +6,7 @@
 #include "engine/world/EntitySystem.h"
 #include "engine/world/GameFactory.h"
 #include "engine/world/World.h"
+#include "tests/engine/graphics/render/RenderFixture.h"
 
 namespace Talvek {
 namespace {
@@ -51,6 +52,17 @@ TEST(GameFactoryTest, ARegistrationGrowsTheCreateTableAndFillsOnlyItsEntry) {
     EXPECT_EQ(EntitySystem::Create(5000), nullptr);
     // The engine's own systems registered while the library loaded.
     EXPECT_NE(table[ComponentTypeId::Transform], nullptr);
+}
+
+using GameFactoryCacheTest = Test::RenderFixture;
+
+TEST_F(GameFactoryCacheTest, TextureAndShaderCachesAreTheOnesTheMaterialCacheLoadsWith) {
+    GameFactory factory;
+    EXPECT_EQ(factory.TextureCache(), nullptr);
+    EXPECT_EQ(factory.ShaderCache(), nullptr);
+    factory.RegisterGraphicsSystems(&graphics_, nullptr, materials_.get(), models_.get());
+    EXPECT_EQ(factory.TextureCache(), textures_.get());
+    EXPECT_EQ(factory.ShaderCache(), shaders_.get());
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "engine/world/ConceptData.h"
 #include "engine/world/World.h"
 #include "tests/engine/world/WorldImageFixture.h"
+#include "tests/support/Mutator.h"
 #include "tests/support/TestPaths.h"
 
 namespace Talvek {
@@ -46,45 +47,6 @@ std::vector<std::string> bakedSeeds(const std::string& folder, const std::string
     return seeds;
 }
 
-// The classic linear congruential steps, so every run mutates alike.
-class Mutator {
-public:
-    explicit Mutator(uint32_t seed) : state_(seed) {}
-
-    std::string Mutate(const std::string& seed) {
-        std::string bytes = seed;
-        const unsigned edits = 1 + next_() % 4;
-        for (unsigned e = 0; e < edits && !bytes.empty(); ++e) {
-            const std::size_t at = next_() % bytes.size();
-            switch (next_() % 5) {
-            case 0: bytes[at] = static_cast<char>(bytes[at] ^ (1 << (next_() % 8))); break;
-            case 1: word_(bytes, at & ~std::size_t{3}, next_() % (bytes.size() + 64)); break;
-            case 2: word_(bytes, at & ~std::size_t{3}, boundary_()); break;
-            case 3: bytes.resize(at); break;
-            default: bytes[at] = static_cast<char>(next_()); break;
-            }
-        }
-        return bytes;
-    }
-
-private:
-    uint32_t next_() {
-        state_ = state_ * 214013u + 2531011u;
-        return (state_ >> 16) & 0x7FFF;
-    }
-    uint32_t boundary_() {
-        static const uint32_t values[] = {0, 1, 2, 3, 4, 12, 16, 280, 0x7FFFFFFF, 0x80000000u, 0xFFFFFFFEu, 0xFFFFFFFFu};
-        return values[next_() % (sizeof(values) / sizeof(values[0]))];
-    }
-    static void word_(std::string& bytes, std::size_t at, uint32_t value) {
-        if (at + 4 <= bytes.size()) {
-            std::memcpy(bytes.data() + at, &value, 4);
-        }
-    }
-
-    uint32_t state_;
-};
-
 class WorldFuzzTest : public ::testing::Test {
 protected:
     void SetUp() override { testing::internal::CaptureStderr(); }   // the refusals are many
@@ -94,7 +56,7 @@ protected:
 TEST_F(WorldFuzzTest, MutatedConceptFilesAreRefusedOrUsable) {
     const std::vector<std::string> seeds = bakedSeeds("Data/Concepts", ".bin");
     ASSERT_FALSE(seeds.empty()) << "no baked concepts in " << Talvek::Test::DataDir();
-    Mutator mutator(7);
+    Talvek::Test::Mutator mutator(7);
     unsigned accepted = 0;
     for (const std::string& seed : seeds) {
         for (unsigned round = 0; round < ROUNDS; ++round) {
@@ -124,7 +86,7 @@ TEST_F(WorldFuzzTest, MutatedWorldImagesAreRefusedOrUsable) {
         Talvek::Test::buildSampleWorld(sample);
         seeds.push_back(Talvek::Test::imageOf(sample.world));
     }
-    Mutator mutator(11);
+    Talvek::Test::Mutator mutator(11);
     unsigned accepted = 0;
     for (const std::string& seed : seeds) {
         for (unsigned round = 0; round < ROUNDS; ++round) {

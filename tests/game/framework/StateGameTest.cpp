@@ -1,14 +1,24 @@
 #include <gtest/gtest.h>
 
-#include <string>
+#include <unistd.h>
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/audio/AudioManager.h"
+#include "engine/audio/Sound.h"
+#include "engine/foundation/data/BakeHelper.h"
 #include "engine/foundation/data/DataLocation.h"
-#include "engine/foundation/app/Game.h"
-#include "engine/world/ComponentTypes.h"
-#include "engine/world/GameFactory.h"
+#include "engine/foundation/os/VirtualKey.h"
 #include "engine/world/World.h"
 #include "game/framework/StateGame.h"
-#include "tests/support/TestPaths.h"
+#include "game/framework/TileMap.h"
+#include "tests/game/framework/LevelFixture.h"
+#include "tests/support/AudioMedia.h"
 
 namespace Quillmoor {
 namespace {
@@ -32,23 +42,134 @@ TEST(StateGameTest, DeveloperKeysStepThroughTheLevelListWithoutWrapping) {
     }
 }
 
-TEST(StateGameTest, TheFirstFrameLoadsTheSplashWorldAndShutdownUnloadsIt) {
-    Talvek::Game& game = Talvek::Game::Instance();
-    // As GameMain does first: the game's component types join the engine's.
-    Talvek::GameFactory::RegisterUserSystems(Talvek::GAME_SYSTEM_COUNT, Talvek::ComponentTypeNames,
-                                             Talvek::ComponentTypeNameTable);
-    ASSERT_TRUE(Talvek::DataLocation::AddLocation(Talvek::Test::DataDir()));
-    game.Size(Talvek::Vector2(320.0f, 240.0f));
-    game.Fullscreen(false);
+TEST(StateGameTest, TheTileMapIsNamedAfterThePathUpToItsFirstDot) {
+    struct Case {
+        const char* world;
+        const char* map;
+    };
+    const Case cases[] = {
+        {"Data/Worlds/Splash.wld.bin", "Maps/Splash.map"},
+        {"Data/Worlds/healthy-level-1_v02.wld.bin", "Maps/healthy-level-1_v02.map"},
+        {"Data/v1.2/Forest.wld.bin", "Maps/v1.map"},   // a dot in a folder cuts there
+        {"Forest.wld.bin", "Maps/Forest.map"},
+        {"Data/Worlds/NoExtension", "Maps/NoExtension.map"},
+        {"", "Maps/.map"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(StateGame::TileMapPath(c.world), c.map) << c.world;
+    }
+}
 
-    StateGame& state = StateGame::Instance();
-    ASSERT_EQ(game.Init(&state, nullptr), Talvek::GameListener::None);
-    game.Update();  // the seam makes the state current: the world loads
-    ASSERT_NE(state.World(), nullptr);
-    EXPECT_GT(state.World()->EntityCount(), 0u);
-    game.Update();
-    game.Shutdown();
-    EXPECT_EQ(state.World(), nullptr);
+class StateGameRunTest : public Test::LevelFixture {};
+
+TEST_F(StateGameRunTest, TheFirstFrameLoadsTheSplashWorldAndShutdownUnloadsIt) {
+    start("Data/Worlds/Splash.wld.bin");
+    ASSERT_NE(world(), nullptr);
+    EXPECT_GT(world()->EntityCount(), 0u);
+    frame();
+    Talvek::Game::Instance().Shutdown();
+    EXPECT_EQ(world(), nullptr);
+    start("Data/Worlds/Splash.wld.bin");   // and a second start loads it again
+    EXPECT_NE(world(), nullptr);
+}
+
+// Each step is one frame of key events; Ctrl counts as held only from the frame after it
+// went down, and a frame in which F1 goes down ignores the level keys.
+TEST_F(StateGameRunTest, CtrlHeldWithUpOrDownStepsTheLevelFromTheWindowsKeys) {
+    start(DEMO_LEVEL);
+    focus();
+    frame();
+    namespace VK = Talvek::VirtualKey;
+    struct Key {
+        uint8_t virtualKey;
+        bool down;
+    };
+    struct Step {
+        const char* what;
+        std::vector<Key> keys;
+        const char* level;   // worldPath_ once the frame's request is applied
+    };
+    const std::string second = StateGame::Worlds[1];
+    const Step steps[] = {
+        {"Ctrl and Up in one frame", {{VK::Control, true}, {VK::Up, true}}, DEMO_LEVEL},
+        {"release Up", {{VK::Up, false}}, DEMO_LEVEL},
+        {"Down at the first entry", {{VK::Down, true}}, DEMO_LEVEL},
+        {"release Down", {{VK::Down, false}}, DEMO_LEVEL},
+        {"F1 with Up", {{VK::F1, true}, {VK::Up, true}}, DEMO_LEVEL},
+        {"release both", {{VK::F1, false}, {VK::Up, false}}, DEMO_LEVEL},
+        {"Up with Ctrl held", {{VK::Up, true}}, second.c_str()},
+        {"release Up again", {{VK::Up, false}}, second.c_str()},
+        {"Down with Ctrl held", {{VK::Down, true}}, DEMO_LEVEL},
+        {"release Ctrl", {{VK::Down, false}, {VK::Control, false}}, DEMO_LEVEL},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        for (const Key& k : step.keys) {
+            key(k.virtualKey, k.down);
+        }
+        frame();
+        frame();
+        EXPECT_EQ(state().worldPath_, step.level);
+    }
+    // Back in the demo level after a missing one, its world is loaded again.
+    ASSERT_NE(world(), nullptr);
+    Talvek::EntityHandle floor;
+    world()->EntityByName(floor, "Floor");
+    EXPECT_TRUE(floor.Exists());
+}
+
+TEST_F(StateGameRunTest, AMissingWorldIsLoggedWithItsPathAndTheGameRunsOn) {
+    start(DEMO_LEVEL);
+    ::testing::internal::CaptureStderr();
+    changeLevel("Data/Worlds/elder-grove.wld.bin");
+    settle();
+    const std::string logged = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(logged.find("level \"Data/Worlds/elder-grove.wld.bin\": the world file did not load"), std::string::npos)
+        << logged;
+    ASSERT_NE(world(), nullptr);
+    EXPECT_EQ(world()->EntityCount(), 0u);
+}
+
+TEST_F(StateGameRunTest, AReloadStopsEverySoundAndLoadsTheLevelAgain) {
+    const std::filesystem::path sounds = std::filesystem::temp_directory_path() / ("quillmoor-state-" + std::to_string(getpid()));
+    std::filesystem::create_directories(sounds / "Sounds");
+    const std::vector<uint8_t> wav = Talvek::Test::MakeWav(Talvek::Test::Sine(3 * 44100, 1, 440.0, 44100, 0.5f), 1, 44100);
+    std::ofstream(sounds / "Sounds/Long.wav", std::ios::binary).write(reinterpret_cast<const char*>(wav.data()), wav.size());
+    addDataFolder(sounds.string());
+
+    start(DEMO_LEVEL);
+    Talvek::Sound* sound = Talvek::AudioManager::Instance().LoadSound("Sounds/Long.wav", false, 1);
+    ASSERT_NE(sound, nullptr);
+    sound->Play();
+    EXPECT_TRUE(sound->IsPlaying());
+
+    changeLevel(state().worldPath_);
+    settle();
+    EXPECT_FALSE(sound->IsPlaying());
+    ASSERT_NE(world(), nullptr);
+    EXPECT_GT(world()->EntityCount(), 0u);
+    std::filesystem::remove_all(sounds);
+}
+
+TEST_F(StateGameRunTest, ALevelLoadsItsTileMapWhenTheFileExistsAndUnloadsIt) {
+    const std::filesystem::path maps = std::filesystem::temp_directory_path() / ("quillmoor-maps-" + std::to_string(getpid()));
+    std::filesystem::create_directories(maps / "Maps");
+    TileMap& map = TileMap::Instance();
+    ASSERT_TRUE(map.Create(12, 9, 2));
+    const Talvek::BakedImage baked = map.BakedCopy("healthy-level-1_v02");
+    map.Unload();
+    std::ofstream(maps / "Maps/healthy-level-1_v02.map", std::ios::binary).write(baked.Data(), baked.Size());
+    addDataFolder(maps.string());
+
+    start(DEMO_LEVEL);
+    EXPECT_TRUE(map.Loaded());
+    EXPECT_EQ(map.Width(), 12u);
+    EXPECT_EQ(map.Depth(), 9u);
+
+    changeLevel("Data/Worlds/Splash.wld.bin");   // no Maps/Splash.map
+    settle();
+    EXPECT_FALSE(map.Loaded());
+    std::filesystem::remove_all(maps);
 }
 
 }  // namespace

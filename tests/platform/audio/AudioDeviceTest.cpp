@@ -1,7 +1,10 @@
 #include "platform/audio/AudioDevice.h"
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -369,6 +372,45 @@ TEST(AudioDeviceLifetimeTest, CallsFromSeveralThreadsAtOnce) {
     AudioDevice::SetConfig(Config::SampleVolume, 10000);
     AudioDevice::SetConfig(Config::StreamVolume, 10000);
     EXPECT_TRUE(AudioDevice::Free());
+}
+
+// Runs in a fresh copy of the test program (OpenAL reads its driver list once per process),
+// with a driver list that names no driver that can open.
+void playOnSilentOutputAndExit() {
+    setenv("ALSOFT_DRIVERS", "nosuchdriver", 1);
+    int status = 0;
+    if (!AudioDevice::Init(AudioDevice::DefaultDevice, rate, AudioDevice::Init3D, nullptr) ||
+        !AudioDevice::IsSilent()) {
+        std::fprintf(stderr, "no silent output\n");
+        std::exit(1);
+    }
+    // A tenth of a second plays and ends on the output's own clock.
+    std::vector<uint8_t> wav = MakeWav(Sine(rate / 10, 1, 440.0, rate, 0.5f), 1, rate);
+    Handle sample = AudioDevice::SampleLoad(wav.data(), wav.size(), 1, 0);
+    Handle channel = AudioDevice::SampleGetChannel(sample);
+    if (channel == 0 || !AudioDevice::ChannelPlay(channel, true) ||
+        AudioDevice::ChannelIsActive(channel) != Activity::Playing) {
+        std::fprintf(stderr, "the channel does not play\n");
+        status = 2;
+    }
+    for (int i = 0; i < 200 && AudioDevice::ChannelIsActive(channel) == Activity::Playing; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (status == 0 && AudioDevice::ChannelIsActive(channel) != Activity::Stopped) {
+        std::fprintf(stderr, "the channel never ends\n");
+        status = 3;
+    }
+    AudioDevice::Free();
+    if (AudioDevice::IsSilent()) {
+        status = 4;
+    }
+    std::fprintf(stderr, "%s\n", status == 0 ? "silent output played" : "silent output failed");
+    std::exit(status);
+}
+
+TEST(AudioDeviceLifetimeTest, WithoutAnOutputDeviceASilentOutputPlaysInRealTime) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(playOnSilentOutputAndExit(), ::testing::ExitedWithCode(0), "silent output played");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <mutex>
@@ -158,10 +159,21 @@ TEST_F(GameTest, GraphicsThatCannotStartReportsCodeTwo) {
     unsetenv("MESA_GL_VERSION_OVERRIDE");
 }
 
-TEST_F(GameTest, AudioThatCannotStartReportsCodeThree) {
-    setenv("ALSOFT_DRIVERS", "no-such-driver", 1);
-    expectStartFailsWith(game_, log_, GameListener::AudioError);
-    setenv("ALSOFT_DRIVERS", "null", 1);
+// Without a sound device the game starts on the silent output and says so once. The start
+// runs in a fresh copy of the test program: OpenAL reads its driver list once per process.
+TEST_F(GameTest, NoAudioDeviceStartsSilentlyWithOneLogLine) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            setenv("ALSOFT_DRIVERS", "no-such-driver", 1);
+            RecordingState state(log_, 1);
+            game_.Start(&state);
+            const std::vector<std::string> events = log_.Events();
+            const bool started = events.size() > 2 && events[1] == "result 0" && state.updates_.load() >= 1;
+            std::fprintf(stderr, "%s\n", started ? "started" : "did not start");
+            std::exit(started ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "no audio device; sound is off\n(.|\n)*started");
 }
 
 TEST_F(GameTest, MissingInputDeviceReportsCodeFour) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/foundation/core/Log.h"
+#include "fuzz/AnimTreeFuzzBody.h"
 #include "fuzz/DataFuzzBodies.h"
 #include "fuzz/ResourceFuzzBodies.h"
 #include "tests/support/TestPaths.h"
@@ -44,6 +45,7 @@ TEST(FuzzRegressionTest, KeptInputsRunCleanThroughEveryReaderAndTheFixup) {
     replay("ShaderProgram", &Fuzz::FuzzShaderProgram);
     replay("Material", &Fuzz::FuzzMaterial);
     replay("Model", &Fuzz::FuzzModel);
+    replay("AnimTree", &Fuzz::FuzzAnimTree);
 }
 
 }  // namespace

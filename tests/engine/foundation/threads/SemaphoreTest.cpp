@@ -89,6 +89,7 @@ TEST(SemaphoreTest, EveryCountWakesAWaiter) {
 
 TEST(SemaphoreTest, WaitAllTakesOneCountOfEach) {
     Semaphore a(1, 1), b(0, 1);
+    EXPECT_EQ(a.GetHandle(), &a);   // the list waits on the handles, which are the semaphores
     SemaphoreList list;
     list.AddSemaphore(&a);
     list.AddSemaphore(&b);

@@ -139,5 +139,40 @@ TEST_F(CameraSystemTest, ChainsAreBuiltByNameAndUnknownNamesLeftOut) {
     CompositorChain::CompositorTable().erase("CountingPass");
 }
 
+// "Target_Index" is only carried; a chain or targets taken out of their columns are the
+// taker's, and the component's teardown leaves them alone.
+TEST_F(CameraSystemTest, TargetIndexIsCarriedAndTakenOutPartsAreNotFreedWithTheComponent) {
+    CompositorChain::CompositorTable()["CountingPass"] = [](GraphicsSystem* g) -> CompositorBase* {
+        return new CountingPass(g);
+    };
+    ComponentRecord record(CameraSystem::Id);
+    record.SetArray("Target_Name", texts({"colour"}))
+        .SetArray("Target_Format", texts({"RGBA"}))
+        .SetArray("Target_Index", std::vector<unsigned>{7, 3})
+        .SetArray("Compositor_Name", texts({"CountingPass"}));
+    CameraHandle handle = camera("Parts", record);
+    EXPECT_EQ(handle.TargetIndex(), (std::vector<uint32_t>{7, 3}));
+    handle.TargetIndex({1});
+    EXPECT_EQ(handle.TargetIndex(), std::vector<uint32_t>{1});
+
+    CompositorChain* chain = handle.Compositors();
+    std::vector<std::vector<RenderTarget*>> targets = handle.RenderTargets();
+    ASSERT_NE(chain, nullptr);
+    ASSERT_EQ(targets.size(), 1u);
+    handle.Compositors(nullptr);
+    handle.RenderTargets({});
+    handle.CompositorName(texts({"Other"}));
+    EXPECT_EQ(handle.CompositorName(), texts({"Other"}));
+    EntityHandle entity = handle.ParentEntity();
+    world_.DestroyEntity(entity);
+    world_.ProcessQueues();
+
+    chain->Deinit();   // still ours: the sanitizer build would catch a second free
+    delete chain;
+    targets[0][0]->Deinit();
+    graphics_.DestroyRenderTarget(targets[0][0]);
+    CompositorChain::CompositorTable().erase("CountingPass");
+}
+
 }  // namespace
 }  // namespace Talvek

@@ -10,6 +10,7 @@
 #include "engine/graphics/ui/BitmapTextSystem.h"
 #include "engine/graphics/ui/SpriteSystem.h"
 #include "engine/world/TransformSystem.h"
+#include "tests/engine/graphics/ui/FontFixture.h"
 #include "tests/engine/graphics/ui/UIRenderFixture.h"
 
 namespace Talvek {
@@ -180,6 +181,31 @@ TEST_F(BitmapTextSystemTest, TextAndSpriteOnTheUICameraLandWhereTheirLayoutSays)
     EXPECT_TRUE(Near(Pixel(Width / 2 + 16, Height / 2 + 12), (Rgba{255, 127, 0, 255})));
     EXPECT_TRUE(Near(Pixel(Width / 2 + 16, Height / 2 + 20), (Rgba{0, 0, 0, 255})));
     EXPECT_TRUE(Near(Pixel(Width / 2 + 26, Height / 2 + 12), (Rgba{0, 0, 0, 255})));
+}
+
+// Writers other than our baker may leave the header word the engine does not read at 0.
+TEST_F(BitmapTextSystemTest, AFontWithZeroInItsUnreadHeaderWordDrawsItsText) {
+    const DataLocation baked("Fonts/System.sft");
+    ASSERT_FALSE(baked.Invalid());
+    std::vector<char> bytes(baked.Memory(), baked.Memory() + baked.Size());
+    std::memset(bytes.data() + 8, 0, 4);
+    BitmapFont font(&graphics_, materials_.get());
+    ASSERT_TRUE(font.InitImmediate(Talvek::Test::FontLocation(bytes, "Fonts/Zero.sft")));
+    BitmapText text(&font);
+    text.Text("WW");
+    ASSERT_EQ(text.Vertices().size(), 8u);
+    text.Draw(&queue_, Matrix::Identity, 4, queue_.UICamera());
+    sync_.Synchronize();
+    queue_.Draw();
+
+    unsigned lit = 0;
+    for (int y = 0; y < Height; ++y) {
+        for (int x = 0; x < Width; ++x) {
+            lit += Pixel(unsigned(x), unsigned(y)).g >= 64 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(lit, 20u);   // two W's of a 16-pixel face
+    font.Deinit();
 }
 
 }  // namespace

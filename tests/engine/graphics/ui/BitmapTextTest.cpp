@@ -81,8 +81,8 @@ TEST_F(BitmapTextTest, LaysOutCharactersWithColourCodesLinesAlignmentAndOpacity)
         {"half opacity on white", "A", {0, 0}, 0.5f, {{1, -2, 127, 127, 127, 127}}},
         {"codes back to back: the last wins, later codes still apply", "^r^gA^rB", {0, 0}, 1,
          {{1, -2, 0, F, 0, F}, {12, -2, F, 0, 0, F}}},
-        {"bytes beyond the glyph table neither draw nor advance", "A\xC8" "B", {0, 0}, 1,
-         {{1, -2, F, F, F, F}, {12, -2, F, F, F, F}}},
+        {"a byte above 127 has its own record, here an empty one", "A\xC8" "B", {0, 0}, 1,
+         {{1, -2, F, F, F, F}, {10, 0, F, F, F, F}, {12, -2, F, F, F, F}}},
         {"empty text", "", {0, 0}, 1, {}},
     };
     for (const Case& c : cases) {
@@ -143,7 +143,8 @@ TEST(BitmapFontTest, ReadsMetricsPagesAndColourCodesALaterCodeWinning) {
     EXPECT_EQ(font.PageName(1), std::string(127, 'p'));
     ASSERT_NE(font.Glyph('B'), nullptr);
     EXPECT_FLOAT_EQ(font.Glyph('B')->advance, 12);
-    EXPECT_EQ(font.Glyph(200), nullptr);
+    ASSERT_NE(font.Glyph(255), nullptr);   // every byte value has its record
+    EXPECT_FLOAT_EQ(font.Glyph(255)->advance, 0);
     ASSERT_NE(font.ColourCode('r'), nullptr);
     EXPECT_FLOAT_EQ(font.ColourCode('r')->b, 1);
     EXPECT_FLOAT_EQ(font.ColourCode('r')->r, 0);
@@ -153,6 +154,22 @@ TEST(BitmapFontTest, ReadsMetricsPagesAndColourCodesALaterCodeWinning) {
 }
 
 void put32(std::vector<char>& bytes, size_t at, uint32_t value) { std::memcpy(bytes.data() + at, &value, 4); }
+
+// The header word at byte 8 is not read: whatever it holds, the glyph table has 256 records.
+TEST(BitmapFontTest, TheUnreadHeaderWordNeitherSizesNorLimitsTheGlyphTable) {
+    for (uint32_t word : {0u, 7u, 256u, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(word);
+        FontSpec desc = layoutFont();
+        desc.unreadWord = word;
+        desc.glyphs.push_back({0xF0, MakeGlyph(3, 3, 0, 0, 9)});
+        BitmapFont font(nullptr, nullptr);
+        ASSERT_TRUE(font.InitFile(FontLocation(MakeFontImage(desc))));
+        ASSERT_NE(font.Glyph(0xF0), nullptr);
+        EXPECT_FLOAT_EQ(font.Glyph(0xF0)->advance, 9);
+        ASSERT_NE(font.ColourCode('g'), nullptr);   // the table after the glyphs is where it was
+        EXPECT_FLOAT_EQ(font.ColourCode('g')->g, 1);
+    }
+}
 
 TEST(BitmapFontTest, RefusesMalformedFilesBeforeUsingThem) {
     const std::vector<char> good = MakeFontImage(layoutFont());
@@ -165,7 +182,6 @@ TEST(BitmapFontTest, RefusesMalformedFilesBeforeUsingThem) {
         {"fewer than three offsets", [](std::vector<char>& b) { put32(b, 16, 2); }},
         {"offset words past the end", [](std::vector<char>& b) { put32(b, 16, 1000); }},
         {"glyph table cut short", [](std::vector<char>& b) { b.resize(b.size() - 40); }},
-        {"more glyphs than byte values", [](std::vector<char>& b) { put32(b, 8, 257); }},
         {"page table past the end", [](std::vector<char>& b) { put32(b, 20, static_cast<uint32_t>(b.size())); }},
         {"misaligned glyph table", [](std::vector<char>& b) { put32(b, 24, 33); }},
         {"huge colour count", [](std::vector<char>& b) { put32(b, 12, 0x10000000); }},
@@ -177,8 +193,13 @@ TEST(BitmapFontTest, RefusesMalformedFilesBeforeUsingThem) {
         c.damage(bytes);
         BitmapFont font(nullptr, nullptr);
         DataLocation location = bytes.empty() ? DataLocation() : FontLocation(bytes);
+        testing::internal::CaptureStderr();
         EXPECT_FALSE(font.InitFile(location));
+        const std::string logged = testing::internal::GetCapturedStderr();
         EXPECT_FALSE(font.Loaded());
+        if (!bytes.empty()) {   // the file and its fault are named
+            EXPECT_NE(logged.find("Fonts/Test.sft"), std::string::npos) << logged;
+        }
         EXPECT_EQ(font.Glyph('A'), nullptr);
         BitmapText text(&font);
         text.Text("A");   // a text on a font that did not load lays out nothing

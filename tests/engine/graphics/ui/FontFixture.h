@@ -1,5 +1,5 @@
 // Builds ".sft" font images in memory for the font, text and text-system tests: a line
-// height, page names, a glyph table of any length and colour codes, laid out as the font
+// height, page names, the 256-record glyph table and colour codes, laid out as the font
 // baker writes them (header, offset words, pages, glyphs, colours).
 #pragma once
 
@@ -17,7 +17,7 @@ namespace Talvek::Test {
 struct FontSpec {
     uint32_t lineHeight = 16;
     std::vector<std::string> pages{"Materials/TestFont.mat.bin"};
-    uint32_t glyphCount = 128;
+    uint32_t unreadWord = BitmapFont::GLYPH_COUNT;   // what the baker writes; the engine ignores it
     std::vector<std::pair<unsigned char, BitmapGlyph>> glyphs;   // the rest stay zero
     std::vector<std::pair<char, Color>> colours;
     uint32_t extraOffsets = 0;
@@ -33,9 +33,9 @@ inline std::vector<char> MakeFontImage(const FontSpec& desc) {
     const uint32_t offsetCount = 3 + desc.extraOffsets;
     const uint32_t pagesAt = 20 + 4 * offsetCount;
     const uint32_t glyphsAt = pagesAt + 128 * static_cast<uint32_t>(desc.pages.size());
-    const uint32_t coloursAt = glyphsAt + 40 * desc.glyphCount;
+    const uint32_t coloursAt = glyphsAt + 40 * BitmapFont::GLYPH_COUNT;
     std::vector<char> bytes(coloursAt + 16 * desc.colours.size(), 0);
-    const uint32_t header[8] = {desc.lineHeight, static_cast<uint32_t>(desc.pages.size()), desc.glyphCount,
+    const uint32_t header[8] = {desc.lineHeight, static_cast<uint32_t>(desc.pages.size()), desc.unreadWord,
                                 static_cast<uint32_t>(desc.colours.size()), offsetCount, pagesAt, glyphsAt,
                                 coloursAt};
     std::memcpy(bytes.data(), header, sizeof(header));
@@ -46,9 +46,7 @@ inline std::vector<char> MakeFontImage(const FontSpec& desc) {
         std::memcpy(bytes.data() + pagesAt + 128 * p, desc.pages[p].data(), std::min<size_t>(desc.pages[p].size(), 127));
     }
     for (const auto& [code, glyph] : desc.glyphs) {
-        if (code < desc.glyphCount) {
-            std::memcpy(bytes.data() + glyphsAt + 40 * code, &glyph, sizeof(glyph));
-        }
+        std::memcpy(bytes.data() + glyphsAt + 40 * code, &glyph, sizeof(glyph));
     }
     for (size_t c = 0; c < desc.colours.size(); ++c) {
         BitmapColourCode code{desc.colours[c].first, {}, desc.colours[c].second.r, desc.colours[c].second.g,

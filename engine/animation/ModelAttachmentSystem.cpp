@@ -1,0 +1,189 @@
+#include "engine/animation/ModelAttachmentSystem.h"
+
+#include "engine/animation/AnimationController.h"
+#include "engine/foundation/math/Math.h"
+#include "engine/foundation/math/Matrix.h"
+#include "engine/foundation/math/Vector3.h"
+#include "engine/foundation/math/Vector4.h"
+#include "engine/graphics/render/ComponentLookup.h"
+#include "engine/graphics/render/ModelSystem.h"
+
+namespace Talvek {
+
+const FixedString ModelAttachmentSystem::defaultBoneName_("Unnamed Bone");
+const FixedString ModelAttachmentSystem::defaultTipHelper_("Unnamed Bone");
+const FixedString ModelAttachmentSystem::defaultForwardHelper_("Unnamed Bone");
+const unsigned ModelAttachmentSystem::defaultBoneId_ = 0;
+const unsigned ModelAttachmentSystem::defaultTipHelperId_ = 0;
+const unsigned ModelAttachmentSystem::defaultForwardHelperId_ = 0;
+AnimationController* const ModelAttachmentSystem::defaultController_ = nullptr;
+const TransformHandle ModelAttachmentSystem::defaultTransform_;
+const TransformHandle ModelAttachmentSystem::defaultParentTransform_;
+
+namespace {
+
+const SystemRegistrar attachmentRegistrar(ModelAttachmentSystem::Id, &ModelAttachmentSystem::Create);
+
+Vector3 position(const Matrix& m) { return Vector3(m[0][3], m[1][3], m[2][3]); }
+
+// The joint of the name in skeleton 0 of the model, NoBone when it has none.
+unsigned boneId(const ModelHandle& model, const FixedString& name) {
+    const Model* loaded = model.GraphicsModel().Get();
+    return loaded != nullptr ? loaded->BoneId(std::string(name.View()), 0) : ModelAttachmentSystem::NoBone;
+}
+
+}  // namespace
+
+// The attribute order fixes the packed record of concept and world files.
+const bool ModelAttachmentSystem::attributesRegistered_ = [] {
+    RegisterAttribute<ModelAttachmentSystem, FixedString, &ModelAttachmentSystem::boneName_, &defaultBoneName_>(
+        "BoneName");
+    RegisterAttribute<ModelAttachmentSystem, FixedString, &ModelAttachmentSystem::tipHelper_, &defaultTipHelper_>(
+        "TipHelper");
+    RegisterAttribute<ModelAttachmentSystem, FixedString, &ModelAttachmentSystem::forwardHelper_,
+                      &defaultForwardHelper_>("ForwardHelper");
+    return true;
+}();
+
+EntitySystem* ModelAttachmentSystem::Create() { return new ModelAttachmentSystem; }
+
+bool ModelAttachmentSystem::Init() {
+    RegisterColumn<&defaultTransform_>(transform_);
+    RegisterColumn<&defaultParentTransform_>(parentTransform_);
+    RegisterColumn<&defaultController_>(controller_);
+    RegisterColumn<&defaultBoneName_>(boneName_);
+    RegisterColumn<&defaultTipHelper_>(tipHelper_);
+    RegisterColumn<&defaultForwardHelper_>(forwardHelper_);
+    RegisterColumn<&defaultBoneId_>(boneId_);
+    RegisterColumn<&defaultTipHelperId_>(tipHelperId_);
+    RegisterColumn<&defaultForwardHelperId_>(forwardHelperId_);
+    RegisterColumn<nullptr>(controllerSerial_);
+    return PostInit();
+}
+
+// Phase 3 runs in system-id order: the model system (2) has posed the joints by now.
+bool ModelAttachmentSystem::PostInit() {
+    RegisterUpdate(3, DelegateEx<float, void>::FromMethod<ModelAttachmentSystem, &ModelAttachmentSystem::Update>(this));
+    return true;
+}
+
+void ModelAttachmentSystem::InitComponent(unsigned* component) { resolve_(*component); }
+
+void ModelAttachmentSystem::ReparentComponent(unsigned* component) { resolve_(*component); }
+
+void ModelAttachmentSystem::resolve_(unsigned i) {
+    const EntityHandle owner = ComponentEntity(i);
+    const EntityHandle parent = owner.Parent();
+    const ModelHandle model = parent.Exists() ? FindComponent<ModelSystem, ModelHandle>(parent) : ModelHandle();
+    // Seen even when resolving stops early, so that only a new controller resolves again.
+    controllerSerial_[i] = model.Exists() ? model.ControllerSerial() : 0;
+    // The controller of an earlier parent or model is gone or no longer followed.
+    controller_[i] = nullptr;
+
+    const TransformHandle transform = FindComponent<TransformSystem, TransformHandle>(owner);
+    if (transform.Exists()) {
+        transform_[i] = transform;
+    }
+    if (!transform_[i].Exists() || !parent.Exists()) {
+        return;
+    }
+    const TransformHandle parentTransform = FindComponent<TransformSystem, TransformHandle>(parent);
+    if (parentTransform.Exists()) {
+        parentTransform_[i] = parentTransform;
+    }
+    if (!model.Exists() || model.Controller() == nullptr) {
+        return;
+    }
+    controller_[i] = model.Controller();
+    boneId_[i] = boneId(model, boneName_[i]);
+    tipHelperId_[i] = boneId(model, tipHelper_[i]);
+    forwardHelperId_[i] = boneId(model, forwardHelper_[i]);
+}
+
+bool ModelAttachmentSystem::HelperFrame(Matrix& m, const Matrix& tip, const Matrix& forward) {
+    const Vector3 p = position(m);
+    Vector3 a = position(tip) - p;
+    Vector3 s = (p - position(forward)).Cross(a);
+    constexpr float least = Math::EPSILON * Math::EPSILON;
+    if (a.LengthSquared() < least || s.LengthSquared() < least) {
+        return false;
+    }
+    a.Normalize();
+    s.Normalize();
+    Vector3 u = a.Cross(s);
+    if (u.LengthSquared() < least) {
+        return false;
+    }
+    u.Normalize();
+    const Vector3 columns[3] = {s, u, a};
+    for (int c = 0; c < 3; ++c) {
+        m[0][c] = columns[c].x;
+        m[1][c] = columns[c].y;
+        m[2][c] = columns[c].z;
+    }
+    m[3][0] = m[3][1] = m[3][2] = 0.0f;
+    m[3][3] = 1.0f;
+    return true;
+}
+
+void ModelAttachmentSystem::Update(float) {
+    for (auto it = ActiveComponentIterator(); it.Valid(); ++it) {
+        const unsigned i = *it;
+        const EntityHandle parent = ComponentEntity(i).Parent();
+        const ModelHandle model = parent.Exists() ? FindComponent<ModelSystem, ModelHandle>(parent) : ModelHandle();
+        if ((model.Exists() ? model.ControllerSerial() : 0) != controllerSerial_[i]) {
+            resolve_(i);
+        }
+        AnimationController* controller = controller_[i];
+        const unsigned bone = boneId_[i];
+        if (bone == NoBone || controller == nullptr || !transform_[i].Exists()) {
+            continue;
+        }
+        const std::vector<Matrix>& joints = controller->JointMatrices(0);
+        if (bone >= joints.size()) {
+            continue;   // an id set through the handle beyond the skeleton
+        }
+        Matrix m = joints[bone];
+        const unsigned tip = tipHelperId_[i];
+        const unsigned forward = forwardHelperId_[i];
+        if (tip < joints.size() && forward < joints.size()) {
+            // A degenerate frame keeps the joint's own rotation.
+            (void)HelperFrame(m, joints[tip], joints[forward]);
+        }
+        Vector3 translation, scale;
+        Vector4 rotation;
+        m.Decompose(translation, rotation, scale);
+        TransformHandle transform = transform_[i];
+        transform.Position(translation);
+        transform.Rotation(Vector4::QuaternionToEuler(rotation));
+    }
+}
+
+void ModelAttachmentHandle::UpdateBoneId(unsigned index, IdColumn idColumn, const std::string& name) {
+    const EntityHandle parent = system_->ComponentEntity(index).Parent();
+    if (!parent.Exists()) {
+        return;
+    }
+    const ModelHandle model = FindComponent<ModelSystem, ModelHandle>(parent);
+    if (!model.Exists() || model.GraphicsModel().Get() == nullptr) {
+        return;
+    }
+    (system_->*idColumn)[index] = boneId(model, FixedString(name));
+}
+
+void ModelAttachmentHandle::BoneName(const FixedString& name) {
+    system_->boneName_[i_()] = name;
+    UpdateBoneId(i_(), &ModelAttachmentSystem::boneId_, name.Str());
+}
+
+void ModelAttachmentHandle::TipHelper(const FixedString& name) {
+    system_->tipHelper_[i_()] = name;
+    UpdateBoneId(i_(), &ModelAttachmentSystem::tipHelperId_, name.Str());
+}
+
+void ModelAttachmentHandle::ForwardHelper(const FixedString& name) {
+    system_->forwardHelper_[i_()] = name;
+    UpdateBoneId(i_(), &ModelAttachmentSystem::forwardHelperId_, name.Str());
+}
+
+}  // namespace Talvek

@@ -1,0 +1,128 @@
+// The entity system of model-attachment components (type 3). A component makes its entity
+// follow one joint of the animated model of its parent entity: in phase 3, after the model
+// update has posed the joints, the joint's model-space matrix (skeleton 0) becomes the
+// entity's local position and rotation, so a torch or a staff held by a character moves with
+// its hand. When both helper joints resolve, the rotation is rebuilt from joint positions:
+// forward towards the tip helper, the roll fixed by the forward helper.
+// Joint ids are resolved from the names at init, by the handle's name setters, on a reparent
+// and whenever the parent's controller is replaced (a model reload deletes it).
+// Threads: the update thread (phase 3, handles); the hooks where the world runs them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/world/ComponentTypes.h"
+#include "engine/world/EntitySystem.h"
+#include "engine/world/TransformSystem.h"
+
+namespace Talvek {
+
+class AnimationController;
+class Matrix;
+
+class ModelAttachmentSystem : public EntitySystem {
+public:
+    static constexpr unsigned Id = ComponentTypeId::ModelAttachment;
+    static constexpr unsigned NoBone = 0xFFFFFFFFu;
+
+    static const FixedString defaultBoneName_;
+    static const FixedString defaultTipHelper_;
+    static const FixedString defaultForwardHelper_;
+    static const unsigned defaultBoneId_;
+    static const unsigned defaultTipHelperId_;
+    static const unsigned defaultForwardHelperId_;
+    static AnimationController* const defaultController_;
+    static const TransformHandle defaultTransform_;
+    static const TransformHandle defaultParentTransform_;
+
+    static EntitySystem* Create();
+
+    unsigned SystemId() const override { return Id; }
+    bool Init() override;
+    bool PostInit() override;
+    // Finds the entity's and its parent's transforms and the parent model's controller, and
+    // resolves the three joint names in its skeleton 0. Stops early, leaving the component
+    // skipped, without a transform, a parent or an animated parent model.
+    void InitComponent(unsigned* component) override;
+    // Resolves everything again for the new parent.
+    void ReparentComponent(unsigned* component) override;
+
+    // Phase 3: copies each followed joint's matrix (with the helper frame when both helpers
+    // resolve) into the entity's local position and rotation; the scale is not applied.
+    // Components without a controller, or whose joint is unknown or beyond the skeleton's
+    // joints, are skipped.
+    void Update(float dt);
+
+    // The matrix M with its rotation rebuilt from the joints: columns right, up, forward and
+    // M's position, forward towards tip and the roll fixed by forward. False, with M kept,
+    // when a vector of the frame has no length.
+    static bool HelperFrame(Matrix& m, const Matrix& tip, const Matrix& forward);
+
+private:
+    friend class ModelAttachmentHandle;
+
+    void resolve_(unsigned index);
+
+    std::vector<TransformHandle> transform_;
+    std::vector<TransformHandle> parentTransform_;
+    std::vector<AnimationController*> controller_;
+    std::vector<FixedString> boneName_;
+    std::vector<FixedString> tipHelper_;
+    std::vector<FixedString> forwardHelper_;
+    std::vector<unsigned> boneId_;
+    std::vector<unsigned> tipHelperId_;
+    std::vector<unsigned> forwardHelperId_;
+    std::vector<uint32_t> controllerSerial_;   // the parent model's, when last resolved
+
+    static const bool attributesRegistered_;
+};
+
+// A model-attachment component: the system and the component's stable index pointer.
+class ModelAttachmentHandle {
+public:
+    using IdColumn = std::vector<unsigned> ModelAttachmentSystem::*;
+
+    ModelAttachmentHandle() = default;
+    ModelAttachmentHandle(ModelAttachmentSystem* system, unsigned* component)
+        : system_(system), component_(component) {}
+
+    bool Exists() const { return system_ != nullptr; }
+    unsigned* Component() const { return component_; }
+    // The entity that owns this component.
+    EntityHandle ParentEntity() const { return system_->ComponentEntity(*component_); }
+
+    const TransformHandle& Transform() const { return system_->transform_[i_()]; }
+    void Transform(const TransformHandle& transform) { system_->transform_[i_()] = transform; }
+    const TransformHandle& ParentTransform() const { return system_->parentTransform_[i_()]; }
+    void ParentTransform(const TransformHandle& transform) { system_->parentTransform_[i_()] = transform; }
+    AnimationController* const& Controller() const { return system_->controller_[i_()]; }
+    void Controller(AnimationController* const& controller) { system_->controller_[i_()] = controller; }
+    const unsigned& BoneId() const { return system_->boneId_[i_()]; }
+    void BoneId(const unsigned& id) { system_->boneId_[i_()] = id; }
+    const unsigned& TipHelperId() const { return system_->tipHelperId_[i_()]; }
+    void TipHelperId(const unsigned& id) { system_->tipHelperId_[i_()] = id; }
+    const unsigned& ForwardHelperId() const { return system_->forwardHelperId_[i_()]; }
+    void ForwardHelperId(const unsigned& id) { system_->forwardHelperId_[i_()] = id; }
+
+    // The names; each setter stores the name and resolves its id at once.
+    const FixedString& BoneName() const { return system_->boneName_[i_()]; }
+    void BoneName(const FixedString& name);
+    const FixedString& TipHelper() const { return system_->tipHelper_[i_()]; }
+    void TipHelper(const FixedString& name);
+    const FixedString& ForwardHelper() const { return system_->forwardHelper_[i_()]; }
+    void ForwardHelper(const FixedString& name);
+
+    // Stores the joint's id in skeleton 0 of the parent's model (NoBone for an unknown name)
+    // in the row of the id column; without a parent or a loaded parent model the row stays.
+    void UpdateBoneId(unsigned index, IdColumn idColumn, const std::string& name);
+
+private:
+    unsigned i_() const { return *component_; }
+
+    ModelAttachmentSystem* system_ = nullptr;
+    unsigned* component_ = nullptr;
+};
+
+}  // namespace Talvek

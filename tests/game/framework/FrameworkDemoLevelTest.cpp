@@ -1,0 +1,79 @@
+// The demo level end to end through StateGame: it loads with its entities, its camera shows the
+// floor, the walls and the centre marker, it steps frame after frame, and it reloads.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/foundation/app/Game.h"
+#include "engine/graphics/device/GraphicsSystem.h"
+#include "engine/graphics/render/RenderQueue.h"
+#include "engine/world/TransformSystem.h"
+#include "engine/world/World.h"
+#include "tests/game/framework/LevelFixture.h"
+
+namespace Quillmoor {
+namespace {
+
+// How many pixels of the back buffer have each dominant colour.
+struct Coverage {
+    unsigned red = 0;
+    unsigned green = 0;
+    unsigned blue = 0;
+};
+
+Coverage coverage() {
+    std::vector<uint8_t> pixels;
+    Talvek::GraphicsSystem* graphics = Talvek::Game::Instance().GraphicsSystem();
+    EXPECT_TRUE(graphics->Device_()->ReadLevel(graphics->BackBufferTarget_(), 0, pixels));
+    Coverage seen;
+    for (std::size_t i = 0; i + 3 < pixels.size(); i += 4) {
+        const int r = pixels[i], g = pixels[i + 1], b = pixels[i + 2];
+        seen.red += (r > 128 && g < 64 && b < 64) ? 1 : 0;
+        seen.green += (g > 128 && r < 64 && b < 64) ? 1 : 0;
+        seen.blue += (b > 128 && r < 64 && g < 64) ? 1 : 0;
+    }
+    return seen;
+}
+
+class FrameworkDemoLevelTest : public Test::LevelFixture {
+protected:
+    // The floor fills much of the view, framed by the walls, with the marker in the middle.
+    static void expectTheLevelInView() {
+        const unsigned screen = WIDTH * HEIGHT;
+        const Coverage seen = coverage();
+        EXPECT_GT(seen.green, screen / 4) << "the floor";
+        EXPECT_GT(seen.red, screen / 50) << "the walls";
+        EXPECT_GT(seen.blue, 0u) << "the centre marker";
+    }
+};
+
+TEST_F(FrameworkDemoLevelTest, TheLevelLoadsShowsItsFloorWallsAndMarkerStepsAndReloads) {
+    start(DEMO_LEVEL);
+    ASSERT_NE(world(), nullptr);
+    for (const char* name : {"MainCamera", "Floor", "WallSouth", "WallNorth", "WallWest", "WallEast", "Centre"}) {
+        Talvek::EntityHandle entity;
+        world()->EntityByName(entity, name);
+        EXPECT_TRUE(entity.Exists()) << name;
+    }
+    for (int i = 0; i < 10; ++i) {
+        frame();
+    }
+    EXPECT_GE(Talvek::Game::Instance().RenderQueue()->ObjectsDrawn(), 6u) << "floor, four walls, marker";
+    expectTheLevelInView();
+
+    // A reload (the same path again) unloads and loads it at the next handshake.
+    Talvek::EntityHandle floor;
+    world()->EntityByName(floor, "Floor");
+    Talvek::TransformHandle moved;
+    floor.GetTransform(moved);
+    ASSERT_TRUE(moved.Exists());
+    moved.Position(Talvek::Vector3(1000, 0, 0));
+    changeLevel(DEMO_LEVEL);
+    settle();
+    ASSERT_NE(world(), nullptr);
+    expectTheLevelInView();
+}
+
+}  // namespace
+}  // namespace Quillmoor

@@ -1,0 +1,93 @@
+// Runs the game headless (offscreen, 320 x 240, windowed) with the shared StateGame, started
+// in a given level, and steps it frame by frame; keys and focus reach it as window events on
+// the game's own window, the way the desktop delivers them.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "engine/foundation/app/Game.h"
+#include "engine/foundation/app/GameStateManager.h"
+#include "engine/foundation/data/DataLocation.h"
+#include "engine/foundation/os/Window.h"
+#include "engine/world/ComponentTypes.h"
+#include "engine/world/GameFactory.h"
+#include "engine/world/World.h"
+#include "game/framework/StateGame.h"
+#include "tests/support/TestPaths.h"
+#include "tests/support/WindowEvents.h"
+
+namespace Quillmoor::Test {
+
+class LevelFixture : public ::testing::Test {
+protected:
+    static constexpr const char* DEMO_LEVEL = "Data/Worlds/healthy-level-1_v02.wld.bin";
+    static constexpr int WIDTH = 320;
+    static constexpr int HEIGHT = 240;
+
+    // Starts the game in the level; the first frame loads it.
+    void start(const std::string& level) {
+        Talvek::Game& game = Talvek::Game::Instance();
+        // As GameMain does first: the game's component types join the engine's.
+        Talvek::GameFactory::RegisterUserSystems(Talvek::GAME_SYSTEM_COUNT, Talvek::ComponentTypeNames,
+                                                 Talvek::ComponentTypeNameTable);
+        ASSERT_TRUE(Talvek::DataLocation::AddLocation(Talvek::Test::DataDir()));
+        game.Size(Talvek::Vector2(float(WIDTH), float(HEIGHT)));
+        game.Fullscreen(false);
+        state().worldPath_ = level;
+        ASSERT_EQ(game.Init(&state(), nullptr), Talvek::GameListener::None);
+        started_ = true;
+        frame();
+    }
+
+    void TearDown() override {
+        if (started_) {
+            Talvek::Game::Instance().Shutdown();
+        }
+    }
+
+    // Adds a folder to the data search path (the Game, made first, starts the file system).
+    static void addDataFolder(const std::string& folder) {
+        Talvek::Game::Instance();
+        ASSERT_TRUE(Talvek::DataLocation::AddLocation(folder));
+    }
+
+    static StateGame& state() { return StateGame::Instance(); }
+    static Talvek::World* world() { return state().World(); }
+
+    // One frame: the window's queued events, then the handshake (where input is read and a
+    // requested level change is applied) and the draw.
+    void frame() {
+        Talvek::Window* window = Talvek::Game::Instance().Window();
+        while (!window->Update()) {
+        }
+        Talvek::Game::Instance().Update();
+    }
+    // Frames enough for a request made by the update thread to be applied and the next world
+    // to be updated and drawn.
+    void settle() {
+        for (int i = 0; i < 3; ++i) {
+            frame();
+        }
+    }
+
+    // The game's window takes the keyboard focus.
+    static void focus() { Talvek::Test::PushFocus(Talvek::Game::Instance().Window()->Handle()); }
+    // A key (a virtual-key code) goes down or up on the game's window.
+    static void key(uint8_t virtualKey, bool down) {
+        Talvek::Test::PushKey(Talvek::Game::Instance().Window()->Handle(), virtualKey, down);
+    }
+
+    // Asks for a level change, as the game's callers do.
+    static void changeLevel(const std::string& level) {
+        state().worldPath_ = level;
+        Talvek::Game::Instance().GameStateManager()->ChangeState(&state());
+    }
+
+private:
+    bool started_ = false;
+};
+
+}  // namespace Quillmoor::Test
