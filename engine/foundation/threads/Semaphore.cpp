@@ -15,6 +15,11 @@ bool Semaphore::tryTake_() {
     return false;
 }
 
+bool Semaphore::TryAcquire() {
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    return tryTake_();
+}
+
 void Semaphore::Acquire() {
     std::atomic_thread_fence(std::memory_order_seq_cst);
     // Locks are held for a few instructions: a short spin usually gets the count without

@@ -30,6 +30,8 @@ public:
 
     // Waits without time-out until the count is above zero, then takes one.
     void Acquire();
+    // Takes one count when the count is above zero, without waiting; true when it took one.
+    [[nodiscard]] bool TryAcquire();
     // Adds one to the count; at the maximum it changes nothing, silently.
     void Release();
 

@@ -1,6 +1,30 @@
 #include "engine/foundation/threads/ThreadPool.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cstddef>
+#include <thread>
+#include <utility>
+
 namespace Talvek {
+
+namespace {
+
+// How long a worker that ran out of work looks for more before it sleeps: about 50
+// microseconds, so that a job queued right after costs its producer no wake-up.
+constexpr int SearchSpins = 1024;
+// Jobs under this long each count as short: for them a wake-up costs more than it buys,
+// and a worker takes several at once.
+constexpr auto ShortJob = std::chrono::microseconds(2);
+constexpr size_t MaxRun = 32;
+
+void pause() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+}  // namespace
 
 ThreadPool::ThreadPool(uint32_t workerCount) : workerCount_(workerCount == 0 ? 1 : workerCount) {}
 
@@ -10,7 +34,10 @@ bool ThreadPool::Startup() {
     if (threads_ != nullptr) {
         return true;
     }
-    stop_.store(false, std::memory_order_release);
+    {
+        ScopedLock lock(lock_);
+        stop_.store(false, std::memory_order_relaxed);
+    }
     threads_ = std::make_unique<Thread[]>(workerCount_);
     for (uint32_t i = 0; i < workerCount_; ++i) {
         threads_[i].EntryPoint(DelegateEx<void*, int>::FromMethod<ThreadPool, &ThreadPool::workerLoop_>(this));
@@ -20,12 +47,17 @@ bool ThreadPool::Startup() {
 }
 
 void ThreadPool::AddTask(const DelegateEx<void*, void>& work, const DelegateEx<void*, void>& finish) {
+    bool wake = false;
     {
-        ScopedLock lock(jobsLock_);
+        ScopedLock lock(lock_);
         jobs_.push_back(Job{work, finish});
+        queued_.store(jobs_.size(), std::memory_order_relaxed);
+        wake = claimSleeper_();
     }
-    // Counted after the lock is let go, so that the worker it wakes finds the lock free.
-    pendingCount_.Release();
+    // Released after the lock is let go, so that the worker it wakes finds the lock free.
+    if (wake) {
+        wakeUp_.Release();
+    }
 }
 
 void ThreadPool::FinishTasks(void*) { finishAll_(); }
@@ -34,13 +66,18 @@ void ThreadPool::Shutdown() {
     if (threads_ == nullptr) {
         return;
     }
-    stop_.store(true, std::memory_order_release);
+    uint32_t sleepers = 0;
     {
-        ScopedLock lock(jobsLock_);
+        ScopedLock lock(lock_);
+        stop_.store(true, std::memory_order_relaxed);
         jobs_.clear();
+        queued_.store(0, std::memory_order_relaxed);
+        sleepers = sleeping_;
+        sleeping_ = 0;
     }
-    for (uint32_t i = 0; i < workerCount_; ++i) {
-        pendingCount_.Release();
+    // Every count is claimed by a sleeper, so none is left over for a later Startup.
+    for (uint32_t i = 0; i < sleepers; ++i) {
+        wakeUp_.Release();
     }
     for (uint32_t i = 0; i < workerCount_; ++i) {
         threads_[i].Join();
@@ -49,42 +86,131 @@ void ThreadPool::Shutdown() {
     threads_.reset();
 }
 
-int ThreadPool::workerLoop_(void*) {
-    while (!stop_.load(std::memory_order_acquire)) {
-        pendingCount_.Acquire();
-        if (stop_.load(std::memory_order_acquire)) {
-            break;
-        }
-        Job job;
-        if (!takeJob_(job)) {
-            continue;
-        }
-        if (!job.work.Empty()) {
-            job.work(nullptr);
-        }
-        ScopedLock lock(finishedLock_);
-        finished_.push_back(job);
-    }
-    return 0;
-}
-
-bool ThreadPool::takeJob_(Job& job) {
-    // A worker that passed the stop test can get here after Shutdown emptied the vector:
-    // an empty vector means there is no job.
-    ScopedLock lock(jobsLock_);
-    if (jobs_.empty()) {
+bool ThreadPool::claimSleeper_() {
+    if (jobs_.empty() || sleeping_ == 0 || searching_) {
         return false;
     }
-    job = jobs_.back();
-    jobs_.pop_back();
+    const uint32_t awake = workerCount_ - sleeping_;
+    // A worker is awake and free to take the job: no wake-up. Short jobs: the awake workers
+    // come back for it sooner than a woken one would arrive.
+    if (awake > 0 && (busy_ < awake || shortJobs_)) {
+        return false;
+    }
+    --sleeping_;
     return true;
+}
+
+void ThreadPool::lockForWorker_() {
+    // Workers never sleep on the lock: a sleeper there would cost every release a wake-up,
+    // the producer's included. Critical sections are a few moves long.
+    for (int attempt = 1;; ++attempt) {
+        if (lock_.TryAcquire()) {
+            return;
+        }
+        if (attempt % 64 == 0) {
+            std::this_thread::yield();
+        } else {
+            pause();
+        }
+    }
+}
+
+void ThreadPool::search_() {
+    for (int spin = 0; spin < SearchSpins && queued_.load(std::memory_order_relaxed) == 0; ++spin) {
+        pause();
+    }
+}
+
+int ThreadPool::workerLoop_(void*) {
+    std::vector<Job> run;
+    run.reserve(MaxRun);
+    size_t completed = 0;
+    bool searched = false;
+    lockForWorker_();
+    for (;;) {
+        // The jobs this worker completed reach the finished vector in completion order.
+        for (size_t i = 0; i < completed; ++i) {
+            finished_.push_back(std::move(run[i]));
+        }
+        if (!run.empty()) {
+            --busy_;
+        }
+        run.clear();
+        completed = 0;
+        // Tested under the lock that Shutdown empties the vector under: a worker never
+        // takes from a vector Shutdown has emptied.
+        if (stop_.load(std::memory_order_relaxed)) {
+            break;
+        }
+        if (!jobs_.empty()) {
+            // Newest first; several at a time only while jobs are short and plenty are queued.
+            const size_t take = shortJobs_ ? std::clamp<size_t>(jobs_.size() / workerCount_, 1, MaxRun) : 1;
+            for (size_t i = 0; i < take; ++i) {
+                run.push_back(std::move(jobs_.back()));
+                jobs_.pop_back();
+            }
+            queued_.store(jobs_.size(), std::memory_order_relaxed);
+            ++busy_;
+            // Work left behind that no awake worker is free for: wake one more, so that a
+            // backlog spreads over the pool without its producer paying for the wake-ups.
+            const bool wake = claimSleeper_();
+            lock_.Release();
+            if (wake) {
+                wakeUp_.Release();
+            }
+            bool wereShort = true;
+            for (Job& job : run) {
+                // Jobs of a run that have not started are dropped by Shutdown like queued
+                // ones, and a run stops at its first job that is not short.
+                if (completed > 0 && (!wereShort || stop_.load(std::memory_order_relaxed))) {
+                    break;
+                }
+                const auto start = std::chrono::steady_clock::now();
+                if (!job.work.Empty()) {
+                    job.work(nullptr);
+                }
+                ++completed;
+                wereShort = std::chrono::steady_clock::now() - start < ShortJob;
+            }
+            searched = false;
+            lockForWorker_();
+            shortJobs_ = wereShort;
+            // What a run left unstarted goes back on top of the queue, newest last, so that it
+            // is taken next as it would have been; after Shutdown it is dropped instead.
+            if (!stop_.load(std::memory_order_relaxed)) {
+                for (size_t i = run.size(); i > completed; --i) {
+                    jobs_.push_back(std::move(run[i - 1]));
+                }
+                queued_.store(jobs_.size(), std::memory_order_relaxed);
+            }
+            run.erase(run.begin() + std::ptrdiff_t(completed), run.end());
+            continue;
+        }
+        // Out of work: one worker at a time looks a little longer before it sleeps.
+        if (!searched && !searching_) {
+            searching_ = true;
+            lock_.Release();
+            search_();
+            lockForWorker_();
+            searching_ = false;
+            searched = true;
+            continue;
+        }
+        ++sleeping_;
+        lock_.Release();
+        wakeUp_.Acquire();
+        searched = false;
+        lockForWorker_();
+    }
+    lock_.Release();
+    return 0;
 }
 
 void ThreadPool::finishAll_() {
     // The finished jobs are swapped out under the lock and finished outside it, so workers
     // completing jobs meanwhile do not wait; they are finished at the next call.
     {
-        ScopedLock lock(finishedLock_);
+        ScopedLock lock(lock_);
         finishing_.swap(finished_);
     }
     for (const Job& job : finishing_) {

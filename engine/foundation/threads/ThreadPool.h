@@ -1,6 +1,10 @@
 // Background jobs in two stages: the work stage runs on a pool worker, the finish stage on
 // the main thread at the frame seam (FinishTasks, the pool's sync function). Queued jobs are
 // taken newest first. Every queued job runs exactly once unless Shutdown drops it first.
+// Hand-over is cheap: a worker that finds work keeps taking it without a wake-up, a sleeper
+// is woken only when no awake worker is free for a job, and while jobs are short (under 2
+// microseconds) a worker takes a run of them at once and hands them in together, in the
+// order they completed. An idle pool sleeps after one worker looked for work a little longer.
 // Threads: AddTask from any thread; FinishTasks, Startup and Shutdown on the main thread.
 #pragma once
 
@@ -44,20 +48,31 @@ public:
 
 private:
     int workerLoop_(void* unused);
-    bool takeJob_(Job& job);
+    // Whether a sleeping worker must be woken for the queued jobs; claims it when so (lock held).
+    bool claimSleeper_();
+    // Takes the lock for a worker, spinning and yielding rather than sleeping.
+    void lockForWorker_();
+    // Waits a little, without the lock, for a job to be queued.
+    void search_();
     void finishAll_();
 
-    Semaphore jobsLock_{1, 1};
-    Semaphore finishedLock_{1, 1};
-    // One count per queued job. Its maximum is the count's full range: a smaller one would
-    // leave jobs queued past it uncounted, and they would never run.
-    Semaphore pendingCount_{0, UINT32_MAX};
+    // Guards everything below but queued_ and stop_'s reads between jobs. A worker hands in
+    // the jobs it completed and takes its next ones in one critical section.
+    Semaphore lock_{1, 1};
+    // Wakes sleeping workers: one count for each sleeper that AddTask, a worker or Shutdown
+    // claimed. A worker that finds work keeps taking it and is never counted.
+    Semaphore wakeUp_{0, UINT32_MAX};
     std::vector<Job> jobs_;
     std::vector<Job> finished_;
     std::vector<Job> finishing_;  // the finished jobs being finished on the main thread
     std::unique_ptr<Thread[]> threads_;
     uint32_t workerCount_;
+    uint32_t sleeping_ = 0;     // workers waiting on wakeUp_ that nobody has claimed yet
+    uint32_t busy_ = 0;         // workers running jobs they took
+    bool searching_ = false;    // one worker is looking for work before it sleeps
+    bool shortJobs_ = false;    // the last jobs a worker ran took under 2 microseconds each
     std::atomic<bool> stop_{false};
+    std::atomic<size_t> queued_{0};  // the job vector's length, for the searching worker
 };
 
 }  // namespace Talvek

@@ -36,7 +36,7 @@ public:
     static EntitySystem* Create();
 
     unsigned SystemId() const override { return Id; }
-    bool Init() override;
+    [[nodiscard]] bool Init() override;
     bool PostInit() override;
     // Takes the entity's bounding box from the model file's header (the model itself loads
     // at awake); an unreadable file leaves the box as it is.

@@ -81,15 +81,15 @@ public:
     Model& operator=(const Model&) = delete;
 
     // InitFile, then the GPU step; false when either fails.
-    bool Init(const DataLocation& location);
-    bool InitImmediate(const DataLocation& location);
+    [[nodiscard]] bool Init(const DataLocation& location);
+    [[nodiscard]] bool InitImmediate(const DataLocation& location);
     // Copies the file, validates and fixes it up, builds the animation and bone name tables.
     // False (logged with the file and the fault) for a missing or damaged file.
-    bool InitFile(const DataLocation& location);
+    [[nodiscard]] bool InitFile(const DataLocation& location);
     // Creates the meshes' buffers and asks for their materials (Load, or LoadImmediate).
     // False, after Deinit, when a buffer cannot be made.
-    bool InitGPUThreaded();
-    bool InitGPUImmediate();
+    [[nodiscard]] bool InitGPUThreaded();
+    [[nodiscard]] bool InitGPUImmediate();
     // Frees the buffers and the baked image; the materials stay in their cache.
     void Deinit();
 

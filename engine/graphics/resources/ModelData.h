@@ -98,7 +98,7 @@ struct ModelData {
     // Checks every count, text field, offset, index and parent of a freshly loaded image and
     // fixes its pointer runs. False, logged with the image's name and the fault, when the
     // image is damaged; it must then not be used.
-    static bool Fixup(BakedImage& image);
+    [[nodiscard]] static bool Fixup(BakedImage& image);
 
     char name[64];
     uint32_t meshCount;

@@ -24,6 +24,16 @@ TEST(SemaphoreTest, ReleasePastMaximumChangesNothing) {
     }
 }
 
+TEST(SemaphoreTest, TryAcquireTakesOnlyACountThatIsThere) {
+    Semaphore semaphore(1, 2);
+    EXPECT_TRUE(semaphore.TryAcquire());
+    EXPECT_FALSE(semaphore.TryAcquire());
+    semaphore.Release();
+    semaphore.Release();
+    EXPECT_TRUE(semaphore.TryAcquire());
+    EXPECT_EQ(semaphore.Count(), 1u);
+}
+
 TEST(SemaphoreTest, AcquireWaitsForRelease) {
     Semaphore semaphore(0, 1);
     std::atomic<bool> acquired{false};
@@ -43,11 +53,19 @@ TEST(SemaphoreTest, CountOfOneExcludesOtherThreads) {
     Semaphore lock(1, 1);
     long shared = 0;  // deliberately not atomic: only the lock protects it
     std::vector<std::thread> threads;
+    // Half the threads wait in Acquire, half spin on TryAcquire.
     for (int t = 0; t < 4; ++t) {
-        threads.emplace_back([&] {
+        threads.emplace_back([&, t] {
             for (int i = 0; i < 20000; ++i) {
-                ScopedLock scoped(lock);
-                ++shared;
+                if (t % 2 == 0) {
+                    ScopedLock scoped(lock);
+                    ++shared;
+                } else {
+                    while (!lock.TryAcquire()) {
+                    }
+                    ++shared;
+                    lock.Release();
+                }
             }
         });
     }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <time.h>
+
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -21,7 +23,13 @@ struct CountedJob {
     std::atomic<int> worked{0};
     int finished = 0;
     std::thread::id finishThread;
-    void Work(void*) { worked.fetch_add(1, std::memory_order_relaxed); }
+    int busyMicroseconds = 0;  // how long the work stage keeps its worker busy
+    void Work(void*) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::microseconds(busyMicroseconds);
+        while (std::chrono::steady_clock::now() < end) {
+        }
+        worked.fetch_add(1, std::memory_order_relaxed);
+    }
     void Finish(void*) {
         ++finished;
         finishThread = std::this_thread::get_id();
@@ -67,6 +75,13 @@ struct LoggedJob {
     }
 };
 
+// Processor time used by the whole process so far.
+double processSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
 // Calls FinishTasks until the predicate holds or ten seconds pass.
 template <class Predicate>
 bool finishUntil(ThreadPool& pool, Predicate done) {
@@ -104,13 +119,33 @@ TEST(ThreadPoolTest, NewestQueuedJobRunsFirstAndFinishesInCompletionOrder) {
 }
 
 TEST(ThreadPoolTest, EveryOneOfTenThousandJobsRunsOnce) {
-    for (uint32_t workers : {1u, 8u}) {
+    // Tiny jobs are taken in runs; every hundredth job of the mixed case is long enough to
+    // end a run and send what it had not started back to the queue.
+    struct Case {
+        uint32_t workers;
+        int producers;
+        bool mixed;
+    };
+    for (const Case& c : {Case{1, 1, false}, Case{8, 1, false}, Case{8, 4, false}, Case{8, 4, true}, Case{1, 4, true}}) {
         constexpr int JOB_COUNT = 10000;
         auto jobs = std::make_unique<CountedJob[]>(JOB_COUNT);
-        ThreadPool pool(workers);
+        if (c.mixed) {
+            for (int i = 0; i < JOB_COUNT; i += 100) {
+                jobs[i].busyMicroseconds = 200;
+            }
+        }
+        ThreadPool pool(c.workers);
         pool.Startup();
-        for (int i = 0; i < JOB_COUNT; ++i) {
-            jobs[i].AddTo(pool);
+        std::vector<std::thread> producers;
+        for (int p = 0; p < c.producers; ++p) {
+            producers.emplace_back([&, p] {
+                for (int i = p; i < JOB_COUNT; i += c.producers) {
+                    jobs[i].AddTo(pool);
+                }
+            });
+        }
+        for (std::thread& producer : producers) {
+            producer.join();
         }
         int finished = 0;
         const bool allFinished = finishUntil(pool, [&] {
@@ -121,13 +156,29 @@ TEST(ThreadPoolTest, EveryOneOfTenThousandJobsRunsOnce) {
             return finished >= JOB_COUNT;
         });
         pool.Shutdown();
-        EXPECT_TRUE(allFinished) << finished << " of " << JOB_COUNT << " finished with " << workers << " workers";
+        const std::string where = std::to_string(c.workers) + " workers, " + std::to_string(c.producers) +
+                                  " producers" + (c.mixed ? ", mixed" : "");
+        EXPECT_TRUE(allFinished) << finished << " of " << JOB_COUNT << " finished with " << where;
         int wrong = 0;
         for (int i = 0; i < JOB_COUNT; ++i) {
             wrong += jobs[i].worked != 1 || jobs[i].finished != 1 || jobs[i].finishThread != std::this_thread::get_id();
         }
-        EXPECT_EQ(wrong, 0) << "with " << workers << " workers";
+        EXPECT_EQ(wrong, 0) << "with " << where;
     }
+}
+
+TEST(ThreadPoolTest, IdlePoolSleeps) {
+    ThreadPool pool(8);
+    pool.Startup();
+    CountedJob job;
+    job.AddTo(pool);
+    ASSERT_TRUE(finishUntil(pool, [&] { return job.finished == 1; }));
+    // Workers that spun while idle would use 8 x 300 ms of processor time here.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const double before = processSeconds();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_LT(processSeconds() - before, 0.05);
+    pool.Shutdown();
 }
 
 TEST(ThreadPoolTest, ShutdownDropsQueuedJobsAndFinishesTheRunningOne) {
