@@ -11,6 +11,7 @@
 #include "engine/world/GameFactory.h"
 #include "engine/world/World.h"
 #include "game/framework/TileMap.h"
+#include "game/physics/PhysicsWorld.h"
 
 namespace Quillmoor {
 
@@ -135,10 +136,16 @@ void StateGame::loadTileMap_() {
 
 void StateGame::unloadTileMap_() { TileMap::Instance().Unload(); }
 
-void StateGame::buildPhysics_() {}
+void StateGame::buildPhysics_() { PhysicsWorld::Instance().Build(); }
 
-void StateGame::stepPhysics_(float) {}
+// Objects added or queued for removal during the frame join or leave after its step.
+void StateGame::stepPhysics_(float dt) {
+    PhysicsWorld& physics = PhysicsWorld::Instance();
+    physics.Step(dt);
+    physics.commitPending_();
+    physics.flushRemovals_();
+}
 
-void StateGame::clearPhysics_() {}
+void StateGame::clearPhysics_() { PhysicsWorld::Instance().Clear(); }
 
 }  // namespace Quillmoor
