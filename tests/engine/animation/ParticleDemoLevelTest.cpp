@@ -24,6 +24,7 @@ struct Seen {
     Vector3 torch;                           // the flame entity's world position
     Vector3 pedestal;                        // the wisp entity's world position
     std::vector<Vector3> flame;              // live flame particles
+    std::vector<Color> flameColours;
     std::vector<unsigned> wispSlots;
     std::vector<Vector3> wisp;               // live wisp particles, by slot
     bool finite = true;
@@ -60,6 +61,7 @@ TEST_F(ParticleDemoLevelTest, TheFlameRisesFromItsTorchAndTheWispCirclesItsAxis)
                              Finite(p.scales[i]) && Finite(p.colors[i]);
                 if (name[0] == 'F') {
                     out.flame.push_back(p.positions[i]);
+                    out.flameColours.push_back(p.colors[i]);
                 } else {
                     out.wispSlots.push_back(i);
                     out.wisp.push_back(p.positions[i]);
@@ -79,6 +81,9 @@ TEST_F(ParticleDemoLevelTest, TheFlameRisesFromItsTorchAndTheWispCirclesItsAxis)
     EXPECT_NEAR(now.torch.x, -2.0f, 1e-5f);   // the torch's place plus the flame's offset
     EXPECT_NEAR(now.torch.y, -0.5f, 1e-5f);
     ASSERT_GE(now.flame.size(), 5u);
+    for (const Color& c : now.flameColours) {
+        EXPECT_GT(c.r, c.b) << "orange to red, not " << c.r << ", " << c.g << ", " << c.b;
+    }
     for (const Vector3& p : now.flame) {
         // Born within 0.15 of the flame's origin, drifting at most 0.1 per second sideways.
         EXPECT_LE(std::hypot(p.x - now.torch.x, p.z - now.torch.z), 0.15f + 0.1f) << p;

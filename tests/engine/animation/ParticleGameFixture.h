@@ -65,10 +65,11 @@ private:
 };
 
 class ParticleGameFixture : public ::testing::Test {
-protected:
+public:
     static constexpr int Width = 320;
     static constexpr int Height = 240;
 
+protected:
     void SetUp() override {
         GameFactory::RegisterUserSystems(GAME_SYSTEM_COUNT, ComponentTypeNames, ComponentTypeNameTable);
         game_.Size(Vector2(Width, Height));
