@@ -1,8 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "engine/animation/ParticleBillboardRenderer.h"
+#include "engine/animation/ParticleBillboardRendererSystem.h"
+#include "engine/animation/ParticleSphereEmitterSystem.h"
+#include "engine/animation/ParticleSystemSystem.h"
+#include "engine/graphics/render/CameraSystem.h"
+#include "engine/graphics/render/ComponentLookup.h"
+#include "engine/world/TransformSystem.h"
 #include "tests/engine/animation/ParticleRenderFixture.h"
 
 namespace Talvek {
@@ -147,6 +155,101 @@ TEST_F(ParticleBillboardRendererTest, AResizeAfterTheRenderDrawsNoMoreThanTheNew
     (void)system_.Resize(2);   // at the handshake, before the main thread draws that frame
     Draw();
     EXPECT_TRUE(Near(At(-24, 0), {255, 255, 255, 255}));   // the first quad still fits
+}
+
+}  // namespace
+}  // namespace Talvek
+
+namespace Talvek {
+namespace {
+
+using Test::ComponentRecord;
+
+// The components in a world that draws: cameras, a flame with a billboard renderer.
+class ParticleBillboardRendererSystemTest : public Test::RenderWorldFixture {
+protected:
+    EntityHandle camera(const char* name) {
+        ComponentRecord lens(CameraSystem::Id);
+        lens.Set("IsMainCamera", true);
+        return Make(name, {ComponentRecord(TransformSystem::Id), lens});
+    }
+    EntityHandle flame(const char* material = "Materials/Particle.mat.bin") {
+        ComponentRecord billboard(ParticleBillboardRendererSystem::Id);
+        billboard.Set("MaterialFile", FixedString(material)).Set("RenderLayer", 3u);
+        return Make("Flame", {ComponentRecord(TransformSystem::Id), ComponentRecord(ParticleSystemSystem::Id),
+                              ComponentRecord(ParticleSphereEmitterSystem::Id), billboard});
+    }
+    // Runs the pool's finish step until the renderer's material and its program are loaded.
+    void loaded(const ParticleBillboardRenderer& renderer) {
+        for (int attempt = 0; attempt < 500 && !ParticleBuffers::MaterialReady(renderer.Material()); ++attempt) {
+            pool_.FinishTasks(nullptr);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        ASSERT_TRUE(ParticleBuffers::MaterialReady(renderer.Material()));
+    }
+    static Camera* lensOf(const EntityHandle& entity) { return FindComponent<CameraSystem, CameraHandle>(entity).GraphicsCamera(); }
+    ParticleBillboardRendererHandle billboardOf(const EntityHandle& entity) {
+        return FindComponent<ParticleBillboardRendererSystem, ParticleBillboardRendererHandle>(entity);
+    }
+};
+
+TEST_F(ParticleBillboardRendererSystemTest, TheRendererIsBuiltFromTheColumnsAndFacesTheMainCameraOfItsCreation) {
+    const EntityHandle first = camera("First");
+    const EntityHandle effect = flame();
+    ParticleBillboardRendererHandle component = billboardOf(effect);
+    ParticleBillboardRenderer* renderer = component.Renderer();
+    ASSERT_NE(renderer, nullptr);
+    const ParticleSystemHandle particles = FindComponent<ParticleSystemSystem, ParticleSystemHandle>(effect);
+    EXPECT_EQ(particles.GraphicsParticleSystem()->Renderer(), renderer);
+    EXPECT_EQ(renderer->Camera(), lensOf(first));
+    EXPECT_EQ(renderer->RenderLayer(), 3u);
+    EXPECT_EQ(renderer->Material().Slot(), component.Material().Slot());
+    EXPECT_EQ(renderer->Buffers().VertexCapacity(), 50u * 96u);
+
+    // A newer main camera: the quads keep facing the first until it is destroyed.
+    loaded(*renderer);
+    const EntityHandle second = camera("Second");
+    Frame();
+    EXPECT_EQ(renderer->Camera(), lensOf(first));
+    EntityHandle doomed = first;
+    world_.DestroyEntity(doomed);
+    world_.ProcessQueues();
+    Frame();
+    EXPECT_EQ(renderer->Camera(), lensOf(second));
+}
+
+TEST_F(ParticleBillboardRendererSystemTest, AMaterialFileSetThroughTheHandleIsLoadedAtTheHandshakeWhenItExists) {
+    camera("Camera");
+    ParticleBillboardRendererHandle component = billboardOf(flame());
+    ParticleBillboardRenderer* renderer = component.Renderer();
+    const uint32_t before = component.Material().Slot();
+    component.MaterialFile(FixedString("Materials/Missing.mat.bin"));
+    EXPECT_EQ(component.MaterialFile().Str(), "Materials/Missing.mat.bin");   // the column at once
+    Seam();
+    EXPECT_EQ(component.Material().Slot(), before);   // no such file: the material stays
+    component.MaterialFile(FixedString("Materials/Trail.mat.bin"));
+    EXPECT_EQ(component.Material().Slot(), before);
+    Seam();
+    EXPECT_NE(component.Material().Slot(), before);
+    EXPECT_TRUE(component.Material().Loaded());
+    EXPECT_EQ(renderer->Material().Slot(), component.Material().Slot());
+}
+
+TEST_F(ParticleBillboardRendererSystemTest, WithoutAMainCameraAtCreationTheFirstRenderThatHasOneTakesIt) {
+    const EntityHandle effect = flame();
+    ParticleBillboardRenderer* renderer = billboardOf(effect).Renderer();
+    ASSERT_NE(renderer, nullptr);
+    EXPECT_EQ(renderer->Camera(), nullptr);
+    loaded(*renderer);
+    Frame();
+    const EntityHandle late = camera("Late");
+    Frame();
+    Frame();
+    EXPECT_EQ(renderer->Camera(), lensOf(late));
+    // A renderer component on an entity without a particle system is ignored.
+    const EntityHandle lone = Make("Lone", {ComponentRecord(TransformSystem::Id),
+                                            ComponentRecord(ParticleBillboardRendererSystem::Id)});
+    EXPECT_EQ(billboardOf(lone).Renderer(), nullptr);
 }
 
 }  // namespace

@@ -4,9 +4,14 @@
 #include <vector>
 
 #include "engine/animation/ParticleCylinderEmitter.h"
+#include "engine/animation/ParticleBillboardRendererSystem.h"
+#include "engine/animation/ParticleCylinderEmitterSystem.h"
 #include "engine/animation/ParticleTrailRenderer.h"
+#include "engine/animation/ParticleTrailRendererSystem.h"
+#include "engine/world/TransformSystem.h"
 #include "tests/engine/animation/ParticleFakes.h"
 #include "tests/engine/animation/ParticleRenderFixture.h"
+#include "tests/engine/animation/ParticleWorldFixture.h"
 
 namespace Talvek {
 namespace {
@@ -190,6 +195,44 @@ TEST_F(ParticleTrailRendererTest, AResizeAfterTheRenderDrawsNoMoreThanTheNewBuff
     (void)system_.Resize(1);   // at the handshake, before the main thread draws that frame
     Draw();
     SUCCEED();   // drawn within the smaller buffers (the sanitizer pass watches the copy)
+}
+
+}  // namespace
+}  // namespace Talvek
+
+namespace Talvek {
+namespace {
+
+using Test::ComponentRecord;
+using Test::LiveSlots;
+
+class ParticleTrailRendererSystemTest : public Test::ParticleWorldFixture {};
+
+TEST_F(ParticleTrailRendererSystemTest, TheRendererTakesTheColumnsAndAWorldWithoutGraphicsDrawsNothing) {
+    ComponentRecord trail(ParticleTrailRendererSystem::Id);
+    trail.Set("TrailLength", 1u).Set("ConvergenceInterval", 0.25f).Set("Tangent", 2u).Set("RenderLayer", 0x102u);
+    const EntityHandle wisp = Make("Wisp", {ComponentRecord(TransformSystem::Id), ComponentRecord(ParticleSystemSystem::Id),
+                                            ComponentRecord(ParticleCylinderEmitterSystem::Id), trail});
+    const EntityHandle flame = Make("Flame", {ComponentRecord(TransformSystem::Id), ComponentRecord(ParticleSystemSystem::Id),
+                                              ComponentRecord(ParticleBillboardRendererSystem::Id)});
+    const auto component = Get<ParticleTrailRendererSystem, ParticleTrailRendererHandle>(wisp);
+    const ParticleTrailRenderer* renderer = component.Renderer();
+    ASSERT_NE(renderer, nullptr);
+    EXPECT_EQ(Particles(wisp)->Renderer(), renderer);
+    EXPECT_EQ(renderer->TrailLength(), 5u);   // 1 is ignored
+    EXPECT_EQ(renderer->ConvergenceInterval(), 0.25f);
+    EXPECT_TRUE(renderer->Tangent());
+    EXPECT_EQ(renderer->RenderLayer(), 2u);   // the low 8 bits
+    EXPECT_EQ(renderer->RibbonCount(), 50u);
+    EXPECT_FALSE(renderer->Buffers().Ready());   // no graphics system: no GPU objects
+    using BillboardHandle = ParticleBillboardRendererHandle;
+    ASSERT_NE((Get<ParticleBillboardRendererSystem, BillboardHandle>(flame).Renderer()), nullptr);
+    for (int frame = 0; frame < 5; ++frame) {
+        world_.Update(0.05f);
+        EXPECT_TRUE(queue_.FillObjects().empty());
+        Seam();
+    }
+    EXPECT_FALSE(LiveSlots(Particles(wisp)->GetParticles()).empty());
 }
 
 }  // namespace
