@@ -1,7 +1,6 @@
 #include "engine/animation/ParticleBillboardRenderer.h"
 
 #include <cmath>
-#include <vector>
 
 #include "engine/foundation/math/Angle.h"
 #include "engine/graphics/render/Camera.h"
@@ -9,9 +8,6 @@
 namespace Talvek {
 
 namespace {
-// The quads of one render, kept between calls so its capacity is reused (update thread only).
-std::vector<PositionUVColorVertex> scratch;
-
 const Vector2 CORNER_UV[4] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
 }  // namespace
 
@@ -30,8 +26,9 @@ bool ParticleBillboardRenderer::Init(unsigned count) {
 
 void ParticleBillboardRenderer::Deinit() { buffers_.Destroy(); }
 
-void ParticleBillboardRenderer::BuildQuads(const ParticleSystem::Particles& particles, const Vector3& right,
-                                           const Vector3& up, std::vector<PositionUVColorVertex>& out) {
+unsigned ParticleBillboardRenderer::BuildQuads(const ParticleSystem::Particles& particles, const Vector3& right,
+                                               const Vector3& up, PositionUVColorVertex* out) {
+    PositionUVColorVertex* vertex = out;
     for (uint32_t i = particles.firstLive; i != ParticleSystem::None; i = particles.nextLive[i]) {
         const float angle = Degree(particles.rotations[i].z).Radians();
         const float s = std::sin(angle), c = std::cos(angle);
@@ -43,14 +40,13 @@ void ParticleBillboardRenderer::BuildQuads(const ParticleSystem::Particles& part
         const uint32_t colour = ParticleBuffers::PackColour(particles.colors[i]);
         const Vector3 corners[4] = {p - halfWidth - halfHeight, p + halfWidth - halfHeight, p + halfWidth + halfHeight,
                                     p - halfWidth + halfHeight};
-        for (int k = 0; k < 4; ++k) {
-            PositionUVColorVertex vertex;
-            vertex.position = corners[k];
-            vertex.uv = CORNER_UV[k];
-            vertex.colour = colour;
-            out.push_back(vertex);
+        for (int k = 0; k < 4; ++k, ++vertex) {
+            vertex->position = corners[k];
+            vertex->uv = CORNER_UV[k];
+            vertex->colour = colour;
         }
     }
+    return static_cast<unsigned>(vertex - out);
 }
 
 void ParticleBillboardRenderer::Render(ParticleSystem::Particles& particles, RenderQueue& queue,
@@ -73,13 +69,16 @@ void ParticleBillboardRenderer::Render(ParticleSystem::Particles& particles, Ren
     right.Normalize();
     up.Normalize();
 
-    scratch.clear();
-    BuildQuads(particles, right, up, scratch);
-    if (scratch.empty()) {
+    const unsigned live = ParticleBuffers::LiveCount(particles);
+    if (live == 0) {
         return;
     }
-    const unsigned indexCount = static_cast<unsigned>(scratch.size()) / 4 * SLOT_INDICES;
-    buffers_.Queue(queue, scratch, indexCount, local, transform, material_, renderLayer_);
+    PositionUVColorVertex* vertices = buffers_.Reserve(queue, live * 4);
+    if (vertices == nullptr) {
+        return;
+    }
+    (void)BuildQuads(particles, right, up, vertices);   // 4 x live
+    buffers_.Queue(queue, live * SLOT_INDICES, local, transform, material_, renderLayer_);
 }
 
 }  // namespace Talvek

@@ -1,14 +1,13 @@
 // Draws every live particle of its particle system as one textured quad facing a camera,
 // turned in the camera's plane by the particle's Z rotation, sized by its X and Y scale and
 // tinted by its colour (premultiplied). The quads of one system are built on the update
-// thread into a reused list, copied into the render queue and drawn on the main thread
-// with one indexed draw per material pass. Owned by the particle system it is attached to.
+// thread straight into the render queue's frame memory and drawn on the main thread with
+// one indexed draw per material pass. Owned by the particle system it is attached to.
 // Threads: Init and Deinit where the particle system is initialised, resized and released;
 // Render and the setters on the update thread.
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 #include "engine/animation/ParticleBuffers.h"
 #include "engine/animation/ParticleRenderer.h"
@@ -35,10 +34,11 @@ public:
     void Render(ParticleSystem::Particles& particles, RenderQueue& queue, const Matrix& transform,
                 bool local) override;
 
-    // Appends the four corners of each live particle's quad (bottom-left, bottom-right,
-    // top-right, top-left) in the plane of the normalised right and up directions.
-    static void BuildQuads(const ParticleSystem::Particles& particles, const Vector3& right, const Vector3& up,
-                           std::vector<PositionUVColorVertex>& out);
+    // Writes the four corners of each live particle's quad (bottom-left, bottom-right,
+    // top-right, top-left) in the plane of the normalised right and up directions, from out
+    // on (room for 4 x the live particles); returns the vertices written.
+    static unsigned BuildQuads(const ParticleSystem::Particles& particles, const Vector3& right, const Vector3& up,
+                               PositionUVColorVertex* out);
 
     void GraphicsSystem(Talvek::GraphicsSystem* graphics) { graphics_ = graphics; }
     void Material(const MaterialHandle& material) { material_ = material; }

@@ -91,22 +91,38 @@ Camera* ParticleBuffers::FacingCamera(Camera*& captured, RenderQueue& queue) {
     return captured;
 }
 
-void ParticleBuffers::Queue(RenderQueue& queue, const std::vector<PositionUVColorVertex>& vertices,
-                            unsigned indexCount, bool local, const Matrix& transform, const MaterialHandle& material,
-                            uint8_t layer) {
-    const unsigned bytes = static_cast<unsigned>(vertices.size()) * VERTEX_BYTES;
+unsigned ParticleBuffers::LiveCount(const ParticleSystem::Particles& particles) {
+    unsigned count = 0;
+    for (uint32_t i = particles.firstLive; i != ParticleSystem::None; i = particles.nextLive[i]) {
+        ++count;
+    }
+    return count;
+}
+
+PositionUVColorVertex* ParticleBuffers::Reserve(RenderQueue& queue, unsigned vertexCount) {
+    reserved_ = nullptr;
     void* recordMemory = queue.Allocator().Allocate(sizeof(DrawRecord));
-    void* copy = recordMemory != nullptr ? queue.Allocator().Allocate(bytes) : nullptr;
-    if (copy == nullptr) {
+    void* vertices = recordMemory != nullptr ? queue.Allocator().Allocate(vertexCount * VERTEX_BYTES) : nullptr;
+    if (vertices == nullptr) {
         if (!warned_) {
             Log::Warning("particles: the render queue's frame memory is full; a particle system is not drawn");
             warned_ = true;
         }
+        return nullptr;
+    }
+    reserved_ = new (recordMemory) DrawRecord{false, this, static_cast<PositionUVColorVertex*>(vertices), vertexCount, 0};
+    return static_cast<PositionUVColorVertex*>(vertices);
+}
+
+void ParticleBuffers::Queue(RenderQueue& queue, unsigned indexCount, bool local, const Matrix& transform,
+                            const MaterialHandle& material, uint8_t layer) {
+    DrawRecord* record = reserved_;
+    reserved_ = nullptr;
+    if (record == nullptr) {
         return;
     }
-    std::memcpy(copy, vertices.data(), bytes);
-    auto* record = new (recordMemory) DrawRecord{local, this, static_cast<const PositionUVColorVertex*>(copy),
-                                                 static_cast<uint32_t>(vertices.size()), indexCount};
+    record->local = local;
+    record->indexCount = indexCount;
     RenderObject object;
     RenderObject::Create(object, layer, transform, material,
                          RenderObject::DrawCallback::FromMethod<DrawRecord, &DrawRecord::draw>(record));

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/animation/ParticleSystem.h"
 #include "engine/foundation/math/Color.h"
 #include "engine/foundation/math/Matrix.h"
 #include "engine/graphics/device/VertexFormat.h"
@@ -45,12 +46,17 @@ public:
     unsigned VertexCapacity() const { return vertexCapacity_; }
     unsigned IndexCapacity() const { return indexCapacity_; }
 
-    // Copies the vertices into the queue's fill-side allocator and queues one render object
-    // for the queue's main camera, drawing indexCount indices; the world matrix is transform,
-    // applied by the draw only when local. A block the allocator refuses skips the draw
-    // (logged once per renderer).
-    void Queue(RenderQueue& queue, const std::vector<PositionUVColorVertex>& vertices, unsigned indexCount,
-               bool local, const Matrix& transform, const MaterialHandle& material, uint8_t layer);
+    // Room for vertexCount vertices (and the draw's record) in the queue's fill-side
+    // allocator, for the caller to write this frame's vertices straight into; null when the
+    // allocator refuses (logged once per renderer): the frame is then not drawn.
+    PositionUVColorVertex* Reserve(RenderQueue& queue, unsigned vertexCount);
+    // Queues one render object for the queue's main camera drawing the vertices written into
+    // the last Reserve's block with indexCount indices; the world matrix is transform,
+    // applied by the draw only when local.
+    void Queue(RenderQueue& queue, unsigned indexCount, bool local, const Matrix& transform,
+               const MaterialHandle& material, uint8_t layer);
+    // The live particles of a pool.
+    static unsigned LiveCount(const ParticleSystem::Particles& particles);
 
     // True when the material's slot and the shader program of its first pass are loaded.
     static bool MaterialReady(const MaterialHandle& material);
@@ -77,6 +83,7 @@ private:
     VertexFormat* vertexFormat_ = nullptr;
     unsigned vertexCapacity_ = 0;   // bytes
     unsigned indexCapacity_ = 0;    // indices
+    DrawRecord* reserved_ = nullptr;   // of the last Reserve, until Queue
     bool warned_ = false;
 };
 

@@ -1,7 +1,7 @@
 #include "engine/animation/ParticleTrailRenderer.h"
 
+#include <algorithm>
 #include <cmath>
-#include <vector>
 
 #include "engine/animation/ParticleEmitter.h"
 #include "engine/foundation/math/Angle.h"
@@ -9,22 +9,6 @@
 namespace Talvek {
 
 namespace {
-// The ribbons of one render, kept between calls so its capacity is reused (update thread only).
-std::vector<PositionUVColorVertex> scratch;
-
-// The length of an edge: the distances between its consecutive links.
-float edgeLength(const Trail& edge) {
-    float length = 0.0f;
-    const Vector3* previous = nullptr;
-    for (auto it = edge.GetTrailIterator(); it != edge.GetTrailEndIterator(); ++it) {
-        if (previous != nullptr) {
-            length += ((*it)->position - *previous).Length();
-        }
-        previous = &(*it)->position;
-    }
-    return length;
-}
-
 bool usable(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z) && !v.IsZero(); }
 }  // namespace
 
@@ -102,9 +86,9 @@ void ParticleTrailRenderer::OnSpawn(ParticleSystem::Particles& particles, unsign
 // emitter frame's outward axis instead. Where a cross product has no length the plain rule
 // (and for motion along X, its X rule) gives the direction.
 Vector3 ParticleTrailRenderer::widthDirection_(const Vector3& position, const Vector3& motion, float rotation,
-                                               bool local) const {
+                                               bool local, const Matrix& inverse) const {
     if (tangent_ && particleSystem_ != nullptr) {
-        const Vector3 q = local ? position : particleSystem_->Transform().AffineInversed() * position;
+        const Vector3 q = local ? position : inverse * position;
         ParticleEmitter* emitter = particleSystem_->Emitter();
         const Vector3 outward = emitter != nullptr ? emitter->LocalSpace(q).Forward().Normalized() : Vector3::UnitZ;
         const Vector3 w = outward.Cross(motion);
@@ -121,9 +105,11 @@ Vector3 ParticleTrailRenderer::widthDirection_(const Vector3& position, const Ve
 }
 
 unsigned ParticleTrailRenderer::BuildRibbons(const ParticleSystem::Particles& particles, bool local,
-                                             std::vector<PositionUVColorVertex>& out) {
+                                             PositionUVColorVertex* out) {
     unsigned drawn = 0;
+    PositionUVColorVertex* vertex = out;
     const Matrix& placement = particleSystem_ != nullptr ? particleSystem_->Transform() : Matrix::Identity;
+    const Matrix inverse = tangent_ && !local ? placement.AffineInversed() : Matrix::Identity;
     for (uint32_t g = particles.firstLive; g != ParticleSystem::None && g < ribbonCount_; g = particles.nextLive[g]) {
         TrailRibbon& ribbon = ribbons_[g];
         const Vector3& p = particles.positions[g];
@@ -133,23 +119,23 @@ unsigned ParticleTrailRenderer::BuildRibbons(const ParticleSystem::Particles& pa
             motion = Vector3::UnitZ;
         }
         motion.Normalize();
-        const Vector3 w = widthDirection_(p, motion, particles.rotations[g].z, local);
+        const Vector3 w = widthDirection_(p, motion, particles.rotations[g].z, local, inverse);
         const Vector3 centre = local ? p : ribbon.spawnInverse * p + placement.Position();
         const float halfWidth = particles.scales[g].x * 0.5f;
         // The first links take these at the next Update: this frame draws the previous heads.
         ribbon.firstEdge.Position(centre + w * halfWidth);
         ribbon.secondEdge.Position(centre - w * halfWidth);
 
-        const float firstLength = edgeLength(ribbon.firstEdge);
-        const float secondLength = edgeLength(ribbon.secondEdge);
         const uint32_t colour = ParticleBuffers::PackColour(particles.colors[g]);
+        // v is written as the length so far and divided by the edge's length once it is known.
+        PositionUVColorVertex* const first = vertex;
         float s1 = 0.0f, s2 = 0.0f;
         const Vector3* before1 = nullptr;
         const Vector3* before2 = nullptr;
         auto second = ribbon.secondEdge.GetTrailIterator();
-        for (auto first = ribbon.firstEdge.GetTrailIterator(); first != ribbon.firstEdge.GetTrailEndIterator();
-             ++first, ++second) {
-            const Vector3& a = (*first)->position;
+        for (auto link = ribbon.firstEdge.GetTrailIterator(); link != ribbon.firstEdge.GetTrailEndIterator();
+             ++link, ++second) {
+            const Vector3& a = (*link)->position;
             const Vector3& b = (*second)->position;
             if (before1 != nullptr) {
                 s1 += (a - *before1).Length();
@@ -157,15 +143,21 @@ unsigned ParticleTrailRenderer::BuildRibbons(const ParticleSystem::Particles& pa
             }
             before1 = &a;
             before2 = &b;
-            // An edge of no length (a fresh spawn) has no area: v = 0 rather than 0 / 0.
-            PositionUVColorVertex vertex;
-            vertex.colour = colour;
-            vertex.position = a;
-            vertex.uv = Vector2(0.0f, firstLength > 0.0f ? s1 / firstLength : 0.0f);
-            out.push_back(vertex);
-            vertex.position = b;
-            vertex.uv = Vector2(1.0f, secondLength > 0.0f ? s2 / secondLength : 0.0f);
-            out.push_back(vertex);
+            vertex->position = a;
+            vertex->uv = Vector2(0.0f, s1);
+            vertex->colour = colour;
+            ++vertex;
+            vertex->position = b;
+            vertex->uv = Vector2(1.0f, s2);
+            vertex->colour = colour;
+            ++vertex;
+        }
+        // An edge of no length (a fresh spawn) has no area: v = 0 rather than 0 / 0.
+        const float scale1 = s1 > 0.0f ? 1.0f / s1 : 0.0f;
+        const float scale2 = s2 > 0.0f ? 1.0f / s2 : 0.0f;
+        for (PositionUVColorVertex* v = first; v != vertex; v += 2) {
+            v[0].uv.y *= scale1;
+            v[1].uv.y *= scale2;
         }
         ++drawn;
     }
@@ -177,14 +169,16 @@ void ParticleTrailRenderer::Render(ParticleSystem::Particles& particles, RenderQ
     if (!buffers_.Ready() || !ParticleBuffers::MaterialReady(material_)) {
         return;
     }
-    scratch.clear();
-    const unsigned drawn = BuildRibbons(particles, local, scratch);
-    if (scratch.empty()) {
+    const unsigned live = std::min(ParticleBuffers::LiveCount(particles), ribbonCount_);
+    if (live == 0) {
         return;
     }
-    const unsigned indexCount = (builtLength_ - 1) * drawn * 6;
-    buffers_.Queue(queue, scratch, indexCount, local, transform, material_, renderLayer_);
-    scratch.clear();
+    PositionUVColorVertex* vertices = buffers_.Reserve(queue, live * RibbonVertices());
+    if (vertices == nullptr) {
+        return;
+    }
+    const unsigned drawn = BuildRibbons(particles, local, vertices);
+    buffers_.Queue(queue, (builtLength_ - 1) * drawn * 6, local, transform, material_, renderLayer_);
 }
 
 }  // namespace Talvek

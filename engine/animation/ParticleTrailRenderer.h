@@ -1,9 +1,9 @@
 // Draws every live particle of its particle system as a ribbon along the particle's recent
 // path: each slot owns a TrailRibbon of two trails, one per long edge, placed either side of
 // the particle across its motion (or, with Tangent, across the emitter's outward direction)
-// at half its X scale. The ribbons of one system are built on the update thread into a
-// reused list, copied into the render queue and drawn on the main thread with one indexed
-// draw per material pass. A TrailLength change takes effect at the next Init, so the links
+// at half its X scale. The ribbons of one system are built on the update thread straight
+// into the render queue's frame memory and drawn on the main thread with one indexed draw
+// per material pass. A TrailLength change takes effect at the next Init, so the links
 // and the buffers sized for them always agree. Owned by the particle system it draws.
 // Threads: Init and Deinit where the particle system is initialised, resized and released;
 // Update, OnSpawn, Render and the setters on the update thread.
@@ -11,7 +11,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 #include "engine/animation/ParticleBuffers.h"
 #include "engine/animation/ParticleRenderer.h"
@@ -44,10 +43,13 @@ public:
     void Render(ParticleSystem::Particles& particles, RenderQueue& queue, const Matrix& transform,
                 bool local) override;
 
-    // Sets each live particle's new head points and appends its ribbon as it stands: per
-    // link, the first edge's vertex (u = 0) then the second's (u = 1), v running with the
-    // length along the edge. Returns the ribbons appended.
-    unsigned BuildRibbons(const ParticleSystem::Particles& particles, bool local, std::vector<PositionUVColorVertex>& out);
+    // Sets each live particle's new head points and writes its ribbon as it stands from out
+    // on (room for 2 x TrailLength of the last Init x the live particles): per link, the
+    // first edge's vertex (u = 0) then the second's (u = 1), v running with the length along
+    // the edge. Returns the ribbons written.
+    unsigned BuildRibbons(const ParticleSystem::Particles& particles, bool local, PositionUVColorVertex* out);
+    // Vertices a ribbon takes: two per link.
+    unsigned RibbonVertices() const { return 2 * builtLength_; }
 
     // Links per edge from the next Init on; 0 and 1 are ignored.
     void TrailLength(unsigned length);
@@ -72,7 +74,9 @@ public:
 
 private:
     void resetConvergence_();
-    Vector3 widthDirection_(const Vector3& position, const Vector3& motion, float rotation, bool local) const;
+    // inverse: of the particle system's world matrix, for world-space positions with Tangent.
+    Vector3 widthDirection_(const Vector3& position, const Vector3& motion, float rotation, bool local,
+                            const Matrix& inverse) const;
 
     ParticleBuffers buffers_;
     Talvek::GraphicsSystem* graphics_ = nullptr;

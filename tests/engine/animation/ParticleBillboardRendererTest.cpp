@@ -44,10 +44,10 @@ TEST(ParticleBillboardRendererCpuTest, QuadsSpanTheScaleAndTurnWithTheZRotation)
     };
     const Vector2 uvs[4] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
     for (const Case& c : cases) {
-        std::vector<PositionUVColorVertex> out;
-        ParticleBillboardRenderer::BuildQuads(oneParticle({2, 1, 1}, c.rotation, Color(1, 1, 1, 1)), {1, 0, 0},
-                                              {0, 1, 0}, out);
-        ASSERT_EQ(out.size(), 4u);
+        std::vector<PositionUVColorVertex> out(4);
+        ASSERT_EQ(ParticleBillboardRenderer::BuildQuads(oneParticle({2, 1, 1}, c.rotation, Color(1, 1, 1, 1)),
+                                                        {1, 0, 0}, {0, 1, 0}, out.data()),
+                  4u);
         for (int k = 0; k < 4; ++k) {
             EXPECT_NEAR((out[k].position - c.corners[k]).Length(), 0.0f, 1e-5f) << c.rotation << " corner " << k;
             EXPECT_EQ(out[k].uv.x, uvs[k].x);

@@ -44,6 +44,13 @@ protected:
         return renderer;
     }
     ParticleSystem::Particles& particles() { return system_.GetParticles(); }
+    // The ribbons of the live particles as the renderer writes them.
+    std::vector<PositionUVColorVertex> ribbons(ParticleTrailRenderer& renderer, unsigned& drawn) {
+        std::vector<PositionUVColorVertex> out(renderer.RibbonCount() * renderer.RibbonVertices());
+        drawn = renderer.BuildRibbons(particles(), false, out.data());
+        out.resize(drawn * renderer.RibbonVertices());
+        return out;
+    }
 
     ParticleSystem system_;
 };
@@ -67,8 +74,9 @@ TEST_F(ParticleTrailRendererCpuTest, TheRibbonsWidthLiesAcrossTheMotionTurnedByT
         particles().positions[0] += c.motion;
         particles().rotations[0] = Vector3(0, 0, c.rotation);
         particles().scales[0] = Vector3(2, 2, 2);
-        std::vector<PositionUVColorVertex> out;
-        ASSERT_EQ(renderer->BuildRibbons(particles(), false, out), 1u);
+        unsigned drawn = 0;
+        ribbons(*renderer, drawn);
+        ASSERT_EQ(drawn, 1u);
         const TrailRibbon& ribbon = renderer->Ribbon(0);
         SCOPED_TRACE(testing::Message() << "motion " << c.motion << " rotation " << c.rotation);
         expectNear((ribbon.firstEdge.Position() - ribbon.secondEdge.Position()) * 0.5f, c.width);
@@ -93,11 +101,12 @@ TEST_F(ParticleTrailRendererCpuTest, WithTangentTheWidthCrossesTheEmittersOutwar
     for (const Case& c : cases) {
         particles().scales[0] = Vector3(2, 2, 2);
         particles().rotations[0] = Vector3(0, 0, 0);
-        std::vector<PositionUVColorVertex> out;
+        unsigned drawn = 0;
         particles().positions[0] = c.at - c.motion;   // one render before, one step back
-        renderer->BuildRibbons(particles(), false, out);
+        ribbons(*renderer, drawn);
         particles().positions[0] = c.at;
-        ASSERT_EQ(renderer->BuildRibbons(particles(), false, out), 1u);
+        ribbons(*renderer, drawn);
+        ASSERT_EQ(drawn, 1u);
         const TrailRibbon& ribbon = renderer->Ribbon(0);
         SCOPED_TRACE(testing::Message() << "at " << c.at << " moving " << c.motion);
         expectNear((ribbon.firstEdge.Position() - ribbon.secondEdge.Position()) * 0.5f, c.width);
@@ -107,8 +116,9 @@ TEST_F(ParticleTrailRendererCpuTest, WithTangentTheWidthCrossesTheEmittersOutwar
 TEST_F(ParticleTrailRendererCpuTest, EachRibbonGivesTwoVerticesALinkAndAFreshOneHasFiniteTextureRows) {
     ParticleTrailRenderer* renderer = attach(4);
     system_.Emit(2);
-    std::vector<PositionUVColorVertex> out;
-    EXPECT_EQ(renderer->BuildRibbons(particles(), false, out), 2u);
+    unsigned drawn = 0;
+    const std::vector<PositionUVColorVertex> out = ribbons(*renderer, drawn);
+    EXPECT_EQ(drawn, 2u);
     ASSERT_EQ(out.size(), 20u);   // 2 ribbons x 5 links x 2 edges
     for (const PositionUVColorVertex& vertex : out) {
         EXPECT_EQ(vertex.uv.y, 0.0f);   // both edges of a fresh spawn have no length
@@ -123,15 +133,12 @@ TEST_F(ParticleTrailRendererCpuTest, ATrailLengthChangeWaitsForTheNextInitAndSho
     EXPECT_EQ(renderer->TrailLength(), 5u);
     renderer->TrailLength(8);
     system_.Emit(1);
-    std::vector<PositionUVColorVertex> out;
-    renderer->BuildRibbons(particles(), false, out);
-    EXPECT_EQ(out.size(), 10u);   // still the five links the buffers were made for
+    unsigned drawn = 0;
+    EXPECT_EQ(ribbons(*renderer, drawn).size(), 10u);   // still the five links the buffers were made for
     EXPECT_EQ(renderer->Ribbon(0).firstEdge.LinkCount(), 5u);
     (void)system_.Resize(2);
     system_.Emit(1);
-    out.clear();
-    renderer->BuildRibbons(particles(), false, out);
-    EXPECT_EQ(out.size(), 16u);
+    EXPECT_EQ(ribbons(*renderer, drawn).size(), 16u);
 }
 
 class ParticleTrailRendererTest : public Test::ParticleRenderFixture {
