@@ -34,9 +34,7 @@ bool ParticleBillboardRendererSystem::Init() {
 }
 
 void ParticleBillboardRendererSystem::AwakeComponent(unsigned* component) {
-    const unsigned i = *component;
-    material_[i] = ParticleRendererWiring::Load(*this, materialFile_[i]);
-    (void)ParticleWiring::Hook(*this, component, ParticleWiring::Slot::Renderer, &createRenderer_, WHAT);   // logged
+    ParticleRendererWiring::Awake(*this, component, &createRenderer_, WHAT);
 }
 
 void ParticleBillboardRendererSystem::createRenderer_(void* record, void*) {
@@ -56,17 +54,9 @@ void ParticleBillboardRendererSystem::createRenderer_(void* record, void*) {
     system->renderer_[i] = renderer;
 }
 
-void ParticleBillboardRendererSystem::applyMaterial_(EntitySystem& base, unsigned index, const MaterialHandle& material) {
-    auto& system = static_cast<S&>(base);
-    system.material_[index] = material;
-    if (ParticleRendererWiring::Live(system, index, system.renderer_[index])) {
-        system.renderer_[index]->Material(material);
-    }
-}
-
 void ParticleBillboardRendererHandle::MaterialFile(const FixedString& file) {
     system_->materialFile_[*component_] = file;
-    ParticleRendererWiring::QueueMaterialChange(*system_, component_, file, &S::applyMaterial_);
+    ParticleRendererWiring::QueueMaterialChange(*system_, component_, file, &ParticleRendererWiring::ApplyMaterial<S>);
 }
 
 }  // namespace Talvek

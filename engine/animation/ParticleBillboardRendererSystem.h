@@ -36,9 +36,9 @@ public:
 
 private:
     friend class ParticleBillboardRendererHandle;
+    friend class ParticleRendererWiring;
 
     static void createRenderer_(void* record, void*);
-    static void applyMaterial_(EntitySystem& system, unsigned index, const MaterialHandle& material);
 
     std::vector<ParticleBillboardRenderer*> renderer_;
     std::vector<FixedString> materialFile_;

@@ -23,6 +23,11 @@ ParticleRendererWiring::MaterialHandle ParticleRendererWiring::Load(const Entity
     return cache->Load(file.Str());
 }
 
+void ParticleRendererWiring::hook_(EntitySystem& system, unsigned* component, void (*create)(void*, void*),
+                                   const char* what) {
+    (void)ParticleWiring::Hook(system, component, ParticleWiring::Slot::Renderer, create, what);   // logged
+}
+
 Camera* ParticleRendererWiring::MainCamera() {
     const CameraHandle main = CameraSystem::MainCamera();
     return main.Exists() ? main.GraphicsCamera() : nullptr;

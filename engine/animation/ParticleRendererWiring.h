@@ -27,6 +27,15 @@ public:
     static GraphicsSystem* Graphics(const EntitySystem& system);
     // True when renderer is the one the component's particle system holds now.
     static bool Live(const EntitySystem& system, unsigned index, const ParticleRenderer* renderer);
+    // A renderer component's wake: its Material column starts loading its MaterialFile, and
+    // its creation function is hooked into the entity's particle system (System's columns
+    // material_, materialFile_ and renderer_; System befriends this class).
+    template <class System>
+    static void Awake(System& system, unsigned* component, void (*create)(void*, void*), const char* what);
+    // The Apply of System: the Material column, and the renderer while it is alive.
+    template <class System>
+    static void ApplyMaterial(EntitySystem& system, unsigned index, const MaterialHandle& material);
+
     // At the next handshake (at once without one): when the file exists and is not a folder,
     // loads it at once and hands it to apply; otherwise the material in use stays. A request
     // the frame allocator refuses is dropped (logged).
@@ -40,6 +49,22 @@ private:
         Apply apply;
     };
     static void runChange_(void* change, void*);
+    static void hook_(EntitySystem& system, unsigned* component, void (*create)(void*, void*), const char* what);
 };
+
+template <class System>
+void ParticleRendererWiring::Awake(System& system, unsigned* component, void (*create)(void*, void*), const char* what) {
+    system.material_[*component] = Load(system, system.materialFile_[*component]);
+    hook_(system, component, create, what);
+}
+
+template <class System>
+void ParticleRendererWiring::ApplyMaterial(EntitySystem& base, unsigned index, const MaterialHandle& material) {
+    auto& system = static_cast<System&>(base);
+    system.material_[index] = material;
+    if (Live(system, index, system.renderer_[index])) {
+        system.renderer_[index]->Material(material);
+    }
+}
 
 }  // namespace Talvek

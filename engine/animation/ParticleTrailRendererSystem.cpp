@@ -44,9 +44,7 @@ bool ParticleTrailRendererSystem::Init() {
 }
 
 void ParticleTrailRendererSystem::AwakeComponent(unsigned* component) {
-    const unsigned i = *component;
-    material_[i] = ParticleRendererWiring::Load(*this, materialFile_[i]);
-    (void)ParticleWiring::Hook(*this, component, ParticleWiring::Slot::Renderer, &createRenderer_, WHAT);   // logged
+    ParticleRendererWiring::Awake(*this, component, &createRenderer_, WHAT);
 }
 
 void ParticleTrailRendererSystem::createRenderer_(void* record, void*) {
@@ -70,17 +68,9 @@ void ParticleTrailRendererSystem::createRenderer_(void* record, void*) {
     system->renderer_[i] = renderer;
 }
 
-void ParticleTrailRendererSystem::applyMaterial_(EntitySystem& base, unsigned index, const MaterialHandle& material) {
-    auto& system = static_cast<S&>(base);
-    system.material_[index] = material;
-    if (ParticleRendererWiring::Live(system, index, system.renderer_[index])) {
-        system.renderer_[index]->Material(material);
-    }
-}
-
 void ParticleTrailRendererHandle::MaterialFile(const FixedString& file) {
     system_->materialFile_[*component_] = file;
-    ParticleRendererWiring::QueueMaterialChange(*system_, component_, file, &S::applyMaterial_);
+    ParticleRendererWiring::QueueMaterialChange(*system_, component_, file, &ParticleRendererWiring::ApplyMaterial<S>);
 }
 
 }  // namespace Talvek

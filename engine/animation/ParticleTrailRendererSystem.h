@@ -40,9 +40,9 @@ public:
 
 private:
     friend class ParticleTrailRendererHandle;
+    friend class ParticleRendererWiring;
 
     static void createRenderer_(void* record, void*);
-    static void applyMaterial_(EntitySystem& system, unsigned index, const MaterialHandle& material);
 
     std::vector<ParticleTrailRenderer*> renderer_;
     std::vector<FixedString> materialFile_;
