@@ -76,9 +76,10 @@ public:
         const std::vector<char> tree = Test::BakeAnimTreeText(TreeSource);
         std::ofstream(folder_ / "AnimTrees" / "Bench.atr.bin", std::ios::binary)
             .write(tree.data(), static_cast<std::streamsize>(tree.size()));
-        DataLocation::Init();
-        DataLocation::AddLocation(folder_.string());
-        buildModel_();
+        ready_ = DataLocation::Init() && DataLocation::AddLocation(folder_.string()) && buildModel_();
+        if (!ready_) {
+            return;
+        }
 
         using Test::ConceptSpec;
         ConceptSpec torch{"Torch", "Torch",
@@ -118,6 +119,8 @@ public:
         std::filesystem::remove_all(folder_);
     }
 
+    // False when the data folder or the model could not be set up (the benchmarks then skip).
+    bool Ready() const { return ready_; }
     ModelSystem* Models() const { return static_cast<ModelSystem*>(world_.SystemByType(ModelSystem::Id)); }
     AnimTreeSystem* Trees() const { return static_cast<AnimTreeSystem*>(world_.SystemByType(AnimTreeSystem::Id)); }
     ModelAttachmentSystem* Attachments() const {
@@ -125,7 +128,7 @@ public:
     }
 
 private:
-    void buildModel_() {
+    bool buildModel_() {
         std::vector<int32_t> parents(Joints);
         for (unsigned j = 0; j < Joints; ++j) {
             parents[j] = static_cast<int32_t>(j) - 1;
@@ -137,10 +140,11 @@ private:
                 Joints, {{0, 29}, {{0, 0.5f, 0}, {0, 0.5f, 0}}, {{0, 0, 0, 1}, {0, 0, bend, 0.99f}}, {}});
             animations.push_back({name, 0, 30, 30, tracks});
         }
-        Test::LoadModelImage(model_, Test::MakeModelImage({{parents, {}}}, animations));
+        return Test::LoadModelImage(model_, Test::MakeModelImage({{parents, {}}}, animations));
     }
 
     std::filesystem::path folder_;
+    bool ready_ = false;
     Model model_{nullptr, nullptr};
     World world_{GameFactory::WORLD_PHASES, 32};
     std::unique_ptr<Test::ConceptBlock> block_;
@@ -149,6 +153,9 @@ private:
 
 void BM_AnimTreeSystemUpdate(benchmark::State& state) {
     AnimatedWorld scene(false);
+    if (!scene.Ready()) {
+        state.SkipWithError("no scene");
+    }
     for (auto _ : state) {
         scene.Trees()->Update(Dt);
         benchmark::ClobberMemory();
@@ -159,6 +166,9 @@ BENCHMARK(BM_AnimTreeSystemUpdate)->Unit(benchmark::kMicrosecond);
 
 void BM_ModelSystemUpdateModel(benchmark::State& state) {
     AnimatedWorld scene(false);
+    if (!scene.Ready()) {
+        state.SkipWithError("no scene");
+    }
     for (auto _ : state) {
         scene.Models()->UpdateModel(Dt);
         benchmark::ClobberMemory();
@@ -169,6 +179,9 @@ BENCHMARK(BM_ModelSystemUpdateModel)->Unit(benchmark::kMicrosecond);
 
 void BM_AttachmentsWithHelperFrames(benchmark::State& state) {
     AnimatedWorld scene(true);
+    if (!scene.Ready()) {
+        state.SkipWithError("no scene");
+    }
     for (auto _ : state) {
         scene.Attachments()->Update(Dt);
         benchmark::ClobberMemory();
@@ -179,6 +192,9 @@ BENCHMARK(BM_AttachmentsWithHelperFrames)->Unit(benchmark::kMicrosecond);
 
 void BM_AttachmentsCopyingTheirJoint(benchmark::State& state) {
     AnimatedWorld scene(false);
+    if (!scene.Ready()) {
+        state.SkipWithError("no scene");
+    }
     for (auto _ : state) {
         scene.Attachments()->Update(Dt);
         benchmark::ClobberMemory();

@@ -9,7 +9,7 @@ foreach(source ${map_sources})
   add_custom_command(OUTPUT ${output}
     COMMAND mapbake ${source} ${output}
     WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/maps
-    DEPENDS mapbake ${source}
+    DEPENDS mapbake $<TARGET_FILE:Game> ${source}
     COMMENT "Baking Maps/${file}"
     VERBATIM)
   list(APPEND map_outputs ${output})

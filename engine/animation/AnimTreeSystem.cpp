@@ -3,10 +3,9 @@
 #include <string>
 
 #include "engine/animation/AnimTree.h"
+#include "engine/animation/AnimatedModelSource.h"
 #include "engine/foundation/core/Log.h"
 #include "engine/foundation/data/DataLocation.h"
-#include "engine/graphics/render/ComponentLookup.h"
-#include "engine/graphics/render/ModelSystem.h"
 
 namespace Talvek {
 
@@ -72,9 +71,10 @@ void AnimTreeSystem::load_(unsigned index) {
     }
     tree->Deinit();
     const EntityHandle owner = ComponentEntity(index);
-    const ModelHandle model = FindComponent<ModelSystem, ModelHandle>(owner);
-    controllerSerial_[index] = model.Exists() ? model.ControllerSerial() : 0;
-    AnimationController* controller = model.Exists() ? model.Controller() : nullptr;
+    AnimatedComponent model;
+    FindAnimatedComponent(owner, model);
+    controllerSerial_[index] = model.controllerSerial;
+    AnimationController* controller = model.controller;
     if (controller == nullptr) {
         return;   // no animated model: the tree stays empty, as the entity wants no animation
     }
@@ -97,8 +97,9 @@ void AnimTreeSystem::Update(float dt) {
             continue;
         }
         // A reload of the model deleted the controller and with it the tree's clips.
-        const ModelHandle model = FindComponent<ModelSystem, ModelHandle>(ComponentEntity(i));
-        const uint32_t serial = model.Exists() ? model.ControllerSerial() : 0;
+        AnimatedComponent model;
+        FindAnimatedComponent(ComponentEntity(i), model);
+        const uint32_t serial = model.controllerSerial;
         if (serial != controllerSerial_[i]) {
             load_(i);
         }

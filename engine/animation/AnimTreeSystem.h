@@ -63,6 +63,7 @@ private:
 // An anim-tree component: the system and the component's stable index pointer.
 class AnimTreeHandle {
 public:
+    using SystemType = AnimTreeSystem;
     AnimTreeHandle() = default;
     AnimTreeHandle(AnimTreeSystem* system, unsigned* component) : system_(system), component_(component) {}
 

@@ -2,19 +2,17 @@
 
 #include <algorithm>
 
-#include "engine/graphics/resources/Model.h"
+#include "engine/animation/AnimatedModel.h"
 
 namespace Talvek {
 
-AnimationController::AnimationController(Model* model) : model_(model) { initJoints_(); }
+AnimationController::AnimationController(AnimatedModel* model) : model_(model) { initJoints_(); }
 
 AnimationController::~AnimationController() {
     while (ClipInstance* clip = clips_.PopFront()) {
         delete clip;
     }
 }
-
-const ModelData* AnimationController::modelData_() const { return model_->Data(); }
 
 unsigned AnimationController::SkeletonCount() const { return model_->SkeletonCount(); }
 
@@ -36,8 +34,7 @@ void AnimationController::initJoints_() {
 
 void AnimationController::AnimationNames(std::vector<std::string>& names, unsigned skeleton) const {
     names.clear();
-    const ModelData* data = modelData_();
-    for (unsigned i = 0; i < data->animationCount; ++i) {
+    for (unsigned i = 0; i < model_->AnimationCount(); ++i) {
         if (model_->Animation(i).skeleton == skeleton) {
             names.emplace_back(model_->Animation(i).name);
         }
@@ -47,7 +44,7 @@ void AnimationController::AnimationNames(std::vector<std::string>& names, unsign
 const Matrix& AnimationController::BoneTransform(const std::string& name, unsigned skeleton) const {
     static const Matrix identity;
     const unsigned joint = model_->BoneId(name, skeleton);
-    if (joint == Model::NoBone || skeleton >= joints_.size() || joint >= joints_[skeleton].size()) {
+    if (joint == AnimatedModel::NoBone || skeleton >= joints_.size() || joint >= joints_[skeleton].size()) {
         return identity;
     }
     return joints_[skeleton][joint];

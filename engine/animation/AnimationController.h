@@ -20,8 +20,7 @@
 
 namespace Talvek {
 
-class Model;
-struct ModelData;
+class AnimatedModel;
 
 class AnimationController {
 public:
@@ -31,13 +30,13 @@ public:
     using ClipList = IntrusiveList<ClipInstance, TALVEK_IL_OFFSET(ClipInstance, next_), TALVEK_IL_OFFSET(ClipInstance, prev_)>;
 
     // Sizes the pose of every skeleton of the model (which has at least one).
-    explicit AnimationController(Model* model);
+    explicit AnimationController(AnimatedModel* model);
     // Destroys every clip instance.
     ~AnimationController();
     AnimationController(const AnimationController&) = delete;
     AnimationController& operator=(const AnimationController&) = delete;
 
-    const Model* GetModel() const { return model_; }
+    const AnimatedModel* GetModel() const { return model_; }
     unsigned SkeletonCount() const;
     // The names of the skeleton's animations, in file order.
     void AnimationNames(std::vector<std::string>& names, unsigned skeleton) const;
@@ -75,11 +74,10 @@ private:
 
     static uint32_t idHash_(const unsigned& id, uint32_t buckets) { return id % buckets; }
 
-    const ModelData* modelData_() const;
     void initJoints_();
     void updateJointTransforms_();
 
-    Model* model_;
+    AnimatedModel* model_;
     std::vector<float> weights_;
     std::vector<std::vector<Vector3>> translations_;
     std::vector<std::vector<Vector3>> scales_;

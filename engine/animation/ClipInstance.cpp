@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "engine/animation/AnimationController.h"
-#include "engine/graphics/resources/Model.h"
+#include "engine/animation/AnimatedModel.h"
 
 namespace Talvek {
 
@@ -69,7 +69,7 @@ ClipInstance& ClipInstance::operator=(const ClipInstance& other) {
     return *this;
 }
 
-const Model* ClipInstance::model_() const { return controller_->GetModel(); }
+const AnimatedModel* ClipInstance::model_() const { return controller_->GetModel(); }
 const AnimationData& ClipInstance::animation_() const { return model_()->Animation(animationId_); }
 const SkeletonData& ClipInstance::skeleton_() const { return model_()->Skeleton(animation_().skeleton); }
 
@@ -244,7 +244,7 @@ void ClipInstance::RemoveBonesFromHierarchy(unsigned joint) {
 
 template <class Op>
 void ClipInstance::withBone_(const std::string& name, Op op) {
-    if (const unsigned joint = model_()->BoneId(name, 0); joint != Model::NoBone) {
+    if (const unsigned joint = model_()->BoneId(name, 0); joint != AnimatedModel::NoBone) {
         op(joint);
     }
 }

@@ -14,7 +14,7 @@
 namespace Talvek {
 
 class AnimationController;
-class Model;
+class AnimatedModel;
 struct AnimationData;
 struct SkeletonData;
 
@@ -79,7 +79,7 @@ public:
     ClipInstance* prev_ = nullptr;
 
 private:
-    const Model* model_() const;
+    const AnimatedModel* model_() const;
     const AnimationData& animation_() const;
     const SkeletonData& skeleton_() const;
     void updateJoints_();

@@ -1,12 +1,12 @@
 #include "engine/animation/ModelAttachmentSystem.h"
 
+#include "engine/animation/AnimatedModel.h"
+#include "engine/animation/AnimatedModelSource.h"
 #include "engine/animation/AnimationController.h"
 #include "engine/foundation/math/Math.h"
 #include "engine/foundation/math/Matrix.h"
 #include "engine/foundation/math/Vector3.h"
 #include "engine/foundation/math/Vector4.h"
-#include "engine/graphics/render/ComponentLookup.h"
-#include "engine/graphics/render/ModelSystem.h"
 
 namespace Talvek {
 
@@ -27,8 +27,8 @@ const SystemRegistrar attachmentRegistrar(ModelAttachmentSystem::Id, &ModelAttac
 Vector3 position(const Matrix& m) { return Vector3(m[0][3], m[1][3], m[2][3]); }
 
 // The joint of the name in skeleton 0 of the model, NoBone when it has none.
-unsigned boneId(const ModelHandle& model, const FixedString& name) {
-    const Model* loaded = model.GraphicsModel().Get();
+unsigned boneId(const AnimatedComponent& model, const FixedString& name) {
+    const AnimatedModel* loaded = model.model;
     return loaded != nullptr ? loaded->BoneId(std::string(name.View()), 0) : ModelAttachmentSystem::NoBone;
 }
 
@@ -74,27 +74,30 @@ void ModelAttachmentSystem::ReparentComponent(unsigned* component) { resolve_(*c
 void ModelAttachmentSystem::resolve_(unsigned i) {
     const EntityHandle owner = ComponentEntity(i);
     const EntityHandle parent = owner.Parent();
-    const ModelHandle model = parent.Exists() ? FindComponent<ModelSystem, ModelHandle>(parent) : ModelHandle();
+    AnimatedComponent model;
+    const bool hasModel = parent.Exists() && FindAnimatedComponent(parent, model);
     // Seen even when resolving stops early, so that only a new controller resolves again.
-    controllerSerial_[i] = model.Exists() ? model.ControllerSerial() : 0;
+    controllerSerial_[i] = model.controllerSerial;
     // The controller of an earlier parent or model is gone or no longer followed.
     controller_[i] = nullptr;
 
-    const TransformHandle transform = FindComponent<TransformSystem, TransformHandle>(owner);
+    TransformHandle transform;
+    owner.Get(transform);
     if (transform.Exists()) {
         transform_[i] = transform;
     }
     if (!transform_[i].Exists() || !parent.Exists()) {
         return;
     }
-    const TransformHandle parentTransform = FindComponent<TransformSystem, TransformHandle>(parent);
+    TransformHandle parentTransform;
+    parent.Get(parentTransform);
     if (parentTransform.Exists()) {
         parentTransform_[i] = parentTransform;
     }
-    if (!model.Exists() || model.Controller() == nullptr) {
+    if (!hasModel || model.controller == nullptr) {
         return;
     }
-    controller_[i] = model.Controller();
+    controller_[i] = model.controller;
     boneId_[i] = boneId(model, boneName_[i]);
     tipHelperId_[i] = boneId(model, tipHelper_[i]);
     forwardHelperId_[i] = boneId(model, forwardHelper_[i]);
@@ -130,8 +133,11 @@ void ModelAttachmentSystem::Update(float) {
     for (auto it = ActiveComponentIterator(); it.Valid(); ++it) {
         const unsigned i = *it;
         const EntityHandle parent = ComponentEntity(i).Parent();
-        const ModelHandle model = parent.Exists() ? FindComponent<ModelSystem, ModelHandle>(parent) : ModelHandle();
-        if ((model.Exists() ? model.ControllerSerial() : 0) != controllerSerial_[i]) {
+        AnimatedComponent model;
+        if (parent.Exists()) {
+            FindAnimatedComponent(parent, model);
+        }
+        if (model.controllerSerial != controllerSerial_[i]) {
             resolve_(i);
         }
         AnimationController* controller = controller_[i];
@@ -164,8 +170,8 @@ void ModelAttachmentHandle::UpdateBoneId(unsigned index, IdColumn idColumn, cons
     if (!parent.Exists()) {
         return;
     }
-    const ModelHandle model = FindComponent<ModelSystem, ModelHandle>(parent);
-    if (!model.Exists() || model.GraphicsModel().Get() == nullptr) {
+    AnimatedComponent model;
+    if (!FindAnimatedComponent(parent, model) || model.model == nullptr) {
         return;
     }
     (system_->*idColumn)[index] = boneId(model, FixedString(name));

@@ -82,6 +82,7 @@ private:
 // A model-attachment component: the system and the component's stable index pointer.
 class ModelAttachmentHandle {
 public:
+    using SystemType = ModelAttachmentSystem;
     using IdColumn = std::vector<unsigned> ModelAttachmentSystem::*;
 
     ModelAttachmentHandle() = default;

@@ -30,7 +30,7 @@ public:
     // Opens the default output at 44,100 Hz with 3D processing; `handle` points at the
     // window's WindowHandle or is null. Then applies the stored listener. False (logged)
     // when no output device can be opened.
-    bool Startup(void* const& handle);
+    [[nodiscard]] bool Startup(void* const& handle);
     // Closes the device.
     void Shutdown();
     // Refills the device's streams; the period is the frame time in whole milliseconds.

@@ -44,9 +44,9 @@ public:
     using AttribChangedDelegate = DelegateEx<AttribChangedParam, void>;
 
     explicit Concept(ConceptEditor* editor);
-    // Copies share the attribute records; only the concept that created a record frees it.
-    Concept(const Concept&) = default;
-    Concept& operator=(const Concept&) = default;
+    // Not copyable: the concept owns its attribute records and child concepts.
+    Concept(const Concept&) = delete;
+    Concept& operator=(const Concept&) = delete;
 
     const std::string& Name() const { return name_; }
     void Name(const std::string& name) { name_ = name; }

@@ -39,7 +39,7 @@ public:
     // Reads the index: each item of "Entities" enters its "Type" with the path "File" + ".bin";
     // the first item of a type wins. False (logged) when the index cannot be read or has no
     // "Entities" list; no concept file is read here.
-    bool Init(const DataLocation& index);
+    [[nodiscard]] bool Init(const DataLocation& index);
     // The loaded concept of a type, reading its file on the first request. Null when the type
     // is not listed or its file is missing or fails its checks (logged; a later request tries
     // again).
@@ -50,7 +50,7 @@ public:
     // Reads the "Type" and "File" of every item of a concept index's "Entities" list, in
     // order (a missing key reads as the empty string; an item that is not an object is skipped
     // with a warning). False (logged) when the index cannot be read or has no such list.
-    static bool ReadIndex(const DataLocation& index, std::vector<IndexItem>& items);
+    [[nodiscard]] static bool ReadIndex(const DataLocation& index, std::vector<IndexItem>& items);
     // True when the component type has an entity system (a create function) in this program.
     static bool KnownType(unsigned typeId);
     // The path the index gives a type, or the empty string.
@@ -61,7 +61,7 @@ public:
     // fault) when a record or a target lies outside the image, a count or pointer count is
     // wrong, a component type has no entity system or a packed record's size differs from its
     // type's attribute table, records overlap, or the tree is deeper than MAX_DEPTH.
-    static bool FixupConcept(BakedImage& image);
+    [[nodiscard]] static bool FixupConcept(BakedImage& image);
 
 private:
     ConceptData* loadConcept_(const std::string& path);

@@ -32,9 +32,9 @@ public:
 
     // Reads the index; a type listed twice takes its last "File". False when the index cannot
     // be read or has no "Entities" list (logged).
-    bool Init(const DataLocation& index, const std::string& prefix);
+    [[nodiscard]] bool Init(const DataLocation& index, const std::string& prefix);
     // Reads the index again and enters only types not yet known; known types keep their paths.
-    bool RefreshConceptEditor(const DataLocation& index, const std::string& prefix);
+    [[nodiscard]] bool RefreshConceptEditor(const DataLocation& index, const std::string& prefix);
     // The concept of a type, reading its source on the first request; null when the type is not
     // listed or its source cannot be read.
     Concept* ConceptByType(const std::string& type);

@@ -15,7 +15,7 @@ public:
     CullStrategy& operator=(const CullStrategy&) = default;
 
     virtual ~CullStrategy() = default;
-    virtual bool Init() { return true; }
+    [[nodiscard]] virtual bool Init() { return true; }
     virtual void Deinit() {}
     // Offered to strategies that keep their own structures; the world does not call them.
     virtual void AddEntity(unsigned id) { (void)id; }

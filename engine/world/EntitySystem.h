@@ -75,15 +75,16 @@ public:
     };
 
     EntitySystem() = default;
-    EntitySystem(const EntitySystem&) = default;
-    EntitySystem& operator=(const EntitySystem&) = default;
+    // Not copyable: a system owns its handles and attribute tables.
+    EntitySystem(const EntitySystem&) = delete;
+    EntitySystem& operator=(const EntitySystem&) = delete;
 
     // Virtual operations, in this fixed order.
     virtual unsigned SystemId() const = 0;
     // Frees the vectors; the handle cells belong to Deinit.
     virtual ~EntitySystem() = default;
     // Registers the columns, then returns PostInit's result. The base returns false.
-    virtual bool Init() { return false; }
+    [[nodiscard]] virtual bool Init() { return false; }
     // Registers the per-frame updates. The base returns true.
     virtual bool PostInit() { return true; }
     // Destroys every component, frees the handle cells, empties every column and the column

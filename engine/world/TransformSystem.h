@@ -30,7 +30,7 @@ public:
     static EntitySystem* Create();
 
     unsigned SystemId() const override { return Id; }
-    bool Init() override;
+    [[nodiscard]] bool Init() override;
     bool PostInit() override;
     // Keeps the entity where it is in the world after its parent changed: the local values
     // become the cached world matrix seen from the new parent.

@@ -72,8 +72,9 @@ public:
     };
 
     World(unsigned phaseCount, unsigned typeCount);
-    World(const World&) = default;
-    World& operator=(const World&) = default;
+    // Not copyable: the world owns its systems, factory-made builder and cull strategy.
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
     // The systems must have been deleted by Deinit or DeinitConcept before.
     ~World();
 
@@ -127,15 +128,15 @@ public:
     // with its components and columns, then the entity tables, then the Awake and Init passes.
     // False (logged with the location's name and the fault) when the location is invalid, the
     // world is not fresh, or the image fails its checks; the world is then left unchanged.
-    bool InitFile(const DataLocation& location);
+    [[nodiscard]] bool InitFile(const DataLocation& location);
     // Writes the world image to a file; false (logged) when it cannot be opened or written.
-    bool Serialize(const std::string& path);
+    [[nodiscard]] bool Serialize(const std::string& path);
     // Writes the world image to the stream in one write; false when the stream fails.
-    bool Serialize(std::ostream& out);
+    [[nodiscard]] bool Serialize(std::ostream& out);
     // Builds a root entity from each child of the level concept, in order, then runs
     // PrepareComponent over every system's active components (no Awake or Init pass). False
     // (logged) when a child cannot be compiled; the children before it stay.
-    bool InitConcept(Concept* level);
+    [[nodiscard]] bool InitConcept(Concept* level);
 
     // ---- Per-frame prototypes, in the current frame allocator ----
     // Each returns null when the factory has no frame handshake or the allocator is full.
@@ -162,7 +163,7 @@ public:
     void RemoveComponent(unsigned entityId, unsigned typeId);
 
     // Adds the queue processor to the factory's SyncPoint.
-    bool InitThread();
+    [[nodiscard]] bool InitThread();
     // Phases 0-3, the visible list, then phases 5 and up (phase 4 is never run).
     void Update(float dt);
     // Removes the queue processor, deletes the cull strategy, runs DeinitComponent over every

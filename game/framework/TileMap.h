@@ -98,6 +98,11 @@ public:
     [[nodiscard]] bool LoadText(const Talvek::DataLocation& file);
     // Fills the text form from parsed text (cell flags through SetCellFlag, ground values).
     [[nodiscard]] bool LoadText(const TileMapText& text);
+    // Fills the clearance of every walkable sub-cell off the diagonals with the number of
+    // growth steps (1 to 126, 127 for none) a probe circle centred on it takes before it meets a
+    // tile wall (counted) or a static collider of the physics world (not counted); every other
+    // sub-cell gets 0. Runs the process-wide physics, so never while a level is loaded.
+    void ComputeClearance();
 
     // Stores s in the data and sets the half size to 0.5 / s; s = 0 changes nothing.
     void SetSubdivisions(uint32_t s);

@@ -11,6 +11,9 @@
 
 namespace Quillmoor {
 
+class TileMap;
+struct TileMapText;
+
 class TileMapCompiler : public Talvek::ResourceCompiler {
 public:
     // A new compiler for the tool's descriptor.
@@ -21,6 +24,11 @@ public:
     // an output that cannot be written. The tile map is empty afterwards either way.
     [[nodiscard]] bool Compile(Talvek::DataLocation& source, const std::string& output,
                                const std::string& options) override;
+
+private:
+    // Puts the text's obstacles into the physics world, fills the map's clearance and clears
+    // the physics world again.
+    static void measureClearance_(TileMap& map, const TileMapText& text);
 };
 
 }  // namespace Quillmoor

@@ -34,7 +34,7 @@ public:
     // Makes the 4.5 core context on the window (made with SDL_WINDOW_OPENGL), the shared
     // contexts of other threads and a back buffer of the size. False, with a report,
     // when the driver cannot give a 4.5 core context.
-    bool Startup(SDL_Window* window, unsigned width, unsigned height);
+    [[nodiscard]] bool Startup(SDL_Window* window, unsigned width, unsigned height);
     // Frees the back buffer and all contexts. Objects still alive are the owners' leak.
     void Shutdown();
     bool Running() const { return context_ != nullptr; }
@@ -110,8 +110,8 @@ public:
 
     // Reads one mip level (all layers, faces or slices, top row first) converted to
     // RGBA8 or to RGBA floats. Waits for the GPU; for tests and tools.
-    bool ReadLevel(Texture* texture, unsigned mip, std::vector<uint8_t>& rgba8);
-    bool ReadLevelFloat(Texture* texture, unsigned mip, std::vector<float>& rgba);
+    [[nodiscard]] bool ReadLevel(Texture* texture, unsigned mip, std::vector<uint8_t>& rgba8);
+    [[nodiscard]] bool ReadLevelFloat(Texture* texture, unsigned mip, std::vector<float>& rgba);
 
     // Waits until the GPU has done everything issued so far (benchmarks, tools).
     void Finish() { glFinish(); }
@@ -131,7 +131,7 @@ private:
         // Quiet scopes serve releases, which have nothing to do once the device has stopped.
         explicit Scope(Device& device, bool quiet = false);
         ~Scope();
-        bool Ready() const { return ready_; }
+        [[nodiscard]] bool Ready() const { return ready_; }
     private:
         Device& device_;
         SharedContext* lease_ = nullptr;

@@ -9,7 +9,7 @@ namespace Talvek::Platform {
 // Starts SDL's video system (counted: each success needs one StopVideo). Closing the last
 // window stays a request carried by a close message, not a quit of its own. False, with
 // error := SDL's reason, when it does not start.
-bool StartVideo(std::string& error);
+[[nodiscard]] bool StartVideo(std::string& error);
 void StopVideo();
 // True while SDL's video system runs.
 bool VideoStarted();

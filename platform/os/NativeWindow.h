@@ -29,7 +29,7 @@ uint32_t WindowId(SDL_Window* window);
 
 // Sets the window icon from a BMP file; false, with problem := what went wrong, when the file
 // cannot be opened or read.
-bool LoadIcon(SDL_Window* window, const std::string& path, std::string& problem);
+[[nodiscard]] bool LoadIcon(SDL_Window* window, const std::string& path, std::string& problem);
 
 // Switches the display mode of a full-screen window to the one closest to width x height.
 void ApplyFullScreenMode(SDL_Window* window, int width, int height);

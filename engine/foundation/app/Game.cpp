@@ -16,6 +16,7 @@
 #include "engine/foundation/threads/ThreadPool.h"
 #include "engine/foundation/os/VirtualKey.h"
 #include "engine/foundation/os/Window.h"
+#include "engine/foundation/templates/ScopeGuard.h"
 #include "engine/graphics/render/Camera.h"
 #include "engine/graphics/render/CompositorBase.h"
 #include "engine/graphics/render/CompositorChain.h"
@@ -46,7 +47,8 @@ constexpr unsigned TriangleStrip = 5;
 
 }  // namespace
 
-Game::Game() { DataLocation::Init(); }
+// A file system that does not start is logged there; every later read then fails with its path.
+Game::Game() { (void)DataLocation::Init(); }
 
 Game::~Game() {
     std::vector<void (*)()> hooks;
@@ -132,14 +134,14 @@ void Game::createSubsystemObjects_() {
     fpsAccumulator_ = 0.0f;
     fps_ = 0;
     windowVisible_ = true;
-    factory_ = new Talvek::GameFactory();
-    threadPool_ = new Talvek::ThreadPool(1);
-    graphics_ = new Talvek::GraphicsSystem();
-    renderQueue_ = new Talvek::RenderQueue(graphics_, 2);
+    factory_ = std::make_unique<Talvek::GameFactory>();
+    threadPool_ = std::make_unique<Talvek::ThreadPool>(1);
+    graphics_ = std::make_unique<Talvek::GraphicsSystem>();
+    renderQueue_ = std::make_unique<Talvek::RenderQueue>(graphics_.get(), 2);
 }
 
 void Game::Start(GameState* state) {
-    window_ = new Talvek::Window(title_, Vector2(0.0f, 0.0f), size_, OSBase<OS>::Windowed, icon_);
+    window_ = std::make_unique<Talvek::Window>(title_, Vector2(0.0f, 0.0f), size_, OSBase<OS>::Windowed, icon_);
     if (startup_(state, fullscreen_, vsync_) != GameListener::None) {
         return;
     }
@@ -171,22 +173,17 @@ GameListener::SubsystemError Game::startup_(GameState* state, bool fullscreen, b
 void Game::releaseAfterFailedStart_() {
     // The failed step undid everything it started; what remains are the objects Start made.
     // They are freed here so that a failed start leaks nothing and a later Start begins anew.
-    delete threadPool_;
-    threadPool_ = nullptr;
-    delete renderQueue_;
-    renderQueue_ = nullptr;
-    delete graphics_;
-    graphics_ = nullptr;
-    delete factory_;
-    factory_ = nullptr;
-    delete window_;
-    window_ = nullptr;
+    threadPool_.reset();
+    renderQueue_.reset();
+    graphics_.reset();
+    factory_.reset();
+    window_.reset();
     nativeHandle_ = nullptr;
 }
 
 GameListener::SubsystemError Game::Init(GameState* state, void* nativeWindow) {
     if (nativeWindow == nullptr) {
-        window_ = new Talvek::Window(title_, Vector2(0.0f, 0.0f), size_, OSBase<OS>::Windowed, 0);
+        window_ = std::make_unique<Talvek::Window>(title_, Vector2(0.0f, 0.0f), size_, OSBase<OS>::Windowed, 0);
     } else {
         nativeHandle_ = nativeWindow;
     }
@@ -199,16 +196,16 @@ void Game::Update() {
 }
 
 void Game::startFrameLoop_() {
-    factory_->RegisterGraphicsSystems(graphics_, renderQueue_, materialCache_, modelCache_);
-    factory_->RegisterThreadingSystems(&syncPoint_, threadPool_);
+    factory_->RegisterGraphicsSystems(graphics_.get(), renderQueue_.get(), materialCache_.get(), modelCache_.get());
+    factory_->RegisterThreadingSystems(&syncPoint_, threadPool_.get());
     syncPoint_.Start();
     syncPoint_.AddSyncFunc(DelegateEx<void*, void>::FromMethod<Game, &Game::updateSystems_>(this));
     syncPoint_.AddSyncFunc(
-        DelegateEx<void*, void>::FromMethod<Talvek::RenderQueue, &Talvek::RenderQueue::SwapQueue>(renderQueue_));
+        DelegateEx<void*, void>::FromMethod<Talvek::RenderQueue, &Talvek::RenderQueue::SwapQueue>(renderQueue_.get()));
     syncPoint_.AddSyncFunc(
-        DelegateEx<void*, void>::FromMethod<StateMachine, &StateMachine::StateSyncro>(stateManager_));
+        DelegateEx<void*, void>::FromMethod<StateMachine, &StateMachine::StateSyncro>(stateManager_.get()));
     syncPoint_.AddSyncFunc(
-        DelegateEx<void*, void>::FromMethod<Talvek::ThreadPool, &Talvek::ThreadPool::FinishTasks>(threadPool_));
+        DelegateEx<void*, void>::FromMethod<Talvek::ThreadPool, &Talvek::ThreadPool::FinishTasks>(threadPool_.get()));
     syncPoint_.StartThread(DelegateEx<void*, void>::FromMethod<Game, &Game::threadUpdate_>(this));
 }
 
@@ -246,9 +243,11 @@ GameListener::SubsystemError Game::initSubsystems_() {
     graphics_->CreateVertexFormat(quadFormat_);
     PositionUVColorVertex::Format(quadFormat_);
     graphics_->CreateVertexBuffer(quadBuffer_);
-    quadBuffer_->Init(const_cast<QuadVertex*>(quad), sizeof(quad), false);
+    // A refused quad was reported by the GPU layer; compositing then draws nothing.
+    (void)quadBuffer_->Init(const_cast<QuadVertex*>(quad), sizeof(quad), false);
 
-    auto undoGraphics = [&]() {
+    // Each guard undoes its step when a later one fails; they run in reverse order.
+    ScopeGuard undoGraphics([&]() {
         destroyQuad_();
         destroyCaches_();
         graphics_->Shutdown();
@@ -256,40 +255,37 @@ GameListener::SubsystemError Game::initSubsystems_() {
             window_->Shutdown();
         }
         nativeHandle_ = nullptr;
-    };
+    });
 
     // Audio.
     if (!AudioManager::Instance().Startup(nativeHandle_)) {
-        undoGraphics();
         return GameListener::AudioError;
     }
+    ScopeGuard undoAudio([]() { AudioManager::Instance().Shutdown(); });
 
     // Input: one keyboard and one mouse from their registered plants.
     InputManager& input = InputManager::Instance();
     keyboard_ = input.CreateInstance(InputManager::KeyboardID);
     mouse_ = input.CreateInstance(InputManager::MouseID);
+    ScopeGuard undoInput([&]() { destroyInput_(); });
     if (mouse_ != nullptr) {
         static_cast<Mouse*>(mouse_)->WinHand(nativeHandle_);
     }
     if (keyboard_ == nullptr || mouse_ == nullptr) {
-        destroyInput_();
-        AudioManager::Instance().Shutdown();
-        undoGraphics();
         return GameListener::InputError;
     }
 
     // Thread pool.
     if (!threadPool_->Startup()) {
-        delete threadPool_;
-        threadPool_ = nullptr;
-        destroyInput_();
-        AudioManager::Instance().Shutdown();
-        undoGraphics();
+        threadPool_.reset();
         return GameListener::ThreadPoolError;
     }
 
     // Game-state manager, with the initial state pending until the first seam.
-    stateManager_ = new Talvek::GameStateManager(initialState_);
+    stateManager_ = std::make_unique<Talvek::GameStateManager>(initialState_);
+    undoInput.Dismiss();
+    undoAudio.Dismiss();
+    undoGraphics.Dismiss();
     return GameListener::None;
 }
 
@@ -300,14 +296,16 @@ void Game::destroyInput_() {
 }
 
 void Game::createCaches_() {
-    textureCache_ = new Talvek::TextureCache(threadPool_, graphics_);
-    shaderCache_ = new Talvek::ShaderCache(threadPool_, graphics_);
-    materialCache_ = new Talvek::MaterialCache(threadPool_, graphics_, textureCache_, shaderCache_);
-    modelCache_ = new Talvek::ModelCache(threadPool_, graphics_, materialCache_);
-    privateShaderCache_ = new Talvek::ShaderCache(threadPool_, graphics_);
-    privateTextureCache_ = new Talvek::TextureCache(threadPool_, graphics_);
-    privateMaterialCache_ =
-        new Talvek::MaterialCache(threadPool_, graphics_, privateTextureCache_, privateShaderCache_);
+    Talvek::ThreadPool* pool = threadPool_.get();
+    Talvek::GraphicsSystem* graphics = graphics_.get();
+    textureCache_ = std::make_unique<Talvek::TextureCache>(pool, graphics);
+    shaderCache_ = std::make_unique<Talvek::ShaderCache>(pool, graphics);
+    materialCache_ = std::make_unique<Talvek::MaterialCache>(pool, graphics, textureCache_.get(), shaderCache_.get());
+    modelCache_ = std::make_unique<Talvek::ModelCache>(pool, graphics, materialCache_.get());
+    privateShaderCache_ = std::make_unique<Talvek::ShaderCache>(pool, graphics);
+    privateTextureCache_ = std::make_unique<Talvek::TextureCache>(pool, graphics);
+    privateMaterialCache_ = std::make_unique<Talvek::MaterialCache>(pool, graphics, privateTextureCache_.get(),
+                                                                    privateShaderCache_.get());
     compositeMaterial_ = privateMaterialCache_->LoadImmediate(CompositeMaterialPath);
 }
 
@@ -316,32 +314,28 @@ void Game::destroyCaches_() {
     if (modelCache_ != nullptr) {
         modelCache_->UnloadAll();
     }
-    for (Talvek::MaterialCache* cache : {materialCache_, privateMaterialCache_}) {
+    for (Talvek::MaterialCache* cache : {materialCache_.get(), privateMaterialCache_.get()}) {
         if (cache != nullptr) {
             cache->UnloadAll();
         }
     }
-    for (Talvek::TextureCache* cache : {textureCache_, privateTextureCache_}) {
+    for (Talvek::TextureCache* cache : {textureCache_.get(), privateTextureCache_.get()}) {
         if (cache != nullptr) {
             cache->UnloadAll();
         }
     }
-    for (Talvek::ShaderCache* cache : {shaderCache_, privateShaderCache_}) {
+    for (Talvek::ShaderCache* cache : {shaderCache_.get(), privateShaderCache_.get()}) {
         if (cache != nullptr) {
             cache->UnloadAll();
         }
     }
-    delete modelCache_;
-    delete materialCache_;
-    delete privateMaterialCache_;
-    delete textureCache_;
-    delete privateTextureCache_;
-    delete shaderCache_;
-    delete privateShaderCache_;
-    modelCache_ = nullptr;
-    materialCache_ = privateMaterialCache_ = nullptr;
-    textureCache_ = privateTextureCache_ = nullptr;
-    shaderCache_ = privateShaderCache_ = nullptr;
+    modelCache_.reset();
+    materialCache_.reset();
+    privateMaterialCache_.reset();
+    textureCache_.reset();
+    privateTextureCache_.reset();
+    shaderCache_.reset();
+    privateShaderCache_.reset();
     compositeMaterial_ = MaterialCache::Handle();
 }
 
@@ -482,31 +476,25 @@ void Game::Shutdown() {
 }
 
 void Game::unload_() {
-    delete stateManager_;
-    stateManager_ = nullptr;
+    stateManager_.reset();
     if (threadPool_ != nullptr) {
         threadPool_->Shutdown();
-        delete threadPool_;
-        threadPool_ = nullptr;
+        threadPool_.reset();
     }
     destroyInput_();
     AudioManager::Instance().UnloadAll();
     AudioManager::Instance().Shutdown();
-    delete renderQueue_;
-    renderQueue_ = nullptr;
+    renderQueue_.reset();
     if (graphics_ != nullptr) {
         destroyCaches_();
         destroyQuad_();
         graphics_->Shutdown();
-        delete graphics_;
-        graphics_ = nullptr;
+        graphics_.reset();
     }
-    delete factory_;
-    factory_ = nullptr;
+    factory_.reset();
     if (window_ != nullptr) {
         window_->Shutdown();
-        delete window_;
-        window_ = nullptr;
+        window_.reset();
     }
     nativeHandle_ = nullptr;
 }

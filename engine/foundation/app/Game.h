@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -57,7 +58,7 @@ public:
     // The embedded start for a host that owns the loop: nativeWindow is null (the Game opens
     // its own window) or a handle made with createWindowHandle_. The host then calls Update
     // once per frame and Shutdown at the end.
-    GameListener::SubsystemError Init(GameState* state, void* nativeWindow);
+    [[nodiscard]] GameListener::SubsystemError Init(GameState* state, void* nativeWindow);
     void Update();
 
     // Functions called by the destructor in the order added.
@@ -104,18 +105,18 @@ public:
     // loaded), for start-up errors a setting may cause; empty before any settings were read.
     std::string SettingsFileNote() const;
 
-    Talvek::Window* Window() const { return window_; }
-    Talvek::GameFactory* GameFactory() const { return factory_; }
-    Talvek::GraphicsSystem* GraphicsSystem() const { return graphics_; }
-    Talvek::RenderQueue* RenderQueue() const { return renderQueue_; }
+    Talvek::Window* Window() const { return window_.get(); }
+    Talvek::GameFactory* GameFactory() const { return factory_.get(); }
+    Talvek::GraphicsSystem* GraphicsSystem() const { return graphics_.get(); }
+    Talvek::RenderQueue* RenderQueue() const { return renderQueue_.get(); }
     // The shared caches; a second set serves only the composite material.
-    Talvek::TextureCache* TextureCache() const { return textureCache_; }
-    Talvek::ShaderCache* ShaderCache() const { return shaderCache_; }
-    Talvek::MaterialCache* MaterialCache() const { return materialCache_; }
-    Talvek::ModelCache* ModelCache() const { return modelCache_; }
-    Talvek::ThreadPool* ThreadPool() const { return threadPool_; }
+    Talvek::TextureCache* TextureCache() const { return textureCache_.get(); }
+    Talvek::ShaderCache* ShaderCache() const { return shaderCache_.get(); }
+    Talvek::MaterialCache* MaterialCache() const { return materialCache_.get(); }
+    Talvek::ModelCache* ModelCache() const { return modelCache_.get(); }
+    Talvek::ThreadPool* ThreadPool() const { return threadPool_.get(); }
     Talvek::SyncPoint& SyncPoint() { return syncPoint_; }
-    Talvek::GameStateManager* GameStateManager() const { return stateManager_; }
+    Talvek::GameStateManager* GameStateManager() const { return stateManager_.get(); }
     void* NativeWindowHandle() const { return nativeHandle_; }
     // Diagnostics are attached to nothing in this system.
     void* DiagnosticUI() const { return nullptr; }
@@ -154,24 +155,24 @@ private:
     static std::string trackAllocator_(uint32_t used, uint32_t total);
 
     void* nativeHandle_ = nullptr;
-    Talvek::Window* window_ = nullptr;
-    Talvek::GameFactory* factory_ = nullptr;
-    Talvek::GraphicsSystem* graphics_ = nullptr;
-    Talvek::RenderQueue* renderQueue_ = nullptr;
+    std::unique_ptr<Talvek::Window> window_;
+    std::unique_ptr<Talvek::GameFactory> factory_;
+    std::unique_ptr<Talvek::GraphicsSystem> graphics_;
+    std::unique_ptr<Talvek::RenderQueue> renderQueue_;
     VertexBuffer* quadBuffer_ = nullptr;
     VertexFormat* quadFormat_ = nullptr;
     MaterialCache::Handle compositeMaterial_;
-    Talvek::TextureCache* textureCache_ = nullptr;
-    Talvek::ShaderCache* shaderCache_ = nullptr;
-    Talvek::MaterialCache* materialCache_ = nullptr;
-    Talvek::ModelCache* modelCache_ = nullptr;
-    Talvek::TextureCache* privateTextureCache_ = nullptr;
-    Talvek::ShaderCache* privateShaderCache_ = nullptr;
-    Talvek::MaterialCache* privateMaterialCache_ = nullptr;
+    std::unique_ptr<Talvek::TextureCache> textureCache_;
+    std::unique_ptr<Talvek::ShaderCache> shaderCache_;
+    std::unique_ptr<Talvek::MaterialCache> materialCache_;
+    std::unique_ptr<Talvek::ModelCache> modelCache_;
+    std::unique_ptr<Talvek::TextureCache> privateTextureCache_;
+    std::unique_ptr<Talvek::ShaderCache> privateShaderCache_;
+    std::unique_ptr<Talvek::MaterialCache> privateMaterialCache_;
     InputDevice* keyboard_ = nullptr;
     InputDevice* mouse_ = nullptr;
-    Talvek::ThreadPool* threadPool_ = nullptr;
-    Talvek::GameStateManager* stateManager_ = nullptr;
+    std::unique_ptr<Talvek::ThreadPool> threadPool_;
+    std::unique_ptr<Talvek::GameStateManager> stateManager_;
     GameState* initialState_ = nullptr;
     std::string title_ = "Talvek Engine Game";
     Vector2 size_{0.0f, 0.0f};

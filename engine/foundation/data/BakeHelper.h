@@ -36,7 +36,7 @@ public:
 
     // Copies the location's bytes into a new buffer; false (logged when the location names a
     // file) when the location is invalid or empty. Any earlier image is freed.
-    bool Load(const DataLocation& location);
+    [[nodiscard]] bool Load(const DataLocation& location);
     // A new zero-filled buffer of the size, for builders that write an image.
     void Allocate(uint32_t size, std::string name);
     void Free();

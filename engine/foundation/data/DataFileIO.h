@@ -28,7 +28,7 @@ public:
     // Parses the location's bytes; true when the root now holds the document. False (logged
     // with the file's name and the fault, except for an invalid location) leaves the root as
     // it was, or empty when a document had been read before.
-    virtual bool Read(const DataLocation& location) = 0;
+    [[nodiscard]] virtual bool Read(const DataLocation& location) = 0;
     // Writes the document's text to the stream.
     virtual void Write(std::ostream& stream);
     // Writes the document's text to a real file path (created or truncated); a file that

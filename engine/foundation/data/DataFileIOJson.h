@@ -14,7 +14,7 @@ public:
 
     // False (logged) for a syntax error, text after the top value, a top-level value that is
     // neither an object nor null, or nesting past MaxDepth.
-    bool Read(const DataLocation& location) override;
+    [[nodiscard]] bool Read(const DataLocation& location) override;
     using DataFileIO::Write;
     // Writes the document indented by four blanks.
     void Write(const std::string& path) override;

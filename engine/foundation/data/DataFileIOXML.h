@@ -14,7 +14,7 @@ public:
 
     // False (logged) for a syntax error, a document without an element, or elements nested
     // past MaxDepth.
-    bool Read(const DataLocation& location) override;
+    [[nodiscard]] bool Read(const DataLocation& location) override;
     using DataFileIO::Write;
     void Write(const std::string& path) override;
     // The document printed with two-blank indentation and "\n" line breaks.

@@ -14,7 +14,7 @@ public:
 
     // False (logged) for a syntax error, a document whose top level is not a mapping, a top
     // key whose value is not a mapping, a key that is not a scalar or nesting past MaxDepth.
-    bool Read(const DataLocation& location) override;
+    [[nodiscard]] bool Read(const DataLocation& location) override;
     using DataFileIO::Write;
     void Write(const std::string& path) override;
     std::string AsString() override;

@@ -37,12 +37,12 @@ public:
 
     // Starts the virtual file system with "." as the first search entry. Repeated calls
     // while it runs do nothing. False (logged) when the file system cannot start.
-    static bool Init();
+    [[nodiscard]] static bool Init();
     // Shuts the virtual file system down; every search entry is dropped.
     static void Deinit();
     // Appends a real folder or zip archive to the search path; false when it is refused
     // (a missing folder, say), which callers may ignore.
-    static bool AddLocation(const std::string& path);
+    [[nodiscard]] static bool AddLocation(const std::string& path);
     // True when the virtual path names a file (not a directory) on the search path.
     static bool Exists(const std::string& path);
     // The real path of a file on the search path: the providing folder as the file system

@@ -50,12 +50,12 @@ void DiagnosticsUI::Init() {
     graphics_->CreateVertexFormat(vertexFormat_);
     PositionColorVertex::Format(vertexFormat_);
     graphics_->CreateVertexBuffer(vertexBuffer_);
-    vertexBuffer_->Init(quad, sizeof(quad), false);
+    (void)vertexBuffer_->Init(quad, sizeof(quad), false);   // refused: reported by the GPU layer, draws nothing
     material_ = materials_->LoadImmediate(MaterialPath);
 
     const Vector2 screen = ScreenSize();
     graphics_->CreateRenderTarget(target_);
-    target_->Init(screen, FORMAT_RGBA8, true, false);
+    (void)target_->Init(screen, FORMAT_RGBA8, true, false);   // refused: reported by the GPU layer, stays empty
     camera_ = new Talvek::Camera(graphics_);
     camera_->MRTGroupCount(1);
     camera_->RenderTargets({target_}, 0);

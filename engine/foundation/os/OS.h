@@ -27,7 +27,7 @@ public:
     // given client size, centred on the desktop (position only recorded), or full screen at the
     // position with that display size. A non-zero icon id loads "Icons/<id>.bmp" if it exists.
     // handle := the new WindowHandle. False, with a log line, when SDL's video or the window fails.
-    bool WindowCreate(void*& handle, const Vector2& position, const Vector2& size,
+    [[nodiscard]] bool WindowCreate(void*& handle, const Vector2& position, const Vector2& size,
                       const std::string& title, WindowStyle style, uint32_t icon) const override;
     // Takes at most one pending event: none pending returns true; otherwise updates the input
     // state, offers its message to the listeners and returns false. A close request that no

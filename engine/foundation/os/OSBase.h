@@ -26,7 +26,7 @@ public:
     virtual void GetFilesInDirectory(const std::string& folder, std::vector<std::string>& files) const = 0;
     virtual void GetFoldersInDirectory(const std::string& folder, std::vector<std::string>& folders) const = 0;
 
-    virtual bool WindowCreate(void*& handle, const Vector2& position, const Vector2& size,
+    [[nodiscard]] virtual bool WindowCreate(void*& handle, const Vector2& position, const Vector2& size,
                               const std::string& title, WindowStyle style, uint32_t icon) const = 0;
     virtual bool WindowUpdate(void* const& handle) const = 0;
     virtual void WindowDestroy(void*& handle) const = 0;

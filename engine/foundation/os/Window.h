@@ -24,7 +24,7 @@ public:
     OSBase<OS>::WindowStyle Style() const { return style_; }
 
     // Opens the window with the stored fields; false when it cannot be opened.
-    bool Startup();
+    [[nodiscard]] bool Startup();
     // Closes the window and frees its record (nothing when it is not open).
     void Shutdown();
     // Pumps one event: true when none was pending.

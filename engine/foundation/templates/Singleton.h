@@ -24,6 +24,9 @@ public:
     // The instance as a reference (created on first call).
     static T& Instance() { return *InstancePtr(); }
 
+    Singleton(const Singleton&) = delete;
+    Singleton& operator=(const Singleton&) = delete;
+
 protected:
     Singleton() = default;
     ~Singleton() = default;

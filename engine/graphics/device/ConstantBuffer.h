@@ -16,7 +16,7 @@ public:
     explicit ConstantBufferBase(GraphicsSystem* system) : system_(system) {}
     virtual ~ConstantBufferBase() = default;
 
-    virtual bool Init(void* data, unsigned bytes) = 0;
+    [[nodiscard]] virtual bool Init(void* data, unsigned bytes) = 0;
     virtual void Deinit() = 0;
     virtual void Map(void*& data) = 0;
     virtual void Unmap() = 0;
@@ -32,7 +32,7 @@ class ConstantBuffer final : public ConstantBufferBase {
 public:
     explicit ConstantBuffer(GraphicsSystem* system) : ConstantBufferBase(system) {}
 
-    bool Init(void* data, unsigned bytes) override;
+    [[nodiscard]] bool Init(void* data, unsigned bytes) override;
     void Deinit() override;
     void Map(void*& data) override;
     void Unmap() override;

@@ -16,12 +16,12 @@ public:
 
     // Reads the file (logged with its identifier when refused); with premultiply and not a
     // cube map, premultiplies what can be (other formats stay as they are, silently).
-    bool Init(const DataLocation& location, unsigned& width, unsigned& height, bool premultiply) override;
+    [[nodiscard]] bool Init(const DataLocation& location, unsigned& width, unsigned& height, bool premultiply) override;
     void Deinit() override;
 
     // Makes the texture (and so its view); false (logged) when the store is empty or the
     // device refuses the format or layout.
-    bool CreateTexture_(Gpu::Device& device, Gpu::Texture*& texture) const;
+    [[nodiscard]] bool CreateTexture_(Gpu::Device& device, Gpu::Texture*& texture) const;
 
     const DDSImageStore* Store() const { return store_; }
 

@@ -46,7 +46,7 @@ public:
     // Reads a whole DDS file. False with the reason in fault (the store then empty) for a
     // file that is short, not DDS, of a layout or format the reader refuses, or whose
     // pixel data does not fit.
-    bool Read(const void* bytes, size_t size, std::string& fault);
+    [[nodiscard]] bool Read(const void* bytes, size_t size, std::string& fault);
     // Multiplies colour by alpha in place for the uncompressed formats with alpha that
     // hold normalised or float channels; false, pixels unchanged, for every other format
     // and for data that is premultiplied already.

@@ -15,7 +15,7 @@ public:
 
     // The type comes from the file name, else from the bytes; false (logged with the
     // identifier) when neither tells it or FreeImage cannot decode it.
-    bool Init(const DataLocation& location, unsigned& width, unsigned& height, bool premultiply) override;
+    [[nodiscard]] bool Init(const DataLocation& location, unsigned& width, unsigned& height, bool premultiply) override;
     void Deinit() override;
     ImageLoader* ResizeNew(const Vector2& size) const override;
     void CreatePixels(unsigned char*& pixels) override;

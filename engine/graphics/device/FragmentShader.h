@@ -17,7 +17,7 @@ public:
     explicit FragmentShaderBase(GraphicsSystem* system) : system_(system) {}
     virtual ~FragmentShaderBase() = default;
 
-    virtual bool Init(const DataLocation& location) = 0;
+    [[nodiscard]] virtual bool Init(const DataLocation& location) = 0;
     virtual void Deinit() = 0;
     virtual void Set() = 0;
     virtual void Unset() = 0;
@@ -31,7 +31,7 @@ public:
     explicit FragmentShader(GraphicsSystem* system) : FragmentShaderBase(system), stage_(Gpu::Stage::Fragment) {}
 
     // False, logged with the file name, when the file is missing or does not compile.
-    bool Init(const DataLocation& location) override;
+    [[nodiscard]] bool Init(const DataLocation& location) override;
     void Deinit() override;
     void Set() override;
     void Unset() override;

@@ -20,8 +20,8 @@ public:
     GraphicsSystem() = default;
     ~GraphicsSystem();
 
-    bool Startup(void*& handle) override;
-    bool Startup(Window& window) override;
+    [[nodiscard]] bool Startup(void*& handle) override;
+    [[nodiscard]] bool Startup(Window& window) override;
     // Releases the depth texture, the back buffer and the device.
     void Shutdown() override;
     void Begin() override {}

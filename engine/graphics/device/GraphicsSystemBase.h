@@ -57,8 +57,8 @@ public:
     void ProjectionView(const Matrix& projection, const Matrix& view);
 
     // handle points at the window record of the OS layer (its first member the native window).
-    virtual bool Startup(void*& handle) = 0;
-    virtual bool Startup(Window& window) = 0;
+    [[nodiscard]] virtual bool Startup(void*& handle) = 0;
+    [[nodiscard]] virtual bool Startup(Window& window) = 0;
     virtual void Shutdown() = 0;
     virtual void Begin() = 0;
     virtual void Clear(const Color& color, bool depth) = 0;

@@ -17,7 +17,7 @@ public:
 
     // Picks the loader by name and runs it; false (the image then without a loader) when
     // the loader refuses the data.
-    bool Init(const DataLocation& location, bool premultiply);
+    [[nodiscard]] bool Init(const DataLocation& location, bool premultiply);
     // Frees the loader (nothing when there is none).
     void Deinit();
 

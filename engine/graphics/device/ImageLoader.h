@@ -14,7 +14,7 @@ public:
     virtual ~ImageLoader() = default;
 
     // Reads the location; reports the top level's size. False when the data is refused.
-    virtual bool Init(const DataLocation& location, unsigned& width, unsigned& height, bool premultiply) = 0;
+    [[nodiscard]] virtual bool Init(const DataLocation& location, unsigned& width, unsigned& height, bool premultiply) = 0;
     virtual void Deinit() = 0;
     // A new loader holding a copy resampled to the size; null when the loader cannot.
     virtual ImageLoader* ResizeNew(const Vector2& size) const { return nullptr; }

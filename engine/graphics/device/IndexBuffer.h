@@ -17,17 +17,17 @@ public:
     virtual ~IndexBufferBase() = default;
 
     // format is DXGI_FORMAT_R16_UINT (57) or DXGI_FORMAT_R32_UINT (42).
-    virtual bool Init(void* data, unsigned bytes, unsigned format, bool dynamic) = 0;
+    [[nodiscard]] virtual bool Init(void* data, unsigned bytes, unsigned format, bool dynamic) = 0;
     virtual void Deinit() = 0;
     virtual void Map(void*& data) = 0;
     virtual void Unmap() = 0;
     // Binds the buffer with its index format at the byte offset.
     virtual void Set(unsigned offset) = 0;
 
-    bool Init(unsigned short* indices, unsigned count, bool dynamic);
-    bool Init(unsigned* indices, unsigned count, bool dynamic);
-    bool Init(std::vector<unsigned short>& indices, bool dynamic);
-    bool Init(std::vector<unsigned>& indices, bool dynamic);
+    [[nodiscard]] bool Init(unsigned short* indices, unsigned count, bool dynamic);
+    [[nodiscard]] bool Init(unsigned* indices, unsigned count, bool dynamic);
+    [[nodiscard]] bool Init(std::vector<unsigned short>& indices, bool dynamic);
+    [[nodiscard]] bool Init(std::vector<unsigned>& indices, bool dynamic);
     // Map, copy, Unmap; the caller keeps the width equal to the buffer's index format.
     void Data(void* source, unsigned bytes);
     void Data(unsigned short* indices, unsigned count);
@@ -44,7 +44,7 @@ public:
     explicit IndexBuffer(GraphicsSystem* system) : IndexBufferBase(system) {}
     using IndexBufferBase::Init;
 
-    bool Init(void* data, unsigned bytes, unsigned format, bool dynamic) override;
+    [[nodiscard]] bool Init(void* data, unsigned bytes, unsigned format, bool dynamic) override;
     void Deinit() override;
     void Map(void*& data) override;
     void Unmap() override;

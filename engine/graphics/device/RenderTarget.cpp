@@ -49,7 +49,7 @@ void RenderTarget::Reload_(const Vector2& size) {
     const unsigned format = format_;
     const bool ownDepth = HasOwnDepth();
     Deinit();
-    Init(size, format, true, ownDepth);
+    (void)Init(size, format, true, ownDepth);   // refused: reported by the GPU layer, the target stays empty
 }
 
 Gpu::Texture* RenderTarget::depthFor_(bool ownDepth) const {

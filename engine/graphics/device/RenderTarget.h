@@ -26,7 +26,7 @@ public:
     enum Flags : uint8_t { FollowScreen = 0x1, OwnDepth = 0x2 };
 
     // format is a DXGI number: 28 RGBA8, 41 R32F, 10 RGBA16F among others.
-    virtual bool Init(const Vector2& size, unsigned format, bool followScreen, bool ownDepth) = 0;
+    [[nodiscard]] virtual bool Init(const Vector2& size, unsigned format, bool followScreen, bool ownDepth) = 0;
     virtual void Deinit() = 0;
     // Clears the colour; with depth, its own depth buffer or else the shared one.
     virtual void Clear(const Color& color, bool depth) = 0;
@@ -59,7 +59,7 @@ class RenderTarget final : public RenderTargetBase {
 public:
     explicit RenderTarget(GraphicsSystem* system) : RenderTargetBase(system) {}
 
-    bool Init(const Vector2& size, unsigned format, bool followScreen, bool ownDepth) override;
+    [[nodiscard]] bool Init(const Vector2& size, unsigned format, bool followScreen, bool ownDepth) override;
     void Deinit() override;
     void Clear(const Color& color, bool depth) override;
     void Bind(FragmentShader* shader, unsigned slot) override;

@@ -18,7 +18,7 @@ public:
 
     // Compiles the location's whole data as GLSL 4.50 source; false (logged with the file
     // name) when it does not compile.
-    bool Init(Gpu::Device& device, const DataLocation& location);
+    [[nodiscard]] bool Init(Gpu::Device& device, const DataLocation& location);
     void Deinit(Gpu::Device& device);
     // Binds the program, then all sampler and texture slots.
     void Set(Gpu::Device& device);

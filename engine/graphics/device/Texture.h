@@ -25,10 +25,10 @@ public:
 
     // A DDS image makes its own texture (mipLevels and dynamic play no part); any other
     // image uploads mipLevels levels (0: the full chain), each resampled from the image.
-    virtual bool Init(Image* image, unsigned mipLevels, bool dynamic);
+    [[nodiscard]] virtual bool Init(Image* image, unsigned mipLevels, bool dynamic);
     // Raw levels: pixels[i] is level i with rows of 4 bytes per pixel (null: no data);
     // format is a DXGI number; mipLevels 0 gives the full chain.
-    virtual bool Init(void** pixels, const Vector2& size, unsigned format, unsigned mipLevels, bool dynamic) = 0;
+    [[nodiscard]] virtual bool Init(void** pixels, const Vector2& size, unsigned format, unsigned mipLevels, bool dynamic) = 0;
     virtual void Deinit() = 0;
     virtual void Bind(FragmentShader* shader, unsigned slot) = 0;
     virtual void Bind(VertexShader* shader, unsigned slot) = 0;
@@ -52,7 +52,7 @@ public:
     explicit Texture(GraphicsSystem* system) : TextureBase(system) {}
     using TextureBase::Init;
 
-    bool Init(void** pixels, const Vector2& size, unsigned format, unsigned mipLevels, bool dynamic) override;
+    [[nodiscard]] bool Init(void** pixels, const Vector2& size, unsigned format, unsigned mipLevels, bool dynamic) override;
     void Deinit() override;
     void Bind(FragmentShader* shader, unsigned slot) override;
     void Bind(VertexShader* shader, unsigned slot) override;

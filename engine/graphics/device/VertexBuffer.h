@@ -17,7 +17,7 @@ public:
 
     // Map, copy the bytes, Unmap; nothing when the buffer cannot be mapped.
     virtual void Data(void* source, unsigned bytes);
-    virtual bool Init(void* data, unsigned bytes, bool dynamic) = 0;
+    [[nodiscard]] virtual bool Init(void* data, unsigned bytes, bool dynamic) = 0;
     virtual void Deinit() = 0;
     // Fresh memory of a dynamic buffer (the old contents are gone); null for a static one.
     virtual void Map(void*& data) = 0;
@@ -34,7 +34,7 @@ public:
     explicit VertexBuffer(GraphicsSystem* system) : VertexBufferBase(system) {}
 
     // Creates the buffer with the bytes as its contents (null: none); false when refused.
-    bool Init(void* data, unsigned bytes, bool dynamic) override;
+    [[nodiscard]] bool Init(void* data, unsigned bytes, bool dynamic) override;
     void Deinit() override;
     void Map(void*& data) override;
     void Unmap() override;

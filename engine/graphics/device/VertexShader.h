@@ -17,7 +17,7 @@ public:
     explicit VertexShaderBase(GraphicsSystem* system) : system_(system) {}
     virtual ~VertexShaderBase() = default;
 
-    virtual bool Init(const DataLocation& location) = 0;
+    [[nodiscard]] virtual bool Init(const DataLocation& location) = 0;
     virtual void Deinit() = 0;
     virtual void Set() = 0;
     virtual void Unset() = 0;
@@ -31,7 +31,7 @@ public:
     explicit VertexShader(GraphicsSystem* system) : VertexShaderBase(system), stage_(Gpu::Stage::Vertex) {}
 
     // False, logged with the file name, when the file is missing or does not compile.
-    bool Init(const DataLocation& location) override;
+    [[nodiscard]] bool Init(const DataLocation& location) override;
     void Deinit() override;
     void Set() override;
     void Unset() override;

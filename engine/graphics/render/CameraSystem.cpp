@@ -139,7 +139,8 @@ void CameraSystem::createTargets_(unsigned index, Camera& camera) {
             const bool rgba = j < targetFormat_[index].size() && targetFormat_[index][j].View() == "RGBA";
             RenderTarget* target = nullptr;
             graphics->CreateRenderTarget(target);
-            target->Init(size, rgba ? RGBA8 : R32Float, true, true);
+            // Refused: reported by the GPU layer; the camera then draws into an empty target.
+            (void)target->Init(size, rgba ? RGBA8 : R32Float, true, true);
             targets[k].push_back(target);
         }
         camera.RenderTargets(targets[k], k);
@@ -149,7 +150,7 @@ void CameraSystem::createTargets_(unsigned index, Camera& camera) {
 void CameraSystem::createChain_(unsigned index, Camera& camera) {
     auto* chain = new CompositorChain(World()->Factory().GraphicsSystem());
     compositors_[index] = chain;
-    chain->Init();
+    (void)chain->Init();   // a refused output was reported by the GPU layer; the chain passes nothing on
     for (const FixedString& name : compositorName_[index]) {
         const std::string text(name.View());
         CompositorBase* compositor = chain->Create(text);

@@ -57,7 +57,7 @@ public:
     static CameraHandle MainCamera();
 
     unsigned SystemId() const override { return Id; }
-    bool Init() override;
+    [[nodiscard]] bool Init() override;
     bool PostInit() override;
     // Makes the camera, its targets and chain, registers it and takes the main / UI role.
     void AwakeComponent(unsigned* component) override;

@@ -48,7 +48,7 @@ void CompositorTarget::BindMaterial(Material* material, unsigned pass, unsigned 
 
 void CompositorBase::Init() {
     graphics_->CreateRenderTarget(output_);
-    output_->Init(graphics_->Size(), RGBA16Float, true, true);
+    (void)output_->Init(graphics_->Size(), RGBA16Float, true, true);   // refused: reported by the GPU layer
 }
 
 void CompositorBase::Deinit() {
@@ -85,7 +85,8 @@ bool CompositorChain::Init() {
     vertexFormat_->AddAttribute(Gpu::SemanticTexcoord, 0, Gpu::FormatRG32Float);
     vertexFormat_->Apply(nullptr);
     graphics_->CreateVertexBuffer(fullscreenQuad_);
-    fullscreenQuad_->Init(const_cast<QuadVertex*>(quadVertices), sizeof(quadVertices), false);
+    // Refused: reported by the GPU layer; the passes then draw nothing.
+    (void)fullscreenQuad_->Init(const_cast<QuadVertex*>(quadVertices), sizeof(quadVertices), false);
     return true;
 }
 

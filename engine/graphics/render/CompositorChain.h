@@ -36,8 +36,9 @@ public:
     static constexpr unsigned QuadStride = 20;
 
     explicit CompositorChain(GraphicsSystem* graphics) : graphics_(graphics) {}
-    CompositorChain(const CompositorChain&) = default;
-    CompositorChain& operator=(const CompositorChain&) = default;
+    // Not copyable: the chain owns its compositors.
+    CompositorChain(const CompositorChain&) = delete;
+    CompositorChain& operator=(const CompositorChain&) = delete;
 
     // Pass name -> factory. Register with CompositorTable()[name] = factory; a later
     // registration under a name replaces the earlier one.
@@ -47,7 +48,7 @@ public:
     CompositorBase* Create(const std::string& name) const;
 
     // Takes a share of the full-screen quad (the first chain makes it). Always true.
-    bool Init();
+    [[nodiscard]] bool Init();
     // Gives the share back (the last chain frees the quad), then deinitialises and deletes
     // every pass. A chain that was not initialised only drops its passes.
     void Deinit();

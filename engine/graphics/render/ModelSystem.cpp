@@ -169,4 +169,9 @@ void ModelHandle::ModelPath(const FixedString& path) {
     system_->queueReload_(component_);
 }
 
+AnimatedComponent ModelSystem::AnimatedComponentAt(const unsigned* component) const {
+    const unsigned i = *component;
+    return AnimatedComponent{controller_[i], controllerSerial_[i], graphicsModel_[i].Get()};
+}
+
 }  // namespace Talvek

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/animation/AnimatedModelSource.h"
 #include "engine/foundation/templates/DelegateEx.h"
 #include "engine/graphics/resources/Model.h"
 #include "engine/graphics/resources/ModelCache.h"
@@ -23,7 +24,7 @@ namespace Talvek {
 class AnimationController;
 struct RenderObject;
 
-class ModelSystem : public EntitySystem {
+class ModelSystem : public EntitySystem, public AnimatedModelSource {
 public:
     static constexpr unsigned Id = ComponentTypeId::Model;
     using ModelHandleType = ResourceCache<Model, ModelTask>::Handle;
@@ -36,7 +37,9 @@ public:
     static EntitySystem* Create();
 
     unsigned SystemId() const override { return Id; }
-    bool Init() override;
+    // The controller, its serial and the loaded model of a component, for animation.
+    AnimatedComponent AnimatedComponentAt(const unsigned* component) const override;
+    [[nodiscard]] bool Init() override;
     bool PostInit() override;
     // Takes the entity's bounding box from the model file's header (the model itself loads
     // at awake); an unreadable file leaves the box as it is.

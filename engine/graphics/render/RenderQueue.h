@@ -45,7 +45,7 @@ public:
     RenderQueue(const RenderQueue&) = delete;
     RenderQueue& operator=(const RenderQueue&) = delete;
 
-    bool Startup() { return true; }
+    [[nodiscard]] bool Startup() { return true; }
     void Begin() {}
     void End() {}
     void Shutdown() {}

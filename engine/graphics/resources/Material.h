@@ -96,14 +96,14 @@ public:
     Material& operator=(const Material&) = delete;
 
     // InitFile, then the threaded / immediate GPU step.
-    bool Init(const DataLocation& location);
-    bool InitImmediate(const DataLocation& location);
+    [[nodiscard]] bool Init(const DataLocation& location);
+    [[nodiscard]] bool InitImmediate(const DataLocation& location);
     // Copies, validates and fixes up the file; false (logged) for a missing or damaged file.
-    bool InitFile(const DataLocation& location);
+    [[nodiscard]] bool InitFile(const DataLocation& location);
     // Builds the passes' states and asks the caches for programs and textures (Load, or
     // LoadImmediate in the immediate step). Always true once a file was read.
-    bool InitGPUThreaded();
-    bool InitGPUImmediate();
+    [[nodiscard]] bool InitGPUThreaded();
+    [[nodiscard]] bool InitGPUImmediate();
     void Deinit();
 
     // Sets the pass's states (defaults where it has none), samplers and textures, then its

@@ -9,7 +9,7 @@ MaterialCache::MaterialCache(ThreadPool* pool, GraphicsSystem* graphics, Talvek:
     : ResourceCache(pool), graphics_(graphics), textures_(textures), shaders_(shaders) {
     auto* material = NewResource();
     if (material->InitFile(DataLocation(DefaultPath))) {
-        material->InitGPUImmediate();
+        (void)material->InitGPUImmediate();   // a default that fails logs itself and binds nothing
     }
     default_ = material;
 }

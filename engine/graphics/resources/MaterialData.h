@@ -76,7 +76,7 @@ struct MaterialData {
     // Checks every count, path and offset of a freshly loaded image and fixes its pointer runs
     // (header, passes). False, logged with the image's name and the fault, when the image is
     // damaged; it must then not be used.
-    static bool Fixup(BakedImage& image);
+    [[nodiscard]] static bool Fixup(BakedImage& image);
 
     char name[64];
     uint32_t passCount;

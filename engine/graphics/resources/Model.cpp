@@ -150,7 +150,8 @@ void makeFormat(GraphicsSystem* graphics, VertexFormat*& format, bool skinned) {
     }
     VertexShader* shader = nullptr;
     graphics->CreateVertexShader(shader);
-    shader->Init(DataLocation(skinned ? "Shaders/DefaultModelDynamic.vs" : "Shaders/DefaultModelStatic.vs"));
+    // The shader only gives the layout its input signature; a refused one is reported by the GPU layer.
+    (void)shader->Init(DataLocation(skinned ? "Shaders/DefaultModelDynamic.vs" : "Shaders/DefaultModelStatic.vs"));
     format->Apply(shader);
     shader->Deinit();
     graphics->DestroyVertexShader(shader);

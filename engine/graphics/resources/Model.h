@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/animation/AnimatedModel.h"
 #include "engine/foundation/math/AABB.h"
 #include "engine/foundation/data/BakeHelper.h"
 #include "engine/foundation/templates/DelegateEx.h"
@@ -31,13 +32,11 @@ class Material;
 class VertexBuffer;
 class VertexFormat;
 
-class Model {
+class Model : public AnimatedModel {
 public:
     using MaterialHandle = ResourceCache<Material, MaterialTask>::Handle;
-    using AnimationNameTable = HashTable<std::string, std::vector<unsigned>>;
     using BoneNameTable = HashTable<std::string, unsigned>;
 
-    static constexpr unsigned NoBone = 0xFFFFFFFFu;
     static constexpr unsigned StaticVertexSize = 56;
     static constexpr unsigned SkinnedVertexSize = 76;
 
@@ -76,20 +75,20 @@ public:
     };
 
     Model(GraphicsSystem* graphics, MaterialCache* materials);
-    ~Model();
+    ~Model() override;
     Model(const Model&) = delete;
     Model& operator=(const Model&) = delete;
 
     // InitFile, then the GPU step; false when either fails.
-    bool Init(const DataLocation& location);
-    bool InitImmediate(const DataLocation& location);
+    [[nodiscard]] bool Init(const DataLocation& location);
+    [[nodiscard]] bool InitImmediate(const DataLocation& location);
     // Copies the file, validates and fixes it up, builds the animation and bone name tables.
     // False (logged with the file and the fault) for a missing or damaged file.
-    bool InitFile(const DataLocation& location);
+    [[nodiscard]] bool InitFile(const DataLocation& location);
     // Creates the meshes' buffers and asks for their materials (Load, or LoadImmediate).
     // False, after Deinit, when a buffer cannot be made.
-    bool InitGPUThreaded();
-    bool InitGPUImmediate();
+    [[nodiscard]] bool InitGPUThreaded();
+    [[nodiscard]] bool InitGPUImmediate();
     // Frees the buffers and the baked image; the materials stay in their cache.
     void Deinit();
 
@@ -98,14 +97,15 @@ public:
     // The two corners of the file's box, each axis's smaller value as the minimum.
     AABB BoundingBox() const;
     // The bone's index in the skeleton, or NoBone for an unknown name or skeleton.
-    unsigned BoneId(const std::string& name, unsigned skeleton) const;
+    unsigned BoneId(const std::string& name, unsigned skeleton) const override;
 
     // The baked model, or null before InitFile.
     const ModelData* Data() const { return image_.Empty() ? nullptr : data_(); }
-    const SkeletonData& Skeleton(unsigned i) const { return data_()->skeletons.Get()[i]; }
-    const AnimationData& Animation(unsigned i) const { return data_()->animations.Get()[i]; }
-    unsigned SkeletonCount() const { return image_.Empty() ? 0 : data_()->skeletonCount; }
-    const AnimationNameTable& AnimationNames() const { return animationNames_; }
+    const SkeletonData& Skeleton(unsigned i) const override { return data_()->skeletons.Get()[i]; }
+    const AnimationData& Animation(unsigned i) const override { return data_()->animations.Get()[i]; }
+    unsigned SkeletonCount() const override { return image_.Empty() ? 0 : data_()->skeletonCount; }
+    unsigned AnimationCount() const override { return image_.Empty() ? 0 : data_()->animationCount; }
+    const AnimationNameTable& AnimationNames() const override { return animationNames_; }
     const BoneNameTable& BoneNames(unsigned skeleton) const { return boneNames_[skeleton]; }
 
     // Queues one render object per mesh for the camera in its rest pose (update thread). When

@@ -8,7 +8,7 @@ ModelCache::ModelCache(ThreadPool* pool, GraphicsSystem* graphics, Talvek::Mater
     : ResourceCache(pool), graphics_(graphics), materials_(materials) {
     auto* model = NewResource();
     if (model->InitFile(DataLocation(DefaultPath))) {
-        model->InitGPUImmediate();
+        (void)model->InitGPUImmediate();   // a default that fails logs itself and draws nothing
     }
     default_ = model;
 }

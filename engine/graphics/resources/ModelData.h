@@ -1,12 +1,14 @@
 // The records of a baked model (".sbm"): meshes with their vertex arrays, indices, material
-// path and skin, skeletons with their bones (parents before children), and animations with
-// one key track per bone. Little-endian; pointer fields are BakedPtr (file offsets until
-// fixed up). Images belong to one thread.
+// path and skin; its skeletons and animations are animation's records
+// (engine/animation/AnimationData.h), checked and fixed up here with the rest of the image.
+// Little-endian; pointer fields are BakedPtr (file offsets until fixed up). Images belong to
+// one thread.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/animation/AnimationData.h"
 #include "engine/foundation/data/BakeHelper.h"
 #include "engine/foundation/data/BakedPtr.h"
 #include "engine/foundation/math/Matrix.h"
@@ -15,40 +17,6 @@
 #include "engine/foundation/math/Vector4.h"
 
 namespace Talvek {
-
-struct BoneData {
-    static constexpr int32_t NoParent = -1;
-
-    char name[64];
-    int32_t parent;   // a smaller bone index; the root's is ignored
-};
-
-struct SkeletonData {
-    char name[64];
-    uint32_t boneCount;
-    uint32_t fixupCount;
-    BakedPtr<BoneData> bones;
-};
-
-struct TrackData {
-    uint32_t joint;
-    uint32_t keyCount;
-    uint32_t fixupCount;
-    BakedPtr<uint32_t> frames;        // key frame numbers, ascending
-    BakedPtr<Vector3> translations;
-    BakedPtr<Vector3> scales;
-    BakedPtr<Vector4> rotations;      // quaternions x, y, z, w
-};
-
-struct AnimationData {
-    char name[64];
-    uint32_t skeleton;
-    uint32_t frameCount;
-    uint32_t fps;
-    uint32_t trackCount;              // one per bone of the skeleton, in bone order
-    uint32_t fixupCount;
-    BakedPtr<TrackData> tracks;
-};
 
 struct SkinEntryData {
     uint32_t joint;
@@ -98,7 +66,7 @@ struct ModelData {
     // Checks every count, text field, offset, index and parent of a freshly loaded image and
     // fixes its pointer runs. False, logged with the image's name and the fault, when the
     // image is damaged; it must then not be used.
-    static bool Fixup(BakedImage& image);
+    [[nodiscard]] static bool Fixup(BakedImage& image);
 
     char name[64];
     uint32_t meshCount;
@@ -114,9 +82,6 @@ struct ModelData {
 };
 
 static_assert(sizeof(Vector2) == 8 && sizeof(Vector3) == 12 && sizeof(Vector4) == 16 && sizeof(Matrix) == 64);
-static_assert(sizeof(BoneData) == 68 && sizeof(SkeletonData) == 76 && offsetof(SkeletonData, bones) == 72);
-static_assert(sizeof(TrackData) == 28 && offsetof(TrackData, frames) == 12);
-static_assert(sizeof(AnimationData) == 88 && offsetof(AnimationData, trackCount) == 76);
 static_assert(sizeof(SkinEntryData) == 68 && sizeof(SkinData) == 12);
 static_assert(sizeof(MeshData) == 248 && offsetof(MeshData, vertexCount) == 196 && offsetof(MeshData, positions) == 212);
 static_assert(sizeof(ModelData) == 120 && offsetof(ModelData, corner1) == 80 && offsetof(ModelData, meshes) == 108);

@@ -7,7 +7,7 @@ namespace Talvek {
 ShaderCache::ShaderCache(ThreadPool* pool, GraphicsSystem* graphics) : ResourceCache(pool), graphics_(graphics) {
     auto* program = NewResource();
     if (program->InitFile(DataLocation(DefaultPath))) {
-        program->InitGPU();
+        (void)program->InitGPU();   // a default that fails logs itself and binds nothing
     }
     default_ = program;
 }

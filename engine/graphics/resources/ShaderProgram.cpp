@@ -67,7 +67,8 @@ bool ShaderProgram::InitGPU() {
         }
         ConstantBuffer* buffer = nullptr;
         graphics_->CreateConstantBuffer(buffer);
-        buffer->Init(initial.data(), static_cast<unsigned>(initial.size()));
+        // Refused: reported by the GPU layer; the stage then reads no constants.
+        (void)buffer->Init(initial.data(), static_cast<unsigned>(initial.size()));
         buffers_.push_back(buffer);
     }
     return true;

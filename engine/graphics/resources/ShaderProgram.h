@@ -28,12 +28,12 @@ public:
     ShaderProgram& operator=(const ShaderProgram&) = delete;
 
     // InitFile, then InitGPU when that succeeded.
-    bool Init(const DataLocation& location);
+    [[nodiscard]] bool Init(const DataLocation& location);
     // Copies, validates and fixes up the file; false (logged) for a missing or damaged file.
-    bool InitFile(const DataLocation& location);
+    [[nodiscard]] bool InitFile(const DataLocation& location);
     // Creates the two shaders and the constant buffers; false, with what it made released,
     // when a shader file does not load.
-    bool InitGPU();
+    [[nodiscard]] bool InitGPU();
     void Deinit();
 
     // Binds both shaders and the header's buffer to each stage; Unset unbinds the shaders.

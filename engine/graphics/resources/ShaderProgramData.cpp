@@ -1,7 +1,7 @@
 #include "engine/graphics/resources/ShaderProgramData.h"
 
 #include "engine/foundation/core/Log.h"
-#include "engine/graphics/resources/BakedWalk.h"
+#include "engine/foundation/data/BakedWalk.h"
 
 namespace Talvek {
 

@@ -64,7 +64,7 @@ struct ShaderProgramData {
     // Checks every count, path and offset of a freshly loaded image and fixes its pointer runs
     // (header, buffers, constants). False, logged with the image's name and the fault, when
     // the image is damaged; it must then not be used.
-    static bool Fixup(BakedImage& image);
+    [[nodiscard]] static bool Fixup(BakedImage& image);
 
     char name[64];
     char vertexPath[PathSize];

@@ -54,7 +54,7 @@ TextureCache::TextureCache(ThreadPool* pool, GraphicsSystem* graphics) : Resourc
     graphics->CreateTexture(texture);
     Image image;
     if (image.Init(DataLocation(DefaultPath), true)) {
-        texture->Init(&image, 0, false);
+        (void)texture->Init(&image, 0, false);   // refused: reported by the GPU layer, binds nothing
     }
     image.Deinit();
     default_ = texture;

@@ -155,7 +155,7 @@ void BitmapText::resizeVertexBuffer_(unsigned vertexCount) {
     capacity_ = vertexCount;
     releaseBuffers_();
     graphics->CreateVertexBuffer(vertexBuffer_);
-    vertexBuffer_->Init(nullptr, vertexCount * VERTEX_BYTES, true);
+    (void)vertexBuffer_->Init(nullptr, vertexCount * VERTEX_BYTES, true);   // refused: reported by the GPU layer
     const unsigned quads = vertexCount / 4;
     std::vector<uint32_t> indices;
     indices.reserve(quads * 6);
@@ -164,8 +164,9 @@ void BitmapText::resizeVertexBuffer_(unsigned vertexCount) {
         indices.insert(indices.end(), {first, first + 1, first + 2, first + 2, first + 3, first});
     }
     graphics->CreateIndexBuffer(indexBuffer_);
-    indexBuffer_->Init(indices.data(), static_cast<unsigned>(indices.size() * sizeof(uint32_t)),
-                       DXGI_FORMAT_R32_UINT, false);
+    // Refused: reported by the GPU layer; the text then draws nothing.
+    (void)indexBuffer_->Init(indices.data(), static_cast<unsigned>(indices.size() * sizeof(uint32_t)),
+                             DXGI_FORMAT_R32_UINT, false);
 }
 
 }  // namespace Talvek

@@ -39,7 +39,7 @@ public:
     static EntitySystem* Create();
 
     unsigned SystemId() const override { return Id; }
-    bool Init() override;
+    [[nodiscard]] bool Init() override;
     bool PostInit() override;
     // Binds the transform, loads the font and makes the text (with the component's text,
     // alignment and opacity), and picks the camera id. A font that does not load leaves the

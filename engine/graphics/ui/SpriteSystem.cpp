@@ -83,8 +83,9 @@ bool SpriteSystem::PostInit() {
     corner.colour = 0xFFFFFFFFu;
     staging_.assign(4, corner);
     uint16_t indices[6] = {0, 1, 2, 2, 3, 0};
-    indexBuffer_->Init(indices, sizeof(indices), DXGI_FORMAT_R16_UINT, false);
-    vertexBuffer_->Init(staging_.data(), QUAD_BYTES, true);
+    // Refused buffers are reported by the GPU layer; sprites then draw nothing.
+    (void)indexBuffer_->Init(indices, sizeof(indices), DXGI_FORMAT_R16_UINT, false);
+    (void)vertexBuffer_->Init(staging_.data(), QUAD_BYTES, true);
     RegisterUpdate(6, DelegateEx<float, void>::FromMethod<SpriteSystem, &SpriteSystem::RenderSprite>(this));
     return true;
 }

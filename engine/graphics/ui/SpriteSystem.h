@@ -49,7 +49,7 @@ public:
     static EntitySystem* Create();
 
     unsigned SystemId() const override { return Id; }
-    bool Init() override;
+    [[nodiscard]] bool Init() override;
     // Makes the shared vertex format and buffers; false without a graphics system.
     bool PostInit() override;
     // The shared GPU objects go at the next handshake, after the queue side that may still

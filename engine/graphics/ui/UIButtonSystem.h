@@ -40,7 +40,7 @@ public:
     static EntitySystem* Create();
 
     unsigned SystemId() const override { return Id; }
-    bool Init() override;
+    [[nodiscard]] bool Init() override;
     bool PostInit() override;
     // Binds the entity's UI-resize component; a button without one is logged and ignored.
     void AwakeComponent(unsigned* component) override;

@@ -32,7 +32,7 @@ public:
     static EntitySystem* Create();
 
     unsigned SystemId() const override { return Id; }
-    bool Init() override;
+    [[nodiscard]] bool Init() override;
     bool PostInit() override;
     // Binds the entity's transform; an entity without one is logged and never laid out.
     void AwakeComponent(unsigned* component) override;

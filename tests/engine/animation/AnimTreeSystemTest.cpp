@@ -40,7 +40,9 @@ protected:
         return Handle(static_cast<System*>(world_.SystemByType(System::Id)), entity.ComponentHandle(System::Id));
     }
     AnimTree* tree(const EntityHandle& entity) {
-        return handle<AnimTreeSystem, AnimTreeHandle>(entity).AnimationTree();
+        AnimTreeHandle found;
+        entity.GetAnimTree(found);
+        return found.Exists() ? found.AnimationTree() : nullptr;
     }
     ClipInstance* clip(const EntityHandle& entity, const char* name) {
         auto* node = dynamic_cast<AnimTreeClipNode*>(tree(entity)->NodeByName(name));

@@ -78,7 +78,7 @@ inline void buildSampleWorld(WorldHarness& harness) {
 
 inline std::string imageOf(World& world) {
     std::ostringstream out;
-    world.Serialize(out);
+    EXPECT_TRUE(world.Serialize(out));
     return out.str();
 }
 

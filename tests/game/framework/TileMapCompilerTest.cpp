@@ -11,6 +11,7 @@
 #include "game/framework/ContentPipeline.h"
 #include "game/framework/TileMap.h"
 #include "game/framework/TileMapCompiler.h"
+#include "tests/support/TestPaths.h"
 
 namespace Quillmoor {
 namespace {
@@ -57,6 +58,46 @@ TEST_F(TileMapCompilerTest, OneWalkableCellBakesToThirtySevenBytes) {
     EXPECT_EQ(uint8_t(baked_[33]), 0);
     EXPECT_EQ(uint8_t(baked_[34]), 128);
     EXPECT_EQ(TileMap::Instance().SubCellFlags(0, 0), 0x80);
+    EXPECT_EQ(uint8_t(baked_[36]), 127);  // nothing around it blocks
+}
+
+TEST_F(TileMapCompilerTest, ClearanceGrowsUntilAWallOrAnObstacle) {
+    struct Case {
+        const char* what;
+        const char* text;
+        const char* clearance;  // sub-cells, north row first
+    };
+    const Case cases[] = {
+        {"a walled cell", "1 1 2\n143\n32768\n0\n", "1 1 / 1 1"},
+        {"the diagonal sub-cells", "1 1 2\n144\n32768\n0\n", "1 0 / 0 1"},
+        {"water and outside cells", "2 1 1\n64 0\n32768 32768\n0\n", "0 0"},
+        {"an obstacle over a centre", "3 1 1\n128 128 128\n32768 32768 32768\n1\n0.3 0.5 0.5\n", "0 0 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(compileAndLoad(c.text));
+        const TileMap& map = TileMap::Instance();
+        std::string drawn;
+        for (uint32_t r = map.View()->SubDepth(); r-- > 0;) {
+            for (uint32_t col = 0; col < map.View()->SubWidth(); ++col) {
+                drawn += std::to_string(map.Clearance(col, r)) + " ";
+            }
+            drawn += r > 0 ? "/ " : "";
+        }
+        drawn.pop_back();
+        EXPECT_EQ(drawn, c.clearance);
+    }
+}
+
+TEST_F(TileMapCompilerTest, TheDemoLevelHasItsClearance) {
+    std::ifstream in(fs::path(Talvek::Test::SourceDir()) / "data/maps/healthy-level-1_v02.map");
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_TRUE(compileAndLoad(text));
+    const TileMap& map = TileMap::Instance();
+    EXPECT_EQ(map.Clearance(0, 0), 0);    // outside the walls
+    EXPECT_EQ(map.Clearance(2, 2), 1);    // in the south-west corner
+    EXPECT_EQ(map.Clearance(22, 16), 0);  // in the pit
+    EXPECT_EQ(map.Clearance(10, 6), 0);   // on the diagonal wall
 }
 
 TEST_F(TileMapCompilerTest, AnEastWallMarksTheEastSubCellsOfTheBakedMap) {

@@ -182,7 +182,7 @@ TEST_F(PhysicsWorldTest, PlanesWithNormalYAboveOneHalfAreFloors) {
         const bool wall = normalY == 0.5f;
         EXPECT_EQ(mover->position_.x < 2.0f, wall);
         EXPECT_EQ(mover->touched_.size(), wall ? 1u : 0u);
-        EXPECT_EQ(mover->near_.size(), wall ? 0u : 0u);   // floors are not tested at all
+        EXPECT_TRUE(mover->near_.empty());   // a floor is not tested at all, so not missed either
         world.Clear();
     }
 }

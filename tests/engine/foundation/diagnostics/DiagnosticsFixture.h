@@ -23,8 +23,8 @@ namespace Talvek::Test {
 class DiagnosticsDataFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        DataLocation::Init();
-        DataLocation::AddLocation(DataDir());
+        ASSERT_TRUE(DataLocation::Init());
+        ASSERT_TRUE(DataLocation::AddLocation(DataDir()));
         graphics_.Preinit(Vector2(800, 600), false, false);
     }
     void TearDown() override {

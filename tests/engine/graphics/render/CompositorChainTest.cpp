@@ -191,7 +191,8 @@ class CompositorQuadTest : public ::Talvek::Test::GraphicsFixture {};
 
 TEST_F(CompositorQuadTest, QuadLivesFromFirstInitToLastDeinit) {
     int deleted = 0;
-    std::vector<CompositorChain> chains(3, CompositorChain(&graphics_));
+    CompositorChain chains[3] = {CompositorChain(&graphics_), CompositorChain(&graphics_),
+                                 CompositorChain(&graphics_)};
     for (auto& chain : chains) {
         EXPECT_TRUE(chain.Init());
     }

@@ -81,7 +81,7 @@ public:
     void OnLoad() override {
         GameFactory* factory = Game::Instance().GameFactory();
         factory->CreateWorld(world_);
-        world_->InitThread();
+        EXPECT_TRUE(world_->InitThread());
         loaded_ = world_->InitFile(DataLocation("Data/Worlds/RenderCheck.wld.bin"));
         world_->cullStrategy_ = new SimpleCullStrategy(world_);
         world_->cullStrategy_->Init();

@@ -1,4 +1,4 @@
-#include "engine/graphics/resources/BakedWalk.h"
+#include "engine/foundation/data/BakedWalk.h"
 
 #include "engine/foundation/core/Log.h"
 
