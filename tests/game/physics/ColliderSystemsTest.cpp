@@ -23,7 +23,7 @@ constexpr unsigned KB = Talvek::ComponentTypeId::KinematicBody;
 
 class ColliderSystemsTest : public Testing::EntityFixture {
 protected:
-    ColliderOBBSystem& boxes() { return *static_cast<ColliderOBBSystem*>(world_.SystemByType(ColliderOBBSystem::Id)); }
+    ColliderOBBSystem& boxes() { return *static_cast<ColliderOBBSystem*>(world_->SystemByType(ColliderOBBSystem::Id)); }
     static unsigned index(const EntityHandle& entity, unsigned type) { return *entity.ComponentHandle(type); }
 };
 
@@ -100,15 +100,15 @@ TEST_F(ColliderSystemsTest, RemovingAPlaneComponentAloneKeepsThePlaneUntilTheBod
     frame();
     PhysicsWorld& physics = PhysicsWorld::Instance();
     ASSERT_EQ(physics.Planes().size(), 1u);
-    auto& planes = *world_.SystemByType(ColliderPlaneSystem::Id);
+    auto& planes = *world_->SystemByType(ColliderPlaneSystem::Id);
     unsigned* component = entity.ComponentHandle(ColliderPlaneSystem::Id);
     planes.DeinitComponent(component);   // the removal's hook, as the world runs it
     frame();
     EXPECT_EQ(physics.Planes().size(), 1u);
 
     Talvek::EntityHandle gone = entity;
-    world_.DestroyEntity(gone);
-    world_.ProcessQueues();
+    world_->DestroyEntity(gone);
+    world_->ProcessQueues();
     frame();
     EXPECT_TRUE(physics.Planes().empty());
 }

@@ -86,7 +86,7 @@ protected:
                                                  Talvek::ComponentTypeNameTable);
     }
     void TearDown() override {
-        world_.Deinit();
+        world_->Deinit();
         PhysicsFixture::TearDown();
     }
 
@@ -103,20 +103,20 @@ protected:
         }
         blocks_.push_back(std::make_unique<Talvek::Test::ConceptBlock>(spec));
         Talvek::EntityHandle out;
-        world_.CreateEntityImmediate(out, blocks_.back()->Root(), parent);
+        world_->CreateEntityImmediate(out, blocks_.back()->Root(), parent);
         return out;
     }
 
     // An empty world again, and an empty physics world.
     void resetWorld() {
-        world_.Deinit();
+        world_->Deinit();
         PhysicsWorld::Instance().Clear();
-        world_ = Talvek::World(Talvek::GameFactory::WORLD_PHASES, TYPE_COUNT);
+        world_ = std::make_unique<Talvek::World>(Talvek::GameFactory::WORLD_PHASES, TYPE_COUNT);
     }
 
     // One frame as the game state runs it.
     void frame(float dt = 1.0f / 60.0f) {
-        world_.Update(dt);
+        world_->Update(dt);
         PhysicsWorld& physics = PhysicsWorld::Instance();
         physics.Step(dt);
         physics.commitPending_();
@@ -131,7 +131,7 @@ protected:
         return handle;
     }
 
-    Talvek::World world_{Talvek::GameFactory::WORLD_PHASES, TYPE_COUNT};
+    std::unique_ptr<Talvek::World> world_ = std::make_unique<Talvek::World>(Talvek::GameFactory::WORLD_PHASES, TYPE_COUNT);
     std::vector<std::unique_ptr<Talvek::Test::ConceptBlock>> blocks_;
 };
 

@@ -46,9 +46,9 @@ TEST_F(JumpableEntitySystemTest, NothingChangesAtDtZeroAndStandingStillClearsThe
     PhysicsWorld::Instance().Build();
     KinematicBody& b = body(walker);
     b.flags_ |= PhysicsBody::Airborne;
-    world_.Update(0.0f);
+    world_->Update(0.0f);
     EXPECT_TRUE(b.Has(PhysicsBody::Airborne));
-    world_.Update(Frame60);
+    world_->Update(Frame60);
     EXPECT_FALSE(b.Has(PhysicsBody::Airborne));
     EXPECT_EQ(jump(walker).VerticalSpeed(), 0.0f);
 }
@@ -85,7 +85,7 @@ TEST_F(JumpableEntitySystemTest, EdgeHopsTakeOffWithTheFactorOfTheirGround) {
         const EntityHandle walker = makeWalker({1.5f, 0, 1.5f}, jumper().Set<float>("JumpForce", 0.5f), 0.6f);
         PhysicsWorld::Instance().Build();
         body(walker).velocity_ = Vector3(1, 0, 0);
-        world_.Update(c.dt);
+        world_->Update(c.dt);
 
         const bool fast = c.dt < Frame60;
         const JumpableEntityHandle j = jump(walker);
@@ -131,7 +131,7 @@ TEST_F(JumpableEntitySystemTest, WallJumpsTakeLowStepsAndDropsOnly) {
         KinematicBody& b = body(walker);
         b.velocity_ = c.velocity;
         b.contacts_.push_back(HeightMapCollision::WallBody());   // pressed against the tile wall
-        world_.Update(Frame60);
+        world_->Update(Frame60);
 
         const JumpableEntityHandle j = jump(walker);
         if (c.factor == 0.0f) {

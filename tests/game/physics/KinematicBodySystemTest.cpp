@@ -84,15 +84,15 @@ TEST_F(KinematicBodySystemTest, AMovedTransformBecomesADisplacementOnlyWhileTheB
         b.velocity_ = c.velocity;
         b.displacement_ = Vector3::Zero;
         b.flags_ = (b.flags_ & ~(PhysicsBody::DisplacementSet | PhysicsBody::DisplacementSetLastStep)) | c.flags;
-        world_.Update(1.0f / 60.0f);
+        world_->Update(1.0f / 60.0f);
         EXPECT_EQ(b.Has(PhysicsBody::DisplacementSet), c.displaced);
         if (c.displaced) {
             EXPECT_VEC3(b.displacement_, c.displacement);
         }
         EXPECT_VEC3(transform.Position(), c.transform);
         Talvek::EntityHandle gone = entity;
-        world_.DestroyEntity(gone);
-        world_.ProcessQueues();
+        world_->DestroyEntity(gone);
+        world_->ProcessQueues();
         frame();
     }
 }
@@ -125,8 +125,8 @@ TEST_F(KinematicBodySystemTest, RemovalQueuesTheBodyWithEveryColliderOnIt) {
     EXPECT_EQ(handle.SphereColliders().size(), 1u);
 
     Talvek::EntityHandle gone = entity;
-    world_.DestroyEntity(gone);
-    world_.ProcessQueues();
+    world_->DestroyEntity(gone);
+    world_->ProcessQueues();
     EXPECT_EQ(physics.Bodies().size(), 1u) << "queued, not yet flushed";
     frame();
     EXPECT_TRUE(physics.Bodies().empty());
@@ -146,7 +146,7 @@ TEST_F(KinematicBodySystemTest, TheNativeSwitchesEnabledOnlyForAnIntegerAndABool
     const EntityHandle entity = make("Switched", {transformAt({0, 0, 0}), body().Set<uint8_t>("CollisionLayer0", 1)});
     KinematicBody& b = *handleOf<KinematicBodyHandle>(entity).Body();
     b.velocity_ = Vector3(1, 0, 0);
-    Testing::NativeMachine machine(&world_);
+    Testing::NativeMachine machine(world_.get());
     const SQInteger id = static_cast<SQInteger>(entity.Handle());
     struct Case {
         const char* name;

@@ -55,9 +55,9 @@ protected:
     // Puts the named tracker at a point and runs one update.
     void trackerAt(const std::string& tracker, const Vector3& at) {
         EntityHandle entity;
-        world_.EntityByName(entity, tracker);
+        world_->EntityByName(entity, tracker);
         handleOf<TransformHandle>(entity).Position(at);
-        world_.Update(1.0f / 60.0f);
+        world_->Update(1.0f / 60.0f);
     }
     static OBBTriggerHandle trigger(const EntityHandle& gate) { return handleOf<OBBTriggerHandle>(gate); }
 };
@@ -129,8 +129,8 @@ TEST_F(OBBTriggerSystemTest, ADisabledTriggerKeepsItsStateAndReArmsOnlyWhileEnab
 TEST_F(OBBTriggerSystemTest, TheNativeSwitchesATriggerAndIgnoresEntitiesWithoutOne) {
     const EntityHandle gate = makeTrigger("Walker", transformAt({0, 0, 0}), box("Walker"));
     EntityHandle walker;
-    world_.EntityByName(walker, "Walker");
-    Testing::NativeMachine machine(&world_);
+    world_->EntityByName(walker, "Walker");
+    Testing::NativeMachine machine(world_.get());
     auto call = [&](const EntityHandle& entity, SQBool on) {
         return machine.Call(&OBBTriggerSystem::EnableOBBTrigger, [&](HSQUIRRELVM vm) {
             sq_pushinteger(vm, static_cast<SQInteger>(entity.Handle()));

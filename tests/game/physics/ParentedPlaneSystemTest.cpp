@@ -32,7 +32,7 @@ protected:
         return make("Ball", {transformAt(at), Record(KB).Set<uint8_t>("CollisionLayerEnvironment", 1),
                              Record(ColliderSphereSystem::Id).Set("Radius", 0.1f)});
     }
-    ParentedPlaneSystem& system() { return *static_cast<ParentedPlaneSystem*>(world_.SystemByType(ParentedPlaneSystem::Id)); }
+    ParentedPlaneSystem& system() { return *static_cast<ParentedPlaneSystem*>(world_->SystemByType(ParentedPlaneSystem::Id)); }
     static unsigned index(const EntityHandle& e) { return *e.ComponentHandle(ParentedPlaneSystem::Id); }
 };
 
