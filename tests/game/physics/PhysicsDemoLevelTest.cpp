@@ -92,7 +92,7 @@ TEST_F(PhysicsDemoLevelTest, WalkersAreHeldHopAndTriggerCrossTheBridgeAndAreSave
 
     // Over the bridge: never below the deck, never a fall.
     ASSERT_TRUE(walk("Scout", {-2, 0, 0}, [] { return at("Scout").x < 9.05f; }));
-    ASSERT_TRUE(walk("Scout", {0, 0, -2}, [] { return at("Scout").z < 4.55f; }));
+    ASSERT_TRUE(walk("Scout", {0, 0, -2}, [] { return at("Scout").z < 5.55f; }));
     bool sank = false;
     EXPECT_TRUE(walk("Scout", {2, 0, 0}, [&] {
         sank |= at("Scout").y < -0.1f || of<JumpableEntityHandle>("Scout").FellIntoPit();
@@ -101,7 +101,7 @@ TEST_F(PhysicsDemoLevelTest, WalkersAreHeldHopAndTriggerCrossTheBridgeAndAreSave
     EXPECT_FALSE(sank);
 
     // Beside the bridge the pit takes it; the safe position gives it back.
-    ASSERT_TRUE(walk("Scout", {0, 0, -2}, [] { return at("Scout").z < 3.55f; }));
+    ASSERT_TRUE(walk("Scout", {0, 0, -2}, [] { return at("Scout").z < 4.05f; }));
     EXPECT_TRUE(walk("Scout", {-2, 0, 0}, [] {
         return of<JumpableEntityHandle>("Scout").FellIntoPit() && of<JumpableEntityHandle>("Scout").JumpVector().IsZero();
     })) << "into the pit";
