@@ -12,6 +12,7 @@
 #include "game/physics/KinematicBody.h"
 #include "game/physics/KinematicBodySystem.h"
 #include "game/physics/OBBTriggerSystem.h"
+#include "game/player/LaylaSystem.h"
 #include "tests/game/framework/LevelFixture.h"
 
 namespace Quillmoor {
@@ -54,6 +55,12 @@ protected:
 TEST_F(PhysicsDemoLevelTest, WalkersAreHeldHopAndTriggerCrossTheBridgeAndAreSavedFromThePit) {
     start(DEMO_LEVEL);
     ASSERT_NE(world(), nullptr);
+    // The walkers are steered by hand here: the Player's own steering is taken out.
+    atSeam([] {
+        LaylaHandle layla = of<LaylaHandle>("Player");
+        ASSERT_TRUE(layla.Exists());
+        layla.System()->DestroyComponent(layla.Component());
+    });
     atSeam([] {
         for (const char* name : {"Player", "Scout", "Pillar", "Crate", "Bridge", "GateTrigger"}) {
             EXPECT_TRUE(entity(name).Exists()) << name;
