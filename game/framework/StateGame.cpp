@@ -76,7 +76,8 @@ void StateGame::OnInit() {
 
     world_->cullStrategy_ = new Talvek::SimpleCullStrategy(world_);
     world_->cullStrategy_->Init();
-    buildPhysics_();
+    // After the tile map and the world: the physics takes the map's size and the world's bodies.
+    PhysicsWorld::Instance().Build();
 }
 
 void StateGame::OnUpdate(float dt) {
@@ -98,7 +99,11 @@ void StateGame::OnUpdate(float dt) {
         }
     }
     world_->Update(dt);
-    stepPhysics_(dt);
+    // Additions made during the frame join, and removals leave, only after the whole step.
+    PhysicsWorld& physics = PhysicsWorld::Instance();
+    physics.Step(dt);
+    physics.commitPending_();
+    physics.flushRemovals_();
 }
 
 void StateGame::changeWorld_(const std::string& path) {
@@ -116,8 +121,8 @@ void StateGame::OnDeinit() {
         builder_->Deinit();
         factory.DestroyConceptBuilder(builder_);
     }
-    unloadTileMap_();
-    clearPhysics_();
+    TileMap::Instance().Unload();
+    PhysicsWorld::Instance().Clear();
     Talvek::AudioManager::Instance().StopAll();
 }
 
@@ -133,19 +138,5 @@ void StateGame::loadTileMap_() {
                            worldPath_.c_str(), path.c_str());
     }
 }
-
-void StateGame::unloadTileMap_() { TileMap::Instance().Unload(); }
-
-void StateGame::buildPhysics_() { PhysicsWorld::Instance().Build(); }
-
-// Objects added or queued for removal during the frame join or leave after its step.
-void StateGame::stepPhysics_(float dt) {
-    PhysicsWorld& physics = PhysicsWorld::Instance();
-    physics.Step(dt);
-    physics.commitPending_();
-    physics.flushRemovals_();
-}
-
-void StateGame::clearPhysics_() { PhysicsWorld::Instance().Clear(); }
 
 }  // namespace Quillmoor

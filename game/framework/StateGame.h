@@ -58,11 +58,8 @@ private:
 
     // Sets the path and asks the state manager to reload this state.
     void changeWorld_(const std::string& path);
+    // Loads the baked tile map of worldPath_ when its file exists.
     void loadTileMap_();
-    void unloadTileMap_();
-    void buildPhysics_();
-    void stepPhysics_(float dt);
-    void clearPhysics_();
 
     Talvek::World* world_ = nullptr;
     Talvek::ConceptBuilder* builder_ = nullptr;

@@ -6,11 +6,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <tuple>
 
 #include "engine/foundation/data/DataFileIOYAML.h"
 #include "engine/foundation/data/DataLocation.h"
+#include "engine/foundation/data/FileSystem.h"
 #include "engine/foundation/app/Game.h"
 #include "engine/foundation/core/Log.h"
 #include "engine/foundation/os/OS.h"
@@ -70,18 +70,6 @@ bool readNumber(const std::string& file, const FileObjectSubNode& settings, cons
                  node->AsString().c_str(), fault, low, high, fallbackText);
     value = fallback;
     return false;
-}
-
-// Writes text to a real file whole; false (logged) when it cannot.
-bool writeWhole(const std::string& path, const std::string& text) {
-    std::ofstream stream(path, std::ios::binary | std::ios::trunc);
-    stream << text;
-    stream.flush();
-    if (!stream) {
-        Log::Error("%s: cannot be written (%s)", path.c_str(), std::strerror(errno));
-        return false;
-    }
-    return true;
 }
 
 }  // namespace
@@ -169,7 +157,7 @@ void Game::SaveSettings(const std::string& path) {
         const size_t slash = path.rfind('/');
         const std::string bad = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) +
                                 "Settings.yml.bad";
-        if (writeWhole(bad, unparsedSettings_)) {
+        if (FileSystem::WriteFile(bad, unparsedSettings_.data(), unparsedSettings_.size())) {
             settingsUnparsed_ = false;
             unparsedSettings_.clear();
         }
@@ -180,27 +168,9 @@ void Game::SaveSettings(const std::string& path) {
 
     // Written whole to a temporary file beside the target, then renamed over it: a failed
     // or interrupted write leaves the previous settings in place.
-    const std::string temporary = path + ".tmp";
-    {
-        std::ofstream stream(temporary, std::ios::binary | std::ios::trunc);
-        if (!stream) {
-            Log::Error("%s: cannot be written (%s); the settings were not saved", path.c_str(),
-                       std::strerror(errno));
-            return;
-        }
-        writer.Write(stream);
-        stream.flush();
-        if (!stream) {
-            Log::Error("%s: writing failed; the settings were not saved", path.c_str());
-            stream.close();
-            std::remove(temporary.c_str());
-            return;
-        }
-    }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        Log::Error("%s: cannot be replaced (%s); the settings were not saved", path.c_str(),
-                   std::strerror(errno));
-        std::remove(temporary.c_str());
+    const std::string text = writer.AsString();
+    if (!FileSystem::WriteFile(path, text.data(), text.size())) {
+        Log::Error("%s: the settings were not saved", path.c_str());
         return;
     }
     settingsSavedPath_ = path;

@@ -143,8 +143,10 @@ int ThreadPool::workerLoop_(void*) {
             break;
         }
         if (!jobs_.empty()) {
-            // Newest first; several at a time only while jobs are short and plenty are queued.
-            const size_t take = shortJobs_ ? std::clamp<size_t>(jobs_.size() / workerCount_, 1, MaxRun) : 1;
+            // Newest first; several at a time only while jobs are short and plenty are queued
+            // for the workers that are awake.
+            const uint32_t awake = workerCount_ - sleeping_;
+            const size_t take = shortJobs_ ? std::clamp<size_t>(jobs_.size() / awake, 1, MaxRun) : 1;
             for (size_t i = 0; i < take; ++i) {
                 run.push_back(std::move(jobs_.back()));
                 jobs_.pop_back();
@@ -174,7 +176,9 @@ int ThreadPool::workerLoop_(void*) {
             }
             searched = false;
             lockForWorker_();
-            shortJobs_ = wereShort;
+            // One slow run (a worker preempted, say) does not yet end the short-job mode.
+            longRuns_ = wereShort ? 0 : longRuns_ + 1;
+            shortJobs_ = longRuns_ < 2;
             // What a run left unstarted goes back on top of the queue, newest last, so that it
             // is taken next as it would have been; after Shutdown it is dropped instead.
             if (!stop_.load(std::memory_order_relaxed)) {

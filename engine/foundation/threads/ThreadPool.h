@@ -70,7 +70,8 @@ private:
     uint32_t sleeping_ = 0;     // workers waiting on wakeUp_ that nobody has claimed yet
     uint32_t busy_ = 0;         // workers running jobs they took
     bool searching_ = false;    // one worker is looking for work before it sleeps
-    bool shortJobs_ = false;    // the last jobs a worker ran took under 2 microseconds each
+    bool shortJobs_ = false;    // the recent jobs took under 2 microseconds each
+    uint32_t longRuns_ = 2;     // runs in a row with a job that was not short
     std::atomic<bool> stop_{false};
     std::atomic<size_t> queued_{0};  // the job vector's length, for the searching worker
 };

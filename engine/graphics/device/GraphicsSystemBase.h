@@ -56,18 +56,31 @@ public:
     // Stores both and recomputes their product once.
     void ProjectionView(const Matrix& projection, const Matrix& view);
 
-    // handle points at the window record of the OS layer (its first member the native window).
+    // Starts the device on the window (handle: the OS layer's window record, its first member
+    // the native window) at the preset size, with the back buffer and depth texture. False,
+    // logged, without a window or when the device cannot start. Main thread.
     [[nodiscard]] virtual bool Startup(void*& handle) = 0;
+    // The same on an opened Window's handle.
     [[nodiscard]] virtual bool Startup(Window& window) = 0;
+    // Releases the depth texture, the back buffer and the device. Main thread.
     virtual void Shutdown() = 0;
+    // Opens a frame's drawing (nothing to do on every backend). Main thread.
     virtual void Begin() = 0;
+    // Clears the back buffer to the colour and, with depth, the depth buffer to 1. Main thread.
     virtual void Clear(const Color& color, bool depth) = 0;
+    // Closes a frame's drawing. Main thread.
     virtual void End() = 0;
+    // Shows the back buffer (waiting for the display's refresh with vertical sync). Main thread.
     virtual void Swap() = 0;
+    // Applies a requested size or full-screen change: buffers and screen-sized targets are
+    // resized, the display mode switched. Main thread.
     virtual void ApplyChanges() = 0;
-    // The display's sizes, consecutive duplicates (other refresh rates) dropped.
+    // The display's sizes, consecutive duplicates (other refresh rates) dropped. Main thread.
     virtual void DisplayResolutions(std::vector<Vector2>& out) = 0;
+    // Draws vertexCount vertices from startVertex of the bound buffers with the format's layout
+    // (null: none) and the topology's Direct3D number. Main thread.
     virtual void Draw(VertexFormat* format, unsigned topology, unsigned vertexCount, unsigned startVertex) = 0;
+    // The same through the bound index buffer, from startIndex, indices offset by baseVertex.
     virtual void DrawIndexed(VertexFormat* format, unsigned topology, unsigned indexCount, unsigned startIndex,
                              unsigned baseVertex) = 0;
 

@@ -8,8 +8,12 @@
 #include "engine/foundation/app/Game.h"
 #include "engine/graphics/device/GraphicsSystem.h"
 #include "engine/graphics/render/RenderQueue.h"
+#include "engine/foundation/data/DataLocation.h"
 #include "engine/world/TransformSystem.h"
 #include "engine/world/World.h"
+#include "game/framework/StateGame.h"
+#include "game/framework/TileMap.h"
+#include "game/physics/PhysicsWorld.h"
 #include "tests/game/framework/LevelFixture.h"
 
 namespace Quillmoor {
@@ -55,6 +59,12 @@ TEST_F(FrameworkDemoLevelTest, TheLevelLoadsShowsItsFloorWallsAndMarkerStepsAndR
         Talvek::EntityHandle entity;
         world()->EntityByName(entity, name);
         EXPECT_TRUE(entity.Exists()) << name;
+    }
+    // Once the level has a tile map, the physics world takes its size.
+    if (Talvek::DataLocation::Exists(StateGame::TileMapPath(DEMO_LEVEL))) {
+        ASSERT_TRUE(TileMap::Instance().Loaded());
+        EXPECT_EQ(PhysicsWorld::Instance().Width(), TileMap::Instance().Width());
+        EXPECT_EQ(PhysicsWorld::Instance().Depth(), TileMap::Instance().Depth());
     }
     for (int i = 0; i < 10; ++i) {
         frame();

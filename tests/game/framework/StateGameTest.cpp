@@ -17,6 +17,7 @@
 #include "engine/world/World.h"
 #include "game/framework/StateGame.h"
 #include "game/framework/TileMap.h"
+#include "game/physics/PhysicsWorld.h"
 #include "tests/game/framework/LevelFixture.h"
 #include "tests/support/AudioMedia.h"
 
@@ -151,7 +152,7 @@ TEST_F(StateGameRunTest, AReloadStopsEverySoundAndLoadsTheLevelAgain) {
     std::filesystem::remove_all(sounds);
 }
 
-TEST_F(StateGameRunTest, ALevelLoadsItsTileMapWhenTheFileExistsAndUnloadsIt) {
+TEST_F(StateGameRunTest, ALevelLoadsItsTileMapAndBuildsPhysicsOfItsSizeAndUnloadsBoth) {
     const std::filesystem::path maps = std::filesystem::temp_directory_path() / ("quillmoor-maps-" + std::to_string(getpid()));
     std::filesystem::create_directories(maps / "Maps");
     TileMap& map = TileMap::Instance();
@@ -161,14 +162,26 @@ TEST_F(StateGameRunTest, ALevelLoadsItsTileMapWhenTheFileExistsAndUnloadsIt) {
     std::ofstream(maps / "Maps/healthy-level-1_v02.map", std::ios::binary).write(baked.Data(), baked.Size());
     addDataFolder(maps.string());
 
+    PhysicsWorld& physics = PhysicsWorld::Instance();
+    auto expectLevel = [&](unsigned width, unsigned depth) {
+        EXPECT_EQ(map.Loaded(), width != 0);
+        EXPECT_EQ(map.Width(), width);
+        EXPECT_EQ(map.Depth(), depth);
+        EXPECT_EQ(physics.Width(), width);
+        EXPECT_EQ(physics.Depth(), depth);
+    };
     start(DEMO_LEVEL);
-    EXPECT_TRUE(map.Loaded());
-    EXPECT_EQ(map.Width(), 12u);
-    EXPECT_EQ(map.Depth(), 9u);
-
+    expectLevel(12, 9);
     changeLevel("Data/Worlds/Splash.wld.bin");   // no Maps/Splash.map
     settle();
-    EXPECT_FALSE(map.Loaded());
+    {
+        SCOPED_TRACE("a level without a map");
+        EXPECT_FALSE(map.Loaded());
+        EXPECT_EQ(physics.Width(), 0u);
+    }
+    changeLevel(DEMO_LEVEL);
+    settle();
+    expectLevel(12, 9);
     std::filesystem::remove_all(maps);
 }
 

@@ -4,13 +4,14 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include "platform/gpu/Device.h"
+#include "tests/support/HiddenWindow.h"
 #include "tests/support/PixelCompare.h"
 
 namespace Talvek::Gpu::Test {
@@ -37,18 +38,14 @@ protected:
     static constexpr unsigned Height = 64;
 
     void SetUp() override {
-        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-        window_ = SDL_CreateWindow("gpu test", 0, 0, Width, Height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        ASSERT_NE(window_, nullptr) << SDL_GetError();
-        ASSERT_TRUE(device_.Startup(window_, Width, Height));
+        window_ = std::make_unique<::Talvek::Test::HiddenWindow>(Width, Height, "gpu test");
+        ASSERT_TRUE(window_->Open()) << window_->Error();
+        ASSERT_TRUE(device_.Startup(window_->Native(), Width, Height));
     }
 
     void TearDown() override {
         device_.Shutdown();
-        if (window_ != nullptr) {
-            SDL_DestroyWindow(window_);
-        }
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        window_.reset();
     }
 
     Rgba Pixel(Texture* target, unsigned x, unsigned y) {
@@ -78,7 +75,7 @@ protected:
         device_.ClearRenderTarget(device_.BackBuffer(), colour);
     }
 
-    SDL_Window* window_ = nullptr;
+    std::unique_ptr<::Talvek::Test::HiddenWindow> window_;
     Device device_;
 };
 

@@ -15,6 +15,7 @@
 #include "engine/foundation/app/GameStateManager.h"
 #include "engine/foundation/os/InputManager.h"
 #include "engine/foundation/os/Keyboard.h"
+#include "engine/foundation/templates/ScopeGuard.h"
 
 namespace Talvek {
 namespace {
@@ -180,8 +181,8 @@ TEST_F(GameTest, MissingInputDeviceReportsCodeFour) {
     InputManager& input = InputManager::Instance();
     FactoryPlantBase<InputDevice>* keyboardPlant = input.Plant(InputManager::KeyboardID);
     input.RegisterFactoryPlant(InputManager::KeyboardID, nullptr);
+    ScopeGuard restore([&] { input.RegisterFactoryPlant(InputManager::KeyboardID, keyboardPlant); });
     expectStartFailsWith(game_, log_, GameListener::InputError);
-    input.RegisterFactoryPlant(InputManager::KeyboardID, keyboardPlant);
 }
 
 // A clock the test moves by hand, read by both frame timers.

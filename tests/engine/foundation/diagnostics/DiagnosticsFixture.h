@@ -7,15 +7,13 @@
 
 #include <gtest/gtest.h>
 
-#include <SDL.h>
-
 #include "engine/foundation/data/DataLocation.h"
 #include "engine/foundation/diagnostics/DiagnosticsUI.h"
 #include "engine/foundation/os/InputManager.h"
 #include "engine/foundation/os/Mouse.h"
 #include "engine/graphics/device/GraphicsSystem.h"
 #include "engine/graphics/render/RenderQueue.h"
-#include "tests/engine/foundation/os/TestWindow.h"
+#include "tests/support/TestWindow.h"
 #include "tests/support/TestPaths.h"
 
 namespace Talvek::Test {

@@ -1,13 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <SDL.h>
-
 #include <vector>
 
 #include "engine/foundation/os/InputManager.h"
 #include "engine/foundation/os/Keyboard.h"
 #include "engine/foundation/os/Mouse.h"
-#include "tests/engine/foundation/os/TestWindow.h"
+#include "tests/support/TestWindow.h"
 
 namespace Talvek {
 namespace {
@@ -241,7 +239,7 @@ TEST_F(InputTest, NormalisedPositionsMapTheClientAreaOntoMinusOneToOne) {
 
     // The screen position is the client position moved by the window's place.
     int left = 0, top = 0;
-    SDL_GetWindowPosition(window_.native(), &left, &top);
+    window_.origin(left, top);
     EXPECT_FLOAT_EQ(MouseBase::GetMouseScreenPosition().X(), left + 400.0f);
     EXPECT_FLOAT_EQ(MouseBase::GetMouseScreenPosition().Y(), top + 300.0f);
 }

@@ -11,7 +11,7 @@
 #include "engine/foundation/os/Window.h"
 #include "engine/foundation/os/WindowHandle.h"
 #include "engine/foundation/os/WindowMessage.h"
-#include "tests/engine/foundation/os/TestWindow.h"
+#include "tests/support/TestWindow.h"
 
 namespace Talvek {
 namespace {

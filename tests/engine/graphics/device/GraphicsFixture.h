@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include <SDL.h>
+#include <memory>
+
 #include <gtest/gtest.h>
 
 #include "engine/foundation/data/DataLocation.h"
@@ -15,6 +16,7 @@
 #include "engine/graphics/device/FragmentShader.h"
 #include "engine/graphics/device/GraphicsSystem.h"
 #include "engine/graphics/device/VertexShader.h"
+#include "tests/support/HiddenWindow.h"
 #include "tests/support/PixelCompare.h"
 
 namespace Talvek::Test {
@@ -32,10 +34,9 @@ protected:
     static constexpr int Height = 48;
 
     void SetUp() override {
-        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-        window_ = SDL_CreateWindow("graphics test", 0, 0, Width, Height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        ASSERT_NE(window_, nullptr) << SDL_GetError();
-        handle_ = createWindowHandle_(window_);
+        window_ = std::make_unique<HiddenWindow>(Width, Height, "graphics test");
+        ASSERT_TRUE(window_->Open()) << window_->Error();
+        handle_ = createWindowHandle_(window_->Native());
         graphics_.Preinit(Vector2(Width, Height), false, false);
         ASSERT_TRUE(graphics_.Startup(handle_));
     }
@@ -43,10 +44,7 @@ protected:
     void TearDown() override {
         graphics_.Shutdown();
         destroyWindowHandle_(handle_);
-        if (window_ != nullptr) {
-            SDL_DestroyWindow(window_);
-        }
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        window_.reset();
     }
 
     Rgba Pixel(Gpu::Texture* target, unsigned x, unsigned y, unsigned mip = 0) {
@@ -85,7 +83,7 @@ protected:
         graphics_.DestroyFragmentShader(shader);
     }
 
-    SDL_Window* window_ = nullptr;
+    std::unique_ptr<HiddenWindow> window_;
     void* handle_ = nullptr;
     GraphicsSystem graphics_;
 };

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/foundation/templates/ScopeGuard.h"
 #include "engine/graphics/render/Camera.h"
 #include "engine/graphics/render/CompositorBase.h"
 #include "engine/graphics/render/CompositorChain.h"
@@ -121,6 +122,8 @@ TEST_F(CameraSystemTest, ChainsAreBuiltByNameAndUnknownNamesLeftOut) {
     CompositorChain::CompositorTable()["CountingPass"] = [](GraphicsSystem* g) -> CompositorBase* {
         return new CountingPass(g);
     };
+    // The table is process-wide: the entry goes again however the test ends.
+    ScopeGuard unregister([] { CompositorChain::CompositorTable().erase("CountingPass"); });
     ComponentRecord record(CameraSystem::Id);
     record.SetArray("Target_Name", texts({"colour"}))
         .SetArray("Target_Format", texts({"RGBA"}))
@@ -136,7 +139,6 @@ TEST_F(CameraSystemTest, ChainsAreBuiltByNameAndUnknownNamesLeftOut) {
     renderedPasses = 0;
     chain->Render();
     EXPECT_EQ(renderedPasses, 2);
-    CompositorChain::CompositorTable().erase("CountingPass");
 }
 
 // "Target_Index" is only carried; a chain or targets taken out of their columns are the
@@ -145,6 +147,8 @@ TEST_F(CameraSystemTest, TargetIndexIsCarriedAndTakenOutPartsAreNotFreedWithTheC
     CompositorChain::CompositorTable()["CountingPass"] = [](GraphicsSystem* g) -> CompositorBase* {
         return new CountingPass(g);
     };
+    // The table is process-wide: the entry goes again however the test ends.
+    ScopeGuard unregister([] { CompositorChain::CompositorTable().erase("CountingPass"); });
     ComponentRecord record(CameraSystem::Id);
     record.SetArray("Target_Name", texts({"colour"}))
         .SetArray("Target_Format", texts({"RGBA"}))
@@ -171,7 +175,6 @@ TEST_F(CameraSystemTest, TargetIndexIsCarriedAndTakenOutPartsAreNotFreedWithTheC
     delete chain;
     targets[0][0]->Deinit();
     graphics_.DestroyRenderTarget(targets[0][0]);
-    CompositorChain::CompositorTable().erase("CountingPass");
 }
 
 }  // namespace
