@@ -19,6 +19,8 @@
 #include "game/framework/StateGame.h"
 #include "game/framework/TileMap.h"
 #include "game/level/DiscSwitchSystem.h"
+#include "game/physics/KinematicBody.h"
+#include "game/physics/KinematicBodySystem.h"
 
 namespace Quillmoor {
 
@@ -233,6 +235,11 @@ SQInteger setEntityPosition(HSQUIRRELVM vm) {
     Talvek::TransformHandle transform;
     if (component(entity, transform)) {
         transform.WorldPosition(position);
+    }
+    // The body keeps where it was as its previous position, so the next step sees the jump.
+    KinematicBodyHandle body;
+    if (component(entity, body) && body.Body() != nullptr) {
+        body.Body()->MoveTo(position);
     }
     return 0;
 }

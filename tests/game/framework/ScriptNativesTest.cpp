@@ -16,6 +16,8 @@
 #include "game/framework/TileMap.h"
 #include "game/level/DiscSwitchSystem.h"
 #include "game/level/MovingPlatformSystem.h"
+#include "game/physics/KinematicBody.h"
+#include "game/physics/KinematicBodySystem.h"
 #include "script/sqstdmath.h"
 #include "tests/game/framework/ScriptWorldFixture.h"
 
@@ -39,6 +41,7 @@ bool same(const Vector3& a, const Vector3& b) { return a.x == b.x && a.y == b.y 
 class ScriptNativesTest : public Test::ScriptWorldFixture {
 protected:
     void SetUp() override {
+        ScriptWorldFixture::SetUp();
         vm_ = sq_open(512);
         sq_pushroottable(vm_);
         ASSERT_TRUE(SQ_SUCCEEDED(sqstd_register_mathlib(vm_)));
@@ -55,7 +58,7 @@ protected:
     void runAs(const EntityHandle& entity) {
         sq_pushroottable(vm_);
         sq_pushstring(vm_, "worldPtr_", -1);
-        sq_pushuserpointer(vm_, &world_);
+        sq_pushuserpointer(vm_, world_.get());
         sq_newslot(vm_, -3, SQFalse);
         sq_pushstring(vm_, "entityPtr_", -1);
         sq_pushinteger(vm_, static_cast<SQInteger>(entity.Handle()));
@@ -86,9 +89,9 @@ protected:
     // The entity that most natives act on: a transform, a model, a script with one global,
     // a moving platform; beside it the disc.
     EntityHandle makeTarget() {
-        target_ = spawn("Target", {plain(Transform), plain(Model), scriptComponent("", {"Mood"}, {"calm"}),
-                                   plain(MovingPlatformSystem::Id)});
-        disc_ = spawn("DiscBase", {plain(DiscSwitchSystem::Id)});
+        target_ = make("Target", {Testing::Record(Transform), Testing::Record(Model), scriptComponent("", {"Mood"}, {"calm"}),
+                                   Testing::Record(MovingPlatformSystem::Id)});
+        disc_ = make("DiscBase", {Testing::Record(DiscSwitchSystem::Id)});
         return target_;
     }
     Talvek::TransformHandle transform() const {
@@ -156,8 +159,8 @@ TEST_F(ScriptNativesTest, EveryNativeRefusesAnotherArgumentCount) {
     for (const Case& c : cases) {
         EXPECT_EQ(eval(c.call), c.result) << c.call;
     }
-    world_.ProcessQueues();
-    EXPECT_TRUE(world_.IsLive(target_.Handle()));
+    world_->ProcessQueues();
+    EXPECT_TRUE(world_->IsLive(target_.Handle()));
     EXPECT_TRUE(same(transform().Position(), Vector3(0, 0, 0)));
     EXPECT_TRUE(same(transform().Rotation(), Vector3(0, 0, 0)));
     EXPECT_EQ(visible(), 1u);
@@ -203,7 +206,7 @@ TEST_F(ScriptNativesTest, NativesActOnTheEntitiesTheyName) {
         {"PlayCueAtBeat(120, 4, \"Cue\", true, 1.0)", "null", nullptr},   // no "Jukebox"
         {"BossLoopStopCue(8, \"Cue\", 1.0)", "null", nullptr},
         {"EnableTranslationDriver(" + t + ", true)", "replaced", nullptr},
-        {"DestroyEntity(" + t + ")", t, [&] { return world_.IsLive(target_.Handle()); }},   // at the seam
+        {"DestroyEntity(" + t + ")", t, [&] { return world_->IsLive(target_.Handle()); }},   // at the seam
     };
     for (const Case& c : cases) {
         EXPECT_EQ(eval(c.call), c.result) << c.call;
@@ -211,26 +214,34 @@ TEST_F(ScriptNativesTest, NativesActOnTheEntitiesTheyName) {
             EXPECT_TRUE(c.effect()) << c.call;
         }
     }
-    world_.ProcessQueues();
-    EXPECT_FALSE(world_.IsLive(target_.Handle()));
+    world_->ProcessQueues();
+    EXPECT_FALSE(world_->IsLive(target_.Handle()));
     EXPECT_EQ(eval("TriggerRingOnDisc(1)"), "5");
-    world_.DestroyEntity(disc_);
-    world_.ProcessQueues();
+    world_->DestroyEntity(disc_);
+    world_->ProcessQueues();
     EXPECT_EQ(eval("TriggerRingOnDisc(1)"), "null");
 }
 
-TEST_F(ScriptNativesTest, SetEntityPositionPlacesTheEntityInTheWorld) {
-    EntityHandle parent = spawn("Parent", {plain(Transform)});
+// The transform lands on the world point through its parent; a body jumps there, keeping
+// where it was as its previous position.
+TEST_F(ScriptNativesTest, SetEntityPositionMovesTheTransformAndTheBody) {
+    EntityHandle parent = make("Parent", {transformAt({10, 0, 0})});
     makeTarget();
-    world_.ReparentEntity(target_, parent);
-    world_.ProcessQueues();
-    Talvek::TransformHandle parentTransform;
-    parent.GetTransform(parentTransform);
-    parentTransform.Position(Vector3(10, 0, 0));
-    update(0.0f);
+    world_->ReparentEntity(target_, parent);
+    world_->ProcessQueues();
+    const EntityHandle mover = make("Mover", {transformAt({4, 0, 4}), Testing::Record(KinematicBodySystem::Id)});
+    frame(0.0f);
     runAs(target_);
     EXPECT_EQ(eval("SetEntityPosition(" + id() + ", 1, 2.5, 3)"), "null");
     EXPECT_TRUE(same(transform().Position(), Vector3(-9, 2.5f, 3)));
+
+    const KinematicBody* body = handleOf<KinematicBodyHandle>(mover).Body();
+    ASSERT_NE(body, nullptr);
+    const Vector3 before = body->position_;
+    EXPECT_EQ(eval("SetEntityPosition(" + std::to_string(mover.Handle()) + ", 6, 0, 7)"), "null");
+    EXPECT_TRUE(same(handleOf<Talvek::TransformHandle>(mover).Position(), Vector3(6, 0, 7)));
+    EXPECT_TRUE(same(body->position_, Vector3(6, 0, 7)));
+    EXPECT_TRUE(same(body->previousPosition_, before));
 }
 
 TEST_F(ScriptNativesTest, TriggerRunsTheNamedComponentAtTheNextUpdate) {
@@ -242,16 +253,16 @@ TEST_F(ScriptNativesTest, TriggerRunsTheNamedComponentAtTheNextUpdate) {
                                                  "  Trigger(\"NoSuchComponent\")\n"
                                                  "  Trigger(\"SquirrelWrap\", \"Nobody\")\n"
                                                  "}\n");
-    const EntityHandle self = spawn("Self", {scriptComponent(file)});
-    const EntityHandle other = spawn("Other", {scriptComponent(writeScript("other", "runs <- 0\nfunction main() { runs++ }"))});
+    const EntityHandle self = make("Self", {scriptComponent(file)});
+    const EntityHandle other = make("Other", {scriptComponent(writeScript("other", "runs <- 0\nfunction main() { runs++ }"))});
     script(self).Trigger();
-    update(0.1f);
+    frame(0.1f);
     EXPECT_EQ(slot(self, "runs"), "1");
     EXPECT_EQ(slot(other, "runs"), "0");
-    update(0.1f);
+    frame(0.1f);
     EXPECT_EQ(slot(self, "runs"), "2") << "its own script ran again from the start";
-    update(0.1f);
-    update(0.1f);
+    frame(0.1f);
+    frame(0.1f);
     EXPECT_EQ(slot(self, "runs"), "2");
     EXPECT_EQ(slot(other, "runs"), "1");
 }
@@ -309,7 +320,7 @@ TEST_F(ScriptNativesTest, TileMapWallsChangeTheCellAndItsNeighbourWithinTheMap) 
 
 TEST_F(ScriptNativesTest, ParticleNativesDriveTheEntitysParticleSystem) {
     testing::internal::CaptureStderr();   // no emitter, no renderer: warned
-    const EntityHandle fire = spawn("Fire", {plain(Transform), plain(Talvek::ComponentTypeId::ParticleSystem)});
+    const EntityHandle fire = make("Fire", {Testing::Record(Transform), Testing::Record(Talvek::ComponentTypeId::ParticleSystem)});
     testing::internal::GetCapturedStderr();
     makeTarget();
     runAs(fire);

@@ -24,7 +24,7 @@ std::string counting(const std::string& pause) {
 class SquirrelWrapSystemTest : public Test::ScriptWorldFixture {
 protected:
     EntityHandle counter(const std::string& pause) {
-        return spawn("Counter", {scriptComponent(writeScript("counting" + std::to_string(++files_), counting(pause)))});
+        return make("Counter", {scriptComponent(writeScript("counting" + std::to_string(++files_), counting(pause)))});
     }
     std::string runs(const EntityHandle& e) { return slot(e, "runs"); }
     std::string done(const EntityHandle& e) { return slot(e, "done"); }
@@ -33,14 +33,14 @@ protected:
 };
 
 TEST_F(SquirrelWrapSystemTest, AComponentWithoutAScriptHasTheLibraryAndNativesButTriggersDoNothing) {
-    const EntityHandle e = spawn("Bare", {scriptComponent("")});
+    const EntityHandle e = make("Bare", {scriptComponent("")});
     ASSERT_NE(script(e).Machine(), nullptr);
     for (const char* name : {"sqrt", "PI", "Wait", "TriggerRingOnDisc", "LevelChange", "EmitParticle"}) {
         EXPECT_NE(slot(e, name), "-") << name;
     }
     script(e).Trigger();
     for (int i = 0; i < 3; ++i) {
-        update(0.1f);
+        frame(0.1f);
     }
     EXPECT_EQ(slot(e, "main"), "-");
     EXPECT_EQ(slot(e, "worldPtr_"), "-");
@@ -50,27 +50,27 @@ TEST_F(SquirrelWrapSystemTest, AComponentWithoutAScriptHasTheLibraryAndNativesBu
 }
 
 TEST_F(SquirrelWrapSystemTest, TwoTriggersBeforeAnUpdateRunMainOnce) {
-    const EntityHandle e = spawn("Once", {scriptComponent(writeScript("once", "runs <- 0\nfunction main() { runs++ }"))});
+    const EntityHandle e = make("Once", {scriptComponent(writeScript("once", "runs <- 0\nfunction main() { runs++ }"))});
     EXPECT_EQ(runs(e), "0");   // the top level ran, "main" did not
     script(e).Trigger();
     script(e).Trigger();
-    update(0.1f);
-    update(0.1f);
+    frame(0.1f);
+    frame(0.1f);
     EXPECT_EQ(runs(e), "1");
     script(e).Trigger();
-    update(0.1f);
+    frame(0.1f);
     EXPECT_EQ(runs(e), "2");
 }
 
 TEST_F(SquirrelWrapSystemTest, AWaitResumesInTheUpdateWhereTheFrameTimesReachIt) {
     const EntityHandle e = counter("0.5");
     script(e).Trigger();
-    update(1.0f);   // runs "main": the frame of the call does not count
+    frame(1.0f);   // runs "main": the frame of the call does not count
     EXPECT_EQ(runs(e), "1");
-    update(0.25f);
-    update(0.125f);
+    frame(0.25f);
+    frame(0.125f);
     EXPECT_EQ(done(e), "0");
-    update(0.125f);
+    frame(0.125f);
     EXPECT_EQ(done(e), "1");
     EXPECT_EQ(runs(e), "1");
 }
@@ -80,7 +80,7 @@ TEST_F(SquirrelWrapSystemTest, AWaitOfZeroOrLessNeverResumes) {
         const EntityHandle e = counter(pause);
         script(e).Trigger();
         for (int i = 0; i < 10; ++i) {
-            update(10.0f);
+            frame(10.0f);
         }
         EXPECT_EQ(runs(e), "1") << pause;
         EXPECT_EQ(done(e), "0") << pause;
@@ -96,18 +96,18 @@ TEST_F(SquirrelWrapSystemTest, GlobalsReachMainAsStringsWithTheWorldAndEntityBut
                                          "  sawExtra <- (\"Extra\" in this)\n"
                                          "  self <- entityPtr_\n"
                                          "}\n");
-    spawn("Other", {scriptComponent("")});
+    make("Other", {scriptComponent("")});
     // "Extra" has no value: it is skipped, and nothing is read past the values.
-    const EntityHandle e = spawn("Globals", {scriptComponent(file, {"Count", "Extra"}, {"3"})});
+    const EntityHandle e = make("Globals", {scriptComponent(file, {"Count", "Extra"}, {"3"})});
     EXPECT_EQ(slot(e, "topSawWorld"), "false");
     EXPECT_EQ(slot(e, "entityPtr_"), "-");
     script(e).Trigger();
-    update(0.1f);
+    frame(0.1f);
     EXPECT_EQ(slot(e, "countType"), "string");
     EXPECT_EQ(slot(e, "countText"), "3");
     EXPECT_EQ(slot(e, "sawExtra"), "false");
     EXPECT_EQ(slot(e, "self"), std::to_string(e.Handle()));
-    EXPECT_EQ(SquirrelWrapSystem::GetWorld(script(e).Machine()), &world_);
+    EXPECT_EQ(SquirrelWrapSystem::GetWorld(script(e).Machine()), world_.get());
     EXPECT_EQ(SquirrelWrapSystem::GetEntity(script(e).Machine()), e);
 }
 
@@ -118,11 +118,11 @@ TEST_F(SquirrelWrapSystemTest, TheFlagsFollowIdleTriggeredStartedAndWaitOver) {
     EXPECT_EQ(flags(), "10") << "a new component is idle";
     script(e).Trigger();
     EXPECT_EQ(flags(), "01") << "triggered";
-    update(0.1f);
+    frame(0.1f);
     EXPECT_EQ(flags(), "11") << "started, waiting";
-    update(0.1f);
+    frame(0.1f);
     EXPECT_EQ(flags(), "10") << "idle while the wait counts down";
-    update(0.2f);
+    frame(0.2f);
     EXPECT_EQ(flags(), "10") << "the wait ended, the script resumed and ended";
     EXPECT_EQ(done(e), "1");
 }
@@ -130,17 +130,17 @@ TEST_F(SquirrelWrapSystemTest, TheFlagsFollowIdleTriggeredStartedAndWaitOver) {
 TEST_F(SquirrelWrapSystemTest, ATriggerDuringAWaitRunsMainAfterTheScriptEnds) {
     const EntityHandle e = counter("0.25");
     script(e).Trigger();
-    update(0.1f);
+    frame(0.1f);
     script(e).Trigger();   // while waiting
-    update(0.1f);
+    frame(0.1f);
     EXPECT_EQ(runs(e), "1");
-    update(0.2f);          // the wait ends: the script resumes and ends
+    frame(0.2f);          // the wait ends: the script resumes and ends
     EXPECT_EQ(done(e), "1");
     EXPECT_EQ(runs(e), "1");
-    update(0.1f);          // then "main" runs from the start
+    frame(0.1f);          // then "main" runs from the start
     EXPECT_EQ(runs(e), "2");
-    update(0.3f);
-    update(0.1f);
+    frame(0.3f);
+    frame(0.1f);
     EXPECT_EQ(done(e), "2");
     EXPECT_EQ(runs(e), "2") << "the kept trigger ran once";
 }
@@ -148,11 +148,11 @@ TEST_F(SquirrelWrapSystemTest, ATriggerDuringAWaitRunsMainAfterTheScriptEnds) {
 TEST_F(SquirrelWrapSystemTest, AWaitShorterThanAFrameResumesTheScriptInsteadOfRestartingIt) {
     const EntityHandle e = counter("0.01");
     script(e).Trigger();
-    update(0.1f);
-    update(0.1f);
+    frame(0.1f);
+    frame(0.1f);
     EXPECT_EQ(runs(e), "1");
     EXPECT_EQ(done(e), "1");
-    update(0.1f);
+    frame(0.1f);
     EXPECT_EQ(runs(e), "1");
 }
 
@@ -172,7 +172,7 @@ TEST_F(SquirrelWrapSystemTest, FailuresAreLoggedWithFileEntityAndMessage) {
     };
     for (const Case& c : cases) {
         testing::internal::CaptureStderr();
-        const EntityHandle e = spawn("Broken", {scriptComponent(c.file)});
+        const EntityHandle e = make("Broken", {scriptComponent(c.file)});
         const std::string log = testing::internal::GetCapturedStderr();
         EXPECT_NE(log.find(c.file), std::string::npos) << c.what << ": " << log;
         EXPECT_NE(log.find("entity \"Broken\""), std::string::npos) << c.what << ": " << log;
@@ -181,16 +181,16 @@ TEST_F(SquirrelWrapSystemTest, FailuresAreLoggedWithFileEntityAndMessage) {
     }
 
     // A failing "main" is logged, and the component can run it again.
-    const EntityHandle e = spawn("Failing", {scriptComponent(
+    const EntityHandle e = make("Failing", {scriptComponent(
         writeScript("failing", "runs <- 0\nfunction main() { runs++; throw \"main broke\" }"))});
     for (int run = 1; run <= 2; ++run) {
         script(e).Trigger();
         testing::internal::CaptureStderr();
-        update(0.1f);
+        frame(0.1f);
         const std::string log = testing::internal::GetCapturedStderr();
         EXPECT_NE(log.find("main broke"), std::string::npos) << log;
         EXPECT_NE(log.find("entity \"Failing\""), std::string::npos) << log;
-        update(0.1f);
+        frame(0.1f);
         EXPECT_EQ(runs(e), std::to_string(run));
     }
 }
@@ -202,8 +202,8 @@ TEST_F(SquirrelWrapSystemTest, DamagedStreamsAreRefusedWithoutHarm) {
         "local n = 0\nfor (local i = 0; i < 3; i++) n += i\n"
         "function main() { Wait(0.1); Print(\"x\" + n) }\nlimit <- n\n");
     ASSERT_FALSE(seed.empty());
-    const EntityHandle e = spawn("Fuzzed", {scriptComponent("")});
-    SquirrelWrapSystem* system = static_cast<SquirrelWrapSystem*>(world_.SystemByType(SquirrelWrapSystem::Id));
+    const EntityHandle e = make("Fuzzed", {scriptComponent("")});
+    SquirrelWrapSystem* system = static_cast<SquirrelWrapSystem*>(world_->SystemByType(SquirrelWrapSystem::Id));
     SquirrelWrapHandle handle = script(e);
     Talvek::Test::Mutator mutator(23);
     int refused = 0;
@@ -216,8 +216,8 @@ TEST_F(SquirrelWrapSystemTest, DamagedStreamsAreRefusedWithoutHarm) {
         testing::internal::CaptureStderr();
         system->InitComponent(handle.Component());
         handle.Trigger();
-        update(0.2f);
-        update(0.2f);
+        frame(0.2f);
+        frame(0.2f);
         refused += testing::internal::GetCapturedStderr().find("not a compiled script") != std::string::npos;
     }
     EXPECT_GT(refused, Runs / 2);
