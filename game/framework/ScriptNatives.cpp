@@ -6,6 +6,8 @@
 
 #include "engine/animation/ParticleSystem.h"
 #include "engine/animation/ParticleSystemSystem.h"
+#include "engine/audio/JukeboxSystem.h"
+#include "engine/audio/SoundEmitterSystem.h"
 #include "engine/foundation/app/Game.h"
 #include "engine/foundation/app/GameStateManager.h"
 #include "engine/foundation/math/Vector3.h"
@@ -219,11 +221,113 @@ SQInteger destroyEntity(HSQUIRRELVM vm) {
     return 1;
 }
 
-// The jukebox and the sound emitters are not part of this build: there is no "Jukebox"
-// component and no "SoundEmitter" component to act on, so these natives, whatever their
-// arguments, do nothing and return no result, as they do in a level without a jukebox.
-SQInteger withoutJukebox(HSQUIRRELVM) { return 0; }
-SQInteger withoutSoundEmitter(HSQUIRRELVM) { return 0; }
+// An integer argument for an unsigned parameter (a track, a mode, a tempo): negatives are refused.
+bool readUnsigned(HSQUIRRELVM vm, SQInteger position, unsigned& out) {
+    SQInteger value = 0;
+    if (!readInteger(vm, position, value) || value < 0) {
+        return false;
+    }
+    out = static_cast<unsigned>(value);
+    return true;
+}
+
+// The jukebox of the entity named "Jukebox"; false when there is none.
+bool jukebox(HSQUIRRELVM vm, Talvek::JukeboxHandle& out) {
+    EntityHandle entity;
+    return entityByName(vm, "Jukebox", entity) && component(entity, out);
+}
+
+SQInteger repeatJukebox(HSQUIRRELVM vm) {
+    unsigned mode = 0;
+    Talvek::JukeboxHandle box;
+    if (argumentCount(vm, 2) && readUnsigned(vm, 2, mode) && jukebox(vm, box)) {
+        box.RMode(mode);
+    }
+    return 0;
+}
+
+SQInteger changeTrack(HSQUIRRELVM vm) {
+    unsigned track = 0;
+    Talvek::JukeboxHandle box;
+    if (argumentCount(vm, 2) && readUnsigned(vm, 2, track) && jukebox(vm, box)) {
+        box.Play(track);
+    }
+    return 0;
+}
+
+SQInteger crossFadeTrack(HSQUIRRELVM vm) {
+    unsigned track = 0;
+    float seconds = 0;
+    Talvek::JukeboxHandle box;
+    if (argumentCount(vm, 3) && readUnsigned(vm, 2, track) && readFloat(vm, 3, seconds) && jukebox(vm, box)) {
+        box.CrossFade(track, seconds);
+    }
+    return 0;
+}
+
+SQInteger stopTrack(HSQUIRRELVM vm) {
+    Talvek::JukeboxHandle box;
+    if (argumentCount(vm, 1) && jukebox(vm, box)) {
+        box.Stop();
+    }
+    return 0;
+}
+
+SQInteger fadeOutTrack(HSQUIRRELVM vm) {
+    float seconds = 0;
+    Talvek::JukeboxHandle box;
+    if (argumentCount(vm, 2) && readFloat(vm, 2, seconds) && jukebox(vm, box)) {
+        box.FadeOut(seconds);
+    }
+    return 0;
+}
+
+SQInteger playCueAtBeat(HSQUIRRELVM vm) {
+    unsigned tempo = 0;
+    unsigned beats = 0;
+    std::string name;
+    bool end = false;
+    float fade = 0;
+    Talvek::JukeboxHandle box;
+    if (!argumentCount(vm, 6) || !readUnsigned(vm, 2, tempo) || !readUnsigned(vm, 3, beats) ||
+        !readString(vm, 4, name) || !readBool(vm, 5, end) || !readFloat(vm, 6, fade) || !jukebox(vm, box)) {
+        return 0;
+    }
+    sq_pushfloat(vm, box.QueueCueAtBeat(tempo, beats, name, end ? 1u : 0u, fade));
+    return 1;
+}
+
+SQInteger arenaStartCue(HSQUIRRELVM vm) {
+    std::string name;
+    Talvek::JukeboxHandle box;
+    if (argumentCount(vm, 2) && readString(vm, 2, name) && jukebox(vm, box)) {
+        box.ArenaStartCue(name);
+    }
+    return 0;
+}
+
+SQInteger bossLoopStopCue(HSQUIRRELVM vm) {
+    unsigned interval = 0;
+    std::string name;
+    float fade = 0;
+    Talvek::JukeboxHandle box;
+    if (!argumentCount(vm, 4) || !readUnsigned(vm, 2, interval) || !readString(vm, 3, name) ||
+        !readFloat(vm, 4, fade) || !jukebox(vm, box)) {
+        return 0;
+    }
+    sq_pushfloat(vm, box.QueueEndCue(interval, name, fade));
+    return 1;
+}
+
+SQInteger playSound(HSQUIRRELVM vm) {
+    EntityHandle entity;
+    std::string name;
+    Talvek::SoundEmitterHandle emitter;
+    if (argumentCount(vm, 3) && entityById(vm, 2, entity) && readString(vm, 3, name) && component(entity, emitter)) {
+        emitter.Play(name, -1.0f);   // at the sound's own volume
+    }
+    return 0;
+}
 
 SQInteger setEntityPosition(HSQUIRRELVM vm) {
     EntityHandle entity;
@@ -314,21 +418,21 @@ const std::array<ScriptNatives::Native, ScriptNatives::BuiltInCount> builtIns = 
     {"FindEntity", &findEntity},
     {"ExecutingEntity", &executingEntity},
     {"DestroyEntity", &destroyEntity},
-    {"RepeatJukebox", &withoutJukebox},
-    {"ChangeTrack", &withoutJukebox},
-    {"CrossFadeTrack", &withoutJukebox},
-    {"StopTrack", &withoutJukebox},
-    {"FadeOutTrack", &withoutJukebox},
-    {"PlaySound", &withoutSoundEmitter},
+    {"RepeatJukebox", &repeatJukebox},
+    {"ChangeTrack", &changeTrack},
+    {"CrossFadeTrack", &crossFadeTrack},
+    {"StopTrack", &stopTrack},
+    {"FadeOutTrack", &fadeOutTrack},
+    {"PlaySound", &playSound},
     {"SetEntityPosition", &setEntityPosition},
     {"SetEntityRotation", &setEntityRotation},
     {"SetEntityVisible", &setEntityVisible},
-    {"PlayCueAtBeat", &withoutJukebox},
-    {"ArenaStartCue", &withoutJukebox},
+    {"PlayCueAtBeat", &playCueAtBeat},
+    {"ArenaStartCue", &arenaStartCue},
     {"SetPlatformMove", &setPlatformMove},
     {"EnableTranslationDriver", &enableTranslationDriver},
     {"TriggerRingOnDisc", &triggerRingOnDisc},
-    {"BossLoopStopCue", &withoutJukebox},
+    {"BossLoopStopCue", &bossLoopStopCue},
 }};
 
 void bindNative(HSQUIRRELVM machine, const char* name, SQFUNCTION function) {

@@ -8,6 +8,7 @@
 
 #include "engine/animation/ParticleSystem.h"
 #include "engine/animation/ParticleSystemSystem.h"
+#include "engine/audio/JukeboxSystem.h"
 #include "engine/graphics/render/ModelSystem.h"
 #include "engine/world/TransformSystem.h"
 #include "game/framework/ScriptNativeRegistry.h"
@@ -265,6 +266,21 @@ TEST_F(ScriptNativesTest, TriggerRunsTheNamedComponentAtTheNextUpdate) {
     frame(0.1f);
     EXPECT_EQ(slot(self, "runs"), "2");
     EXPECT_EQ(slot(other, "runs"), "1");
+}
+
+// With an entity named "Jukebox" the jukebox natives drive its jukebox and report the cue times.
+TEST_F(ScriptNativesTest, JukeboxNativesDriveTheJukeboxEntity) {
+    const EntityHandle box = make("Jukebox", {Testing::Record(Talvek::ComponentTypeId::Jukebox)});
+    runAs(box);
+    Talvek::JukeboxHandle jukebox = handleOf<Talvek::JukeboxHandle>(box);
+    ASSERT_TRUE(jukebox.Exists());
+    EXPECT_EQ(eval("RepeatJukebox(2)"), "null");
+    EXPECT_EQ(jukebox.RMode(), 2u);
+    EXPECT_EQ(eval("RepeatJukebox(-1)"), "null");
+    EXPECT_EQ(jukebox.RMode(), 2u) << "a negative mode is refused";
+    // A grid or interval of 0 queues the cue for the next update: 0 seconds until it.
+    EXPECT_EQ(eval("PlayCueAtBeat(120, 0, \"Cue\", true, 1.0)"), "0");
+    EXPECT_EQ(eval("typeof BossLoopStopCue(0, \"Cue\", 1.0)"), "float");
 }
 
 // Side, both, bounds: which cells of a fresh 4 x 3 map gain which wall bits.
