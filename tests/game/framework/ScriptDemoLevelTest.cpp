@@ -40,10 +40,13 @@ protected:
         Talvek::Game::Instance().TestClock(nullptr, 0);
     }
 
-    // One frame of 1/16 s, the task run at its handshake.
+    // One frame of 1/16 s, the task run at its handshake. The clock moves there too, while
+    // the update thread waits, so that every update reads it one step on.
     void step(const std::function<void()>& task) {
-        atSeam(task);
-        fakeNow += FrameTicks;
+        atSeam([&] {
+            task();
+            fakeNow += FrameTicks;
+        });
     }
 
     template <class Handle>
