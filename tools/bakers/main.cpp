@@ -1,7 +1,8 @@
 // talvek-bake KIND SOURCE OUTPUT: bakes one readable source into the engine's format.
-// KIND is shader, material, model, animtree, texture or icon; a texture's SOURCE is a YAML description, or
+// KIND is shader, material, model, animtree, texture, icon or sound; a texture's SOURCE is a YAML description, or
 // any image file (PNG, BMP, TGA, JPEG) that is converted as it stands; an icon is a texture
-// description written as a 32-bit BMP file (the window's icon). Exit status 0 on success, 1 on a source error
+// description written as a 32-bit BMP file (the window's icon); a sound is synthesised from its description
+// into a WAV or Ogg Vorbis file, by the OUTPUT's extension. Exit status 0 on success, 1 on a source error
 // (the message names the file and the key), 2 on a wrong command line.
 #include <cstdio>
 #include <fstream>
@@ -13,18 +14,19 @@
 #include "tools/bakers/MaterialBaker.h"
 #include "tools/bakers/ModelBaker.h"
 #include "tools/bakers/ShaderBaker.h"
+#include "tools/bakers/SoundBaker.h"
 #include "tools/bakers/TextureBaker.h"
 
 int main(int argc, char** argv) {
     using namespace Talvek::Bake;
     if (argc != 4) {
-        std::fprintf(stderr, "usage: talvek-bake shader|material|model|animtree|texture|icon SOURCE OUTPUT\n");
+        std::fprintf(stderr, "usage: talvek-bake shader|material|model|animtree|texture|icon|sound SOURCE OUTPUT\n");
         return 2;
     }
     const std::string kind = argv[1];
     BakeSource source;
     if (kind != "shader" && kind != "material" && kind != "model" && kind != "animtree" && kind != "texture" &&
-        kind != "icon") {
+        kind != "icon" && kind != "sound") {
         std::fprintf(stderr, "talvek-bake: unknown kind \"%s\"\n", argv[1]);
         return 2;
     }
@@ -41,7 +43,14 @@ int main(int argc, char** argv) {
     if (!source.Open(argv[2])) {
         return 1;
     }
-    if (kind == "texture" || kind == "icon") {
+    if (kind == "sound") {
+        SynthesisedSound sound;
+        std::vector<uint8_t> file;
+        if (!SynthesiseSound(source, sound) || !EncodeSound(sound, argv[3], file)) {
+            return 1;
+        }
+        image.AddCopy(reinterpret_cast<const char*>(file.data()), static_cast<uint32_t>(file.size()), 1);
+    } else if (kind == "texture" || kind == "icon") {
         std::vector<char> file;
         if (!(kind == "icon" ? BakeIcon(source, file) : BakeTexture(source, file))) {
             return 1;
