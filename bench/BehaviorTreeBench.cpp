@@ -81,9 +81,10 @@ private:
 
 // The plain twin: kind 0 selector, 2 sequence, 9 leaf.
 struct PlainNode {
-    int kind = 9;
+    explicit PlainNode(int k, int r = 1) : kind(k), result(r) {}
+    int kind;
     int status = 0;
-    int result = 1;
+    int result;
     std::vector<PlainNode> children;
 };
 
@@ -128,13 +129,13 @@ std::unique_ptr<BehaviorTreeNode> fortyNodeTree() {
 }
 
 PlainNode fortyNodePlain() {
-    PlainNode root{0};
+    PlainNode root(0);
     for (int s = 0; s < 3; ++s) {
-        PlainNode sequence{2};
+        PlainNode sequence(2);
         for (int c = 0; c < 4; ++c) {
-            PlainNode selector{0};
-            selector.children.push_back(PlainNode{9, 0, 2, {}});
-            selector.children.push_back(PlainNode{9, 0, c == 3 ? 2 : 1, {}});
+            PlainNode selector(0);
+            selector.children.push_back(PlainNode(9, 2));
+            selector.children.push_back(PlainNode(9, c == 3 ? 2 : 1));
             sequence.children.push_back(selector);
         }
         root.children.push_back(sequence);
