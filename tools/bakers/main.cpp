@@ -1,5 +1,5 @@
 // talvek-bake KIND SOURCE OUTPUT: bakes one readable source into the engine's format.
-// KIND is shader, material, model, animtree, texture or icon; a texture's SOURCE is a YAML description, or
+// KIND is shader, material, model, animtree, texture, icon or gesture (a gesture template, written as text); a texture's SOURCE is a YAML description, or
 // any image file (PNG, BMP, TGA, JPEG) that is converted as it stands; an icon is a texture
 // description written as a 32-bit BMP file (the window's icon). Exit status 0 on success, 1 on a source error
 // (the message names the file and the key), 2 on a wrong command line.
@@ -9,6 +9,7 @@
 
 #include "tools/bakers/AnimTreeBaker.h"
 #include "tools/bakers/BakeSource.h"
+#include "tools/bakers/GestureTemplateBaker.h"
 #include "tools/bakers/ImageWriter.h"
 #include "tools/bakers/MaterialBaker.h"
 #include "tools/bakers/ModelBaker.h"
@@ -18,13 +19,13 @@
 int main(int argc, char** argv) {
     using namespace Talvek::Bake;
     if (argc != 4) {
-        std::fprintf(stderr, "usage: talvek-bake shader|material|model|animtree|texture|icon SOURCE OUTPUT\n");
+        std::fprintf(stderr, "usage: talvek-bake shader|material|model|animtree|texture|icon|gesture SOURCE OUTPUT\n");
         return 2;
     }
     const std::string kind = argv[1];
     BakeSource source;
     if (kind != "shader" && kind != "material" && kind != "model" && kind != "animtree" && kind != "texture" &&
-        kind != "icon") {
+        kind != "icon" && kind != "gesture") {
         std::fprintf(stderr, "talvek-bake: unknown kind \"%s\"\n", argv[1]);
         return 2;
     }
@@ -40,6 +41,15 @@ int main(int argc, char** argv) {
     }
     if (!source.Open(argv[2])) {
         return 1;
+    }
+    if (kind == "gesture") {
+        std::string text;
+        if (!BakeGestureTemplate(source, text)) {
+            return 1;
+        }
+        std::ofstream output(argv[3], std::ios::binary);
+        output << text;
+        return output.good() ? 0 : 1;
     }
     if (kind == "texture" || kind == "icon") {
         std::vector<char> file;
