@@ -28,15 +28,16 @@ Vector2 unit(const Vector2& v) {
     return length > 0.0f ? v / length : Vector2();
 }
 
-// Corners of a stroke: turns sharper than 55 degrees, a corner right after another not counted.
+// Corners of a stroke: turns sharper than 55 degrees, except one right after a counted corner.
 int countCorners(const GesturePoints& p) {
     int corners = 0;
     long previous = -2;
     for (long i = 0; i + 2 < long(p.size()); ++i) {
-        if (unit(p[i + 1] - p[i]).Dot(unit(p[i + 2] - p[i + 1])) < CORNER_COSINE) {
-            if (i != previous + 1) {
-                ++corners;
-            }
+        // A segment of no length (the cursor resting at release) has no direction, so no corner.
+        const Vector2 in = unit(p[i + 1] - p[i]), out = unit(p[i + 2] - p[i + 1]);
+        const bool sharp = in.LengthSquared() > 0.0f && out.LengthSquared() > 0.0f && in.Dot(out) < CORNER_COSINE;
+        if (sharp && i != previous + 1) {
+            ++corners;
             previous = i;
         }
     }
@@ -134,7 +135,9 @@ void GestureManager::Update(float dt) {
     // The tutor may have ended just now.
     const bool tracing = tutorShape != 0;
     std::vector<Vector2>& shown = display_.Points();
-    if ((buttonHeld(button) || tracing) && !strokes_.empty() && !strokes_.front().empty() &&
+    // Only a stroke in progress grows: a released stroke stays first in the list until the next
+    // press replaces it, and must not swallow that press.
+    if (drawing_ && (buttonHeld(button) || tracing) && !strokes_.empty() && !strokes_.front().empty() &&
         strokes_.front().size() < MAX_POINTS && length_ < maximumLength_ && active_) {
         GesturePoints& stroke = strokes_.front();
         stroke.back() = pos;
