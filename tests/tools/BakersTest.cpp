@@ -2,8 +2,6 @@
 
 #include <unistd.h>
 
-#include <SDL.h>
-
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +13,7 @@
 #include "engine/graphics/resources/MaterialData.h"
 #include "engine/graphics/resources/ModelData.h"
 #include "engine/graphics/resources/ShaderProgramData.h"
+#include "tests/support/DesktopView.h"
 #include "tests/support/TestPaths.h"
 #include "tools/bakers/BakeSource.h"
 #include "tools/bakers/MaterialBaker.h"
@@ -243,6 +242,24 @@ TEST_F(BakersTest, TextureIsAnUncompressedDDSTopRowFirst) {
     EXPECT_EQ(static_cast<uint8_t>(bytes[128 + 15]), 40u);
 }
 
+TEST_F(BakersTest, ARadialFillFadesFromTheCentreColourToTheEdgeColour) {
+    const auto bytes = bake(Kind::Texture, R"(Texture:
+  Width: 8
+  Height: 8
+  Fill: Radial
+  Colour: [255, 255, 255, 255]
+  Colour2: [0, 0, 0, 0]
+)");
+    ASSERT_EQ(bytes.size(), 128u + 8u * 8u * 4u) << errors_;
+    const auto alpha = [&bytes](int x, int y) { return static_cast<uint8_t>(bytes[128 + (y * 8 + x) * 4 + 3]); };
+    const auto red = [&bytes](int x, int y) { return static_cast<uint8_t>(bytes[128 + (y * 8 + x) * 4]); };
+    EXPECT_GT(alpha(3, 3), 200u);               // next to the centre
+    EXPECT_EQ(red(3, 3), alpha(3, 3));          // premultiplied, as the two colours are
+    EXPECT_EQ(alpha(0, 0), 0u);                 // outside the inscribed disc
+    EXPECT_EQ(alpha(0, 3), alpha(7, 4));        // symmetric about the centre
+    EXPECT_LT(alpha(1, 3), alpha(2, 3));        // falling toward the edge
+}
+
 TEST_F(BakersTest, IconIsABitmapTheWindowLoaderReadsTopRowWhereItBelongs) {
     const auto bytes = bake(Kind::Icon, R"(Texture:
   Width: 2
@@ -251,19 +268,15 @@ TEST_F(BakersTest, IconIsABitmapTheWindowLoaderReadsTopRowWhereItBelongs) {
   Pixels: [255, 0, 0, 255,  0, 255, 0, 255,  0, 0, 255, 255,  10, 20, 30, 40]
 )");
     ASSERT_FALSE(bytes.empty()) << errors_;
-    SDL_RWops* stream = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-    SDL_Surface* loaded = SDL_LoadBMP_RW(stream, 1);
-    ASSERT_NE(loaded, nullptr) << SDL_GetError();
-    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ABGR8888, 0);
-    ASSERT_NE(rgba, nullptr);
-    const auto* pixels = static_cast<const uint8_t*>(rgba->pixels);
-    EXPECT_EQ(rgba->w, 2);
-    EXPECT_EQ(rgba->h, 2);
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+    ASSERT_TRUE(Talvek::Test::DecodeBmp(bytes.data(), bytes.size(), width, height, rgba));
+    const uint8_t* pixels = rgba.data();
+    EXPECT_EQ(width, 2);
+    EXPECT_EQ(height, 2);
     EXPECT_EQ(std::vector<int>(pixels, pixels + 4), (std::vector<int>{255, 0, 0, 255}));   // top left
-    const uint8_t* last = pixels + rgba->pitch + 4;                                          // bottom right
+    const uint8_t* last = pixels + 2 * 4 + 4;                                                // bottom right
     EXPECT_EQ(std::vector<int>(last, last + 4), (std::vector<int>{10, 20, 30, 40}));
-    SDL_FreeSurface(rgba);
-    SDL_FreeSurface(loaded);
 }
 
 TEST_F(BakersTest, ImageFilesBecomeDDSTopRowFirstInRGBAOrder) {

@@ -1,7 +1,9 @@
 // talvek-bake KIND SOURCE OUTPUT: bakes one readable source into the engine's format.
-// KIND is shader, material, model, animtree, texture, icon or gesture (a gesture template, written as text); a texture's SOURCE is a YAML description, or
+// KIND is shader, material, model, animtree, texture, icon, sound or gesture (a gesture template, written as
+// text); a texture's SOURCE is a YAML description, or
 // any image file (PNG, BMP, TGA, JPEG) that is converted as it stands; an icon is a texture
-// description written as a 32-bit BMP file (the window's icon). Exit status 0 on success, 1 on a source error
+// description written as a 32-bit BMP file (the window's icon); a sound is synthesised from its description
+// into a WAV or Ogg Vorbis file, by the OUTPUT's extension. Exit status 0 on success, 1 on a source error
 // (the message names the file and the key), 2 on a wrong command line.
 #include <cstdio>
 #include <fstream>
@@ -14,18 +16,19 @@
 #include "tools/bakers/MaterialBaker.h"
 #include "tools/bakers/ModelBaker.h"
 #include "tools/bakers/ShaderBaker.h"
+#include "tools/bakers/SoundBaker.h"
 #include "tools/bakers/TextureBaker.h"
 
 int main(int argc, char** argv) {
     using namespace Talvek::Bake;
     if (argc != 4) {
-        std::fprintf(stderr, "usage: talvek-bake shader|material|model|animtree|texture|icon|gesture SOURCE OUTPUT\n");
+        std::fprintf(stderr, "usage: talvek-bake shader|material|model|animtree|texture|icon|sound|gesture SOURCE OUTPUT\n");
         return 2;
     }
     const std::string kind = argv[1];
     BakeSource source;
     if (kind != "shader" && kind != "material" && kind != "model" && kind != "animtree" && kind != "texture" &&
-        kind != "icon" && kind != "gesture") {
+        kind != "icon" && kind != "sound" && kind != "gesture") {
         std::fprintf(stderr, "talvek-bake: unknown kind \"%s\"\n", argv[1]);
         return 2;
     }
@@ -51,7 +54,14 @@ int main(int argc, char** argv) {
         output << text;
         return output.good() ? 0 : 1;
     }
-    if (kind == "texture" || kind == "icon") {
+    if (kind == "sound") {
+        SynthesisedSound sound;
+        std::vector<uint8_t> file;
+        if (!SynthesiseSound(source, sound) || !EncodeSound(sound, argv[3], file)) {
+            return 1;
+        }
+        image.AddCopy(reinterpret_cast<const char*>(file.data()), static_cast<uint32_t>(file.size()), 1);
+    } else if (kind == "texture" || kind == "icon") {
         std::vector<char> file;
         if (!(kind == "icon" ? BakeIcon(source, file) : BakeTexture(source, file))) {
             return 1;
