@@ -22,8 +22,11 @@ public:
 
     MouseBase();
 
+    // Down now, up in the frame before; false for a button of 5 or more.
     virtual bool Triggered(unsigned button) const = 0;
+    // Up now, down in the frame before.
     virtual bool Released(unsigned button) const = 0;
+    // Down now and in the frame before.
     virtual bool Pressed(unsigned button) const = 0;
     // Up now and in the frame before.
     virtual bool Depressed(unsigned button) const = 0;
@@ -31,10 +34,13 @@ public:
     virtual int MouseWheel() const = 0;
     // True when the position differs from the one of the frame before.
     virtual bool MouseMove() const = 0;
+    // The cursor in screen pixels as of the last update; the setter moves the cursor there.
     virtual void MouseScreenPosition(const Vector2& position) = 0;
     virtual Vector2 MouseScreenPosition() const = 0;
+    // The same relative to the window's client area (the screen position without a window).
     virtual void MouseClientPosition(const Vector2& position) = 0;
     virtual Vector2 MouseClientPosition() const = 0;
+    // The same in -1..1 across the client area, y up; (0, 0) and no move without a window.
     virtual void MouseNormalizedPosition(const Vector2& position) = 0;
     virtual Vector2 MouseNormalizedPosition() const = 0;
 

@@ -12,6 +12,7 @@ namespace Talvek {
 
 class Window {
 public:
+    // Stores the description; nothing opens until Startup.
     Window(const std::string& title, const Vector2& position, const Vector2& size,
            OSBase<OS>::WindowStyle style, uint32_t icon);
 
@@ -30,9 +31,13 @@ public:
     // Pumps one event: true when none was pending.
     bool Update();
 
+    // True once a close request reached the window and no listener handled it.
     bool Closed() const;
+    // True while the window has the focus and is not minimised.
     bool Visible() const;
+    // True while the window has the keyboard focus.
     bool Focused() const;
+    // Minimise or maximise an open window (nothing when it is not open).
     void Minimize();
     void Maximize();
     // True while the window is not closed.

@@ -4,10 +4,7 @@
 // update thread waits.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <functional>
 #include <string>
-#include <thread>
 
 #include "engine/animation/AnimTree.h"
 #include "engine/animation/AnimTreeClipNode.h"
@@ -31,7 +28,6 @@ using Talvek::Game;
 using Talvek::Matrix;
 using Talvek::ModelAttachmentHandle;
 using Talvek::ModelHandle;
-using Talvek::SyncPoint;
 using Talvek::TransformSystem;
 
 struct Wanted {
@@ -41,46 +37,12 @@ struct Wanted {
 
 class AnimTreeDemoLevelTest : public Quillmoor::Test::LevelFixture {
 protected:
-    // Runs the task at the next handshake, then finishes that frame.
-    void atSeam(const std::function<void()>& task) {
-        task_ = task;
-        const auto probe =
-            SyncPoint::Function::FromMethod<AnimTreeDemoLevelTest, &AnimTreeDemoLevelTest::runTask_>(this);
-        Game::Instance().SyncPoint().AddSyncFunc(probe);
-        frame();
-        Game::Instance().SyncPoint().RemoveSyncFunc(probe);
-    }
-    // Frames until the test, checked at each handshake, holds; false after five seconds.
-    bool frameUntil(const std::function<bool()>& test) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        bool held = false;
-        while (!held && std::chrono::steady_clock::now() < end) {
-            atSeam([&] { held = test(); });
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return held;
-    }
-
-    EntityHandle entity(const char* name) {
-        EntityHandle found;
-        world()->EntityByName(found, name);
-        return found;
-    }
     float weight(const char* clipName) {
         AnimTreeHandle tree;
         entity("Keeper").GetAnimTree(tree);
         auto* node = dynamic_cast<AnimTreeClipNode*>(tree.AnimationTree()->NodeByName(clipName));
         return node != nullptr && node->Clip() != nullptr ? node->Clip()->Weight() : -1.0f;
     }
-
-private:
-    void runTask_(void*) {
-        if (task_) {
-            task_();
-        }
-    }
-
-    std::function<void()> task_;
 };
 
 TEST_F(AnimTreeDemoLevelTest, TheKeeperFadesFromBowToIdleAndBackAndItsTorchFollowsTheTopJoint) {

@@ -5,13 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <thread>
 
 #include "engine/foundation/app/Game.h"
 #include "engine/foundation/app/GameStateManager.h"
 #include "engine/foundation/data/DataLocation.h"
 #include "engine/foundation/os/Window.h"
+#include "engine/foundation/threads/SyncPoint.h"
 #include "engine/world/ComponentTypes.h"
 #include "engine/world/GameFactory.h"
 #include "engine/world/World.h"
@@ -73,6 +77,32 @@ protected:
         }
     }
 
+    // Runs the task at the next handshake, while the update thread waits, then finishes that
+    // frame: the one safe moment for a test to read or change the world.
+    void atSeam(const std::function<void()>& task) {
+        task_ = task;
+        const auto probe = Talvek::SyncPoint::Function::FromMethod<LevelFixture, &LevelFixture::runTask_>(this);
+        Talvek::Game::Instance().SyncPoint().AddSyncFunc(probe);
+        frame();
+        Talvek::Game::Instance().SyncPoint().RemoveSyncFunc(probe);
+    }
+    // Frames until the test, checked at each handshake, holds; false after the timeout.
+    bool frameUntil(const std::function<bool()>& test, std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
+        const auto end = std::chrono::steady_clock::now() + timeout;
+        bool held = false;
+        while (!held && std::chrono::steady_clock::now() < end) {
+            atSeam([&] { held = test(); });
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return held;
+    }
+    // The level's live entity of that name (an empty handle when there is none).
+    static Talvek::EntityHandle entity(const char* name) {
+        Talvek::EntityHandle found;
+        world()->EntityByName(found, name);
+        return found;
+    }
+
     // The game's window takes the keyboard focus.
     static void focus() { Talvek::Test::PushFocus(Talvek::Game::Instance().Window()->Handle()); }
     // A key (a virtual-key code) goes down or up on the game's window.
@@ -87,7 +117,14 @@ protected:
     }
 
 private:
+    void runTask_(void*) {
+        if (task_) {
+            task_();
+        }
+    }
+
     bool started_ = false;
+    std::function<void()> task_;
 };
 
 }  // namespace Quillmoor::Test

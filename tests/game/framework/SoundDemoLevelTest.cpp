@@ -38,8 +38,15 @@ protected:
         AudioWorldFixture::SetUp();
         ASSERT_TRUE(DataLocation::AddLocation(Talvek::Test::DataDir()));
         Random::Shared().Seed(3);
-        world_ = std::make_unique<World>(GameFactory::WORLD_PHASES, ENGINE_SYSTEM_COUNT);
+        // As GameMain does first: the game's component types join the engine's.
+        GameFactory::RegisterUserSystems(GAME_SYSTEM_COUNT, ComponentTypeNames, ComponentTypeNameTable);
+        world_ = std::make_unique<World>(GameFactory::WORLD_PHASES, ENGINE_SYSTEM_COUNT + GAME_SYSTEM_COUNT);
         ASSERT_TRUE(world_->InitFile(DataLocation("Data/Worlds/healthy-level-1_v02.wld.bin")));
+    }
+    void TearDown() override {
+        AudioWorldFixture::TearDown();
+        // The game's tests after this one expect the file system the Game started.
+        EXPECT_TRUE(DataLocation::Init());
     }
     template <class Handle>
     Handle Named(const char* name) {

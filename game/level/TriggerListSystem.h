@@ -1,0 +1,55 @@
+// The entity system of component type "TriggerList", the one signal path between level
+// objects: a sender (a box trigger, a timer, a plate, ...) fires the list of its own entity,
+// and the list calls TriggerComponent on each target that the level data names, a pair of an
+// entity name ("Targets_Name", empty for the list's own entity) and a component-type name
+// ("Targets_Component"). Names are resolved at every firing. No per-frame work, no state
+// beyond the two lists.
+// Threads: the update thread (inside the sender's update or a script native); nothing locks.
+#pragma once
+
+#include <vector>
+
+#include "engine/world/ComponentTypes.h"
+#include "engine/world/EntitySystem.h"
+
+namespace Quillmoor {
+
+class TriggerListSystem : public Talvek::EntitySystem {
+public:
+    static constexpr unsigned Id = Talvek::ComponentTypeId::TriggerList;
+
+    static EntitySystem* Create();
+
+    unsigned SystemId() const override { return Id; }
+    bool Init() override;
+
+private:
+    friend class TriggerListHandle;
+
+    std::vector<std::vector<FixedString>> targetsName_;
+    std::vector<std::vector<FixedString>> targetsComponent_;
+
+    static const bool attributesRegistered_;
+};
+
+// A "TriggerList" component: the system and the component's stable index pointer.
+class TriggerListHandle {
+public:
+    using SystemType = TriggerListSystem;
+
+    TriggerListHandle() = default;
+    TriggerListHandle(TriggerListSystem* system, unsigned* component) : system_(system), component_(component) {}
+
+    bool Exists() const { return system_ != nullptr; }
+
+    // Signals every target in list order, synchronously. A target whose entity, component type,
+    // system or component cannot be found, or that has no component-type name, is skipped;
+    // the rest are still signalled. An empty handle does nothing.
+    void Trigger() const;
+
+private:
+    TriggerListSystem* system_ = nullptr;
+    unsigned* component_ = nullptr;
+};
+
+}  // namespace Quillmoor

@@ -1,0 +1,138 @@
+// A world of the game's systems built in code for the physics entity-system tests: entities
+// from component records (every attribute at its default unless a test sets it by name), a
+// frame as the game state runs it (world update, physics step, commit, flush), and world,
+// physics world, tile map and tile walls emptied after each test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/foundation/math/AABB.h"
+#include "engine/world/ComponentTypes.h"
+#include "engine/world/EntitySystem.h"
+#include "engine/world/GameFactory.h"
+#include "engine/world/TransformSystem.h"
+#include "engine/world/World.h"
+#include "game/physics/PhysicsWorld.h"
+#include "tests/engine/world/ConceptFixture.h"
+#include "tests/game/physics/PhysicsFixture.h"
+
+namespace Quillmoor::Testing {
+
+// Vectors compared component by component within 1e-4.
+#define EXPECT_VEC3(actual, expected)                                   \
+    do {                                                                \
+        const ::Talvek::Vector3 a_ = (actual), e_ = (expected);         \
+        EXPECT_NEAR(a_.x, e_.x, 1e-4f) << "x of " #actual;              \
+        EXPECT_NEAR(a_.y, e_.y, 1e-4f) << "y of " #actual;              \
+        EXPECT_NEAR(a_.z, e_.z, 1e-4f) << "z of " #actual;              \
+    } while (false)
+
+// One component's packed record, built from the defaults and changed attribute by attribute.
+class Record {
+public:
+    explicit Record(unsigned type) : type_(type) {
+        const Talvek::AttributeTable& table = Talvek::EntitySystem::GetAttributeTable(type);
+        bytes_.assign(table.Size(), 0);
+        for (const Talvek::Attribute* attribute : table.Attributes()) {
+            attribute->setDefault(bytes_.data() + attribute->offset);
+        }
+    }
+    // Sets a scalar attribute (a bool is stored as 32 bits, a byte attribute takes a uint8_t).
+    template <class T>
+    Record& Set(const std::string& name, const T& value) {
+        const Talvek::Attribute* attribute = Talvek::EntitySystem::GetAttributeTable(type_).Find(name);
+        EXPECT_NE(attribute, nullptr) << name;
+        if (attribute != nullptr) {
+            EXPECT_EQ(attribute->size, sizeof(T)) << name;
+            std::memcpy(bytes_.data() + attribute->offset, &value, sizeof(T));
+        }
+        return *this;
+    }
+    // Sets a string-array attribute: the count, then the entries in their 256-byte slots.
+    Record& SetStrings(const std::string& name, const std::vector<std::string>& values) {
+        const Talvek::Attribute* attribute = Talvek::EntitySystem::GetAttributeTable(type_).Find(name);
+        EXPECT_NE(attribute, nullptr) << name;
+        if (attribute != nullptr) {
+            char* at = bytes_.data() + attribute->offset;
+            const uint32_t count = static_cast<uint32_t>(values.size());
+            std::memcpy(at, &count, sizeof(count));
+            for (uint32_t n = 0; n < count; ++n) {
+                const Talvek::FixedString text(values[n]);
+                std::memcpy(at + 4 + n * sizeof(text), &text, sizeof(text));
+            }
+        }
+        return *this;
+    }
+    unsigned Type() const { return type_; }
+    const std::vector<char>& Bytes() const { return bytes_; }
+
+private:
+    unsigned type_;
+    std::vector<char> bytes_;
+};
+
+class EntityFixture : public PhysicsFixture {
+protected:
+    static constexpr unsigned TYPE_COUNT = 256;
+
+    void SetUp() override {
+        Talvek::GameFactory::RegisterUserSystems(Talvek::GAME_SYSTEM_COUNT, Talvek::ComponentTypeNames,
+                                                 Talvek::ComponentTypeNameTable);
+    }
+    void TearDown() override {
+        world_->Deinit();
+        PhysicsFixture::TearDown();
+    }
+
+    static Record transformAt(const Talvek::Vector3& position, const Talvek::Vector3& rotation = {0, 0, 0}) {
+        return Record(Talvek::ComponentTypeId::Transform).Set("Position", position).Set("Rotation", rotation);
+    }
+
+    // Creates an entity (awake and init passes run at once) under parent, or as a root.
+    Talvek::EntityHandle make(const std::string& name, const std::vector<Record>& components,
+                              unsigned parent = Talvek::EntityHandle::None) {
+        Talvek::Test::ConceptSpec spec{name, name, {}, {}};
+        for (const Record& record : components) {
+            spec.components.push_back({record.Type(), record.Bytes()});
+        }
+        blocks_.push_back(std::make_unique<Talvek::Test::ConceptBlock>(spec));
+        Talvek::EntityHandle out;
+        world_->CreateEntityImmediate(out, blocks_.back()->Root(), parent);
+        return out;
+    }
+
+    // An empty world again, and an empty physics world.
+    void resetWorld() {
+        world_->Deinit();
+        PhysicsWorld::Instance().Clear();
+        world_ = std::make_unique<Talvek::World>(Talvek::GameFactory::WORLD_PHASES, TYPE_COUNT);
+    }
+
+    // One frame as the game state runs it.
+    void frame(float dt = 1.0f / 60.0f) {
+        world_->Update(dt);
+        PhysicsWorld& physics = PhysicsWorld::Instance();
+        physics.Step(dt);
+        physics.commitPending_();
+        physics.flushRemovals_();
+    }
+
+    // The handle of an entity's component (empty when it has none).
+    template <class Handle>
+    static Handle handleOf(const Talvek::EntityHandle& entity) {
+        Handle handle;
+        entity.Get(handle);
+        return handle;
+    }
+
+    std::unique_ptr<Talvek::World> world_ = std::make_unique<Talvek::World>(Talvek::GameFactory::WORLD_PHASES, TYPE_COUNT);
+    std::vector<std::unique_ptr<Talvek::Test::ConceptBlock>> blocks_;
+};
+
+}  // namespace Quillmoor::Testing
