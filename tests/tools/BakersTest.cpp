@@ -2,8 +2,6 @@
 
 #include <unistd.h>
 
-#include <SDL.h>
-
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +13,7 @@
 #include "engine/graphics/resources/MaterialData.h"
 #include "engine/graphics/resources/ModelData.h"
 #include "engine/graphics/resources/ShaderProgramData.h"
+#include "tests/support/DesktopView.h"
 #include "tests/support/TestPaths.h"
 #include "tools/bakers/BakeSource.h"
 #include "tools/bakers/MaterialBaker.h"
@@ -251,19 +250,15 @@ TEST_F(BakersTest, IconIsABitmapTheWindowLoaderReadsTopRowWhereItBelongs) {
   Pixels: [255, 0, 0, 255,  0, 255, 0, 255,  0, 0, 255, 255,  10, 20, 30, 40]
 )");
     ASSERT_FALSE(bytes.empty()) << errors_;
-    SDL_RWops* stream = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-    SDL_Surface* loaded = SDL_LoadBMP_RW(stream, 1);
-    ASSERT_NE(loaded, nullptr) << SDL_GetError();
-    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ABGR8888, 0);
-    ASSERT_NE(rgba, nullptr);
-    const auto* pixels = static_cast<const uint8_t*>(rgba->pixels);
-    EXPECT_EQ(rgba->w, 2);
-    EXPECT_EQ(rgba->h, 2);
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+    ASSERT_TRUE(Talvek::Test::DecodeBmp(bytes.data(), bytes.size(), width, height, rgba));
+    const uint8_t* pixels = rgba.data();
+    EXPECT_EQ(width, 2);
+    EXPECT_EQ(height, 2);
     EXPECT_EQ(std::vector<int>(pixels, pixels + 4), (std::vector<int>{255, 0, 0, 255}));   // top left
-    const uint8_t* last = pixels + rgba->pitch + 4;                                          // bottom right
+    const uint8_t* last = pixels + 2 * 4 + 4;                                                // bottom right
     EXPECT_EQ(std::vector<int>(last, last + 4), (std::vector<int>{10, 20, 30, 40}));
-    SDL_FreeSurface(rgba);
-    SDL_FreeSurface(loaded);
 }
 
 TEST_F(BakersTest, ImageFilesBecomeDDSTopRowFirstInRGBAOrder) {

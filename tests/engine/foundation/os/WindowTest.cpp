@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <SDL.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -11,6 +9,7 @@
 #include "engine/foundation/os/Window.h"
 #include "engine/foundation/os/WindowHandle.h"
 #include "engine/foundation/os/WindowMessage.h"
+#include "tests/support/DesktopView.h"
 #include "tests/support/TestWindow.h"
 
 namespace Talvek {
@@ -48,9 +47,9 @@ struct Recorder {
 TEST_F(WindowTest, OpensWithGlSurfaceAndClientSizeAndRecordsPlacement) {
     auto* handle = static_cast<WindowHandle*>(window_.Handle());
     ASSERT_NE(handle->native, nullptr);
-    EXPECT_NE(SDL_GetWindowFlags(handle->native) & SDL_WINDOW_OPENGL, 0u);
+    EXPECT_TRUE(::Talvek::Test::HasGlSurface(handle));
     int width = 0, height = 0;
-    SDL_GetWindowSize(handle->native, &width, &height);
+    ::Talvek::Test::ClientSize(handle, width, height);
     EXPECT_EQ(width, 800);
     EXPECT_EQ(height, 600);
     EXPECT_EQ(handle->title, "Test window");
@@ -59,7 +58,7 @@ TEST_F(WindowTest, OpensWithGlSurfaceAndClientSizeAndRecordsPlacement) {
     EXPECT_TRUE(static_cast<bool>(window_));
 
     window_.Size(Vector2(640, 480));
-    SDL_GetWindowSize(handle->native, &width, &height);
+    ::Talvek::Test::ClientSize(handle, width, height);
     EXPECT_EQ(width, 640);
     EXPECT_EQ(height, 480);
     window_.Position(Vector2(30, 40));
@@ -68,17 +67,15 @@ TEST_F(WindowTest, OpensWithGlSurfaceAndClientSizeAndRecordsPlacement) {
 
     window_.Style(OSBase<OS>::FullScreen);
     EXPECT_EQ(handle->fullScreen, 1);
-    EXPECT_NE(SDL_GetWindowFlags(handle->native) & SDL_WINDOW_FULLSCREEN, 0u);
+    EXPECT_TRUE(::Talvek::Test::IsFullScreen(handle));
     window_.Style(OSBase<OS>::Windowed);
     EXPECT_EQ(handle->fullScreen, 0);
-    EXPECT_EQ(SDL_GetWindowFlags(handle->native) & SDL_WINDOW_FULLSCREEN, 0u);
+    EXPECT_FALSE(::Talvek::Test::IsFullScreen(handle));
 }
 
 TEST_F(WindowTest, EachUpdateTakesOneEventAndReportsAnEmptyQueue) {
     for (int i = 0; i < 3; ++i) {
-        SDL_Event event{};
-        event.type = SDL_USEREVENT;
-        SDL_PushEvent(&event);
+        ::Talvek::Test::PushOtherEvent();
     }
     EXPECT_FALSE(window_.Update());
     EXPECT_FALSE(window_.Update());
@@ -143,9 +140,9 @@ TEST_F(WindowTest, CursorShowsWhileItsDisplayCounterIsNotNegative) {
     os.CursorSetVisibility(false);
     os.CursorSetVisibility(false);
     os.CursorSetVisibility(true);
-    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
+    EXPECT_FALSE(::Talvek::Test::CursorShown());
     os.CursorSetVisibility(true);
-    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);
+    EXPECT_TRUE(::Talvek::Test::CursorShown());
 
     float width = 0, height = 0;
     os.DesktopResolution(width, height);
@@ -161,14 +158,9 @@ TEST(WindowStyleTest, FullScreenWindowKeepsActivationFromListenersAndMissingIcon
         void* handle = nullptr;
         // Icon 103 has no image file here: the window opens without one.
         ASSERT_TRUE(OS::Instance().WindowCreate(handle, Vector2(0, 0), Vector2(640, 480), "Styled", style, 103));
-        SDL_Window* native = static_cast<WindowHandle*>(handle)->native;
-        EXPECT_EQ((SDL_GetWindowFlags(native) & SDL_WINDOW_FULLSCREEN) != 0, style == OSBase<OS>::FullScreen);
-        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
-        SDL_Event event{};
-        event.type = SDL_WINDOWEVENT;
-        event.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
-        event.window.windowID = SDL_GetWindowID(native);
-        SDL_PushEvent(&event);
+        EXPECT_EQ(::Talvek::Test::IsFullScreen(handle), style == OSBase<OS>::FullScreen);
+        ::Talvek::Test::FlushEvents();
+        ::Talvek::Test::PushWindowEvent(handle, SDL_WINDOWEVENT_FOCUS_LOST);
         while (!OS::Instance().WindowUpdate(handle)) {
         }
         bool sawActivate = !recorder.messages.empty() && recorder.messages.back() == 0x0006;
@@ -184,9 +176,7 @@ TEST(WindowStyleTest, IconIdNamesABitmapInTheIconsFolder) {
     ASSERT_NE(mkdtemp(pattern), nullptr);
     std::string root = pattern;
     std::filesystem::create_directory(root + "/Icons");
-    SDL_Surface* image = SDL_CreateRGBSurfaceWithFormat(0, 16, 16, 32, SDL_PIXELFORMAT_RGBA32);
-    ASSERT_EQ(SDL_SaveBMP(image, (root + "/Icons/5.bmp").c_str()), 0);
-    SDL_FreeSurface(image);
+    ASSERT_TRUE(::Talvek::Test::WriteBlankBmp(root + "/Icons/5.bmp", 16, 16));
     std::filesystem::path previous = std::filesystem::current_path();
     std::filesystem::current_path(root);
 
