@@ -63,7 +63,10 @@ private:
     std::vector<float> out_ = std::vector<float>(FRAME * 2);
 };
 
+// 32 ambience players fading in and out all the time, each iteration one second: with
+// render = 0 only the 60 updates, without the mixing.
 void AmbiencePlayers32Fading(benchmark::State& state) {
+    const bool render = state.range(0) != 0;
     AudioBench bench;
     World world(7, 32);
     auto* system = static_cast<AmbiencePlayerSystem*>(world.CreateSystem(AmbiencePlayerSystem::Id));
@@ -71,15 +74,25 @@ void AmbiencePlayers32Fading(benchmark::State& state) {
         unsigned* component = system->CreateComponent(i);
         AmbiencePlayerHandle ambience(system, component);
         ambience.FilePath(FixedString("Sounds/Bench.wav"));
-        ambience.FadeInTime(1e6f);   // fading in for the whole run
+        // Fading in and out all the time, with a frame of play between.
+        ambience.FadeInTime(0.5f);
+        ambience.FadeOutTime(0.5f);
+        ambience.MinPlayInterval(0.01f);
+        ambience.MaxPlayInterval(0.01f);
         system->AwakeComponent(component);
     }
     for (auto _ : state) {
-        bench.second([&] { world.Update(1.0f / 60.0f); });
+        if (render) {
+            bench.second([&] { world.Update(1.0f / 60.0f); });
+        } else {
+            for (int f = 0; f < 60; ++f) {
+                world.Update(1.0f / 60.0f);
+            }
+        }
     }
     world.Deinit();
 }
-BENCHMARK(AmbiencePlayers32Fading)->Unit(benchmark::kMillisecond);
+BENCHMARK(AmbiencePlayers32Fading)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 void Sounds32FixedVolume(benchmark::State& state) {
     AudioBench bench;
@@ -90,8 +103,16 @@ void Sounds32FixedVolume(benchmark::State& state) {
         sound->Volume(0.5f);
         sounds.push_back(sound);
     }
+    // Restarted when they end, as the ambience players restart theirs.
     for (auto _ : state) {
-        bench.second([] {});
+        bench.second([&] {
+            for (Sound* sound : sounds) {
+                if (!sound->IsPlaying()) {
+                    sound->Play();
+                    sound->Volume(0.5f);
+                }
+            }
+        });
     }
 }
 BENCHMARK(Sounds32FixedVolume)->Unit(benchmark::kMillisecond);
