@@ -12,7 +12,6 @@
 #include "game/physics/KinematicBody.h"
 #include "game/physics/KinematicBodySystem.h"
 #include "game/physics/OBBTriggerSystem.h"
-#include "game/player/LaylaSystem.h"
 #include "tests/game/framework/LevelFixture.h"
 
 namespace Quillmoor {
@@ -56,11 +55,7 @@ TEST_F(PhysicsDemoLevelTest, WalkersAreHeldHopAndTriggerCrossTheBridgeAndAreSave
     start(DEMO_LEVEL);
     ASSERT_NE(world(), nullptr);
     // The walkers are steered by hand here: the Player's own steering is taken out.
-    atSeam([] {
-        LaylaHandle layla = of<LaylaHandle>("Player");
-        ASSERT_TRUE(layla.Exists());
-        layla.System()->DestroyComponent(layla.Component());
-    });
+    atSeam(handSteerPlayer);
     atSeam([] {
         for (const char* name : {"Player", "Scout", "Pillar", "Crate", "Bridge", "GateTrigger"}) {
             EXPECT_TRUE(entity(name).Exists()) << name;
