@@ -6,6 +6,8 @@
 
 #include <SDL.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -62,9 +64,11 @@ struct Scene {
         window = SDL_CreateWindow("bench", 0, 0, Width, Height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
         handle = createWindowHandle_(window);
         graphics.Preinit(Vector2(Width, Height), false, false);
-        graphics.Startup(handle);
-        DataLocation::Init();
-        DataLocation::AddLocation(TALVEK_BENCH_DATA_DIR);
+        // Without a device or the data there is nothing to measure.
+        if (!graphics.Startup(handle) || !DataLocation::Init() || !DataLocation::AddLocation(TALVEK_BENCH_DATA_DIR)) {
+            std::fprintf(stderr, "render bench: no graphics device or no game data\n");
+            std::abort();
+        }
         pool.Startup();
         textures = std::make_unique<TextureCache>(&pool, &graphics);
         shaders = std::make_unique<ShaderCache>(&pool, &graphics);

@@ -6,6 +6,8 @@
 
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -51,14 +53,17 @@ struct Scene {
         window = SDL_CreateWindow("bench", 0, 0, 64, 64, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
         handle = createWindowHandle_(window);
         graphics.Preinit(Vector2(64, 64), false, false);
-        graphics.Startup(handle);
         folder = fs::temp_directory_path() / "talvek-resource-bench";
         folder += std::to_string(getpid());
         fs::create_directories(folder / "Bench");
-        DataLocation::Init();
         const char* data = std::getenv("TALVEK_DATA_DIR");
-        DataLocation::AddLocation(data != nullptr ? data : TALVEK_BENCH_DATA_DIR);
-        DataLocation::AddLocation(folder.string());
+        // Without a device or the data there is nothing to measure.
+        if (!graphics.Startup(handle) || !DataLocation::Init() ||
+            !DataLocation::AddLocation(data != nullptr ? data : TALVEK_BENCH_DATA_DIR) ||
+            !DataLocation::AddLocation(folder.string())) {
+            std::fprintf(stderr, "resource bench: no graphics device or no game data\n");
+            std::abort();
+        }
         std::vector<uint8_t> pixels(256 * 256 * 4);
         for (int i = 0; i < MaterialCount; ++i) {
             for (size_t p = 0; p < pixels.size(); ++p) {

@@ -242,6 +242,24 @@ TEST_F(BakersTest, TextureIsAnUncompressedDDSTopRowFirst) {
     EXPECT_EQ(static_cast<uint8_t>(bytes[128 + 15]), 40u);
 }
 
+TEST_F(BakersTest, ARadialFillFadesFromTheCentreColourToTheEdgeColour) {
+    const auto bytes = bake(Kind::Texture, R"(Texture:
+  Width: 8
+  Height: 8
+  Fill: Radial
+  Colour: [255, 255, 255, 255]
+  Colour2: [0, 0, 0, 0]
+)");
+    ASSERT_EQ(bytes.size(), 128u + 8u * 8u * 4u) << errors_;
+    const auto alpha = [&bytes](int x, int y) { return static_cast<uint8_t>(bytes[128 + (y * 8 + x) * 4 + 3]); };
+    const auto red = [&bytes](int x, int y) { return static_cast<uint8_t>(bytes[128 + (y * 8 + x) * 4]); };
+    EXPECT_GT(alpha(3, 3), 200u);               // next to the centre
+    EXPECT_EQ(red(3, 3), alpha(3, 3));          // premultiplied, as the two colours are
+    EXPECT_EQ(alpha(0, 0), 0u);                 // outside the inscribed disc
+    EXPECT_EQ(alpha(0, 3), alpha(7, 4));        // symmetric about the centre
+    EXPECT_LT(alpha(1, 3), alpha(2, 3));        // falling toward the edge
+}
+
 TEST_F(BakersTest, IconIsABitmapTheWindowLoaderReadsTopRowWhereItBelongs) {
     const auto bytes = bake(Kind::Icon, R"(Texture:
   Width: 2

@@ -1,6 +1,7 @@
 #include "tools/bakers/TextureBaker.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -155,8 +156,22 @@ bool BakeTexturePixels(const BakeSource& source, uint32_t& width, uint32_t& heig
             }
             pixels[i] = static_cast<uint8_t>(values[i]);
         }
+    } else if (fill == "Radial") {
+        // Colour at the centre fading linearly to Colour2 at the edge of the inscribed disc
+        // and beyond: a soft disc for particles.
+        const float cx = width * 0.5f, cy = height * 0.5f, radius = std::min(cx, cy);
+        for (uint32_t y = 0; y < height; ++y) {
+            for (uint32_t x = 0; x < width; ++x) {
+                const float d = std::hypot(x + 0.5f - cx, y + 0.5f - cy) / radius;
+                const float f = std::clamp(1.0f - d, 0.0f, 1.0f);
+                for (int c = 0; c < 4; ++c) {
+                    pixels[(size_t{y} * width + x) * 4 + c] =
+                        static_cast<uint8_t>(std::lround(second[c] + (first[c] - second[c]) * f));
+                }
+            }
+        }
     } else {
-        return source.Fail("Fill", "\"" + fill + "\" is none of Solid, Checker, Pixels");
+        return source.Fail("Fill", "\"" + fill + "\" is none of Solid, Checker, Pixels, Radial");
     }
     return true;
 }

@@ -51,7 +51,7 @@ void ThreadPool::AddTask(const DelegateEx<void*, void>& work, const DelegateEx<v
     {
         ScopedLock lock(lock_);
         jobs_.push_back(Job{work, finish});
-        queued_.store(jobs_.size(), std::memory_order_relaxed);
+        markQueued_();
         wake = claimSleeper_();
     }
     // Released after the lock is let go, so that the worker it wakes finds the lock free.
@@ -71,7 +71,7 @@ void ThreadPool::Shutdown() {
         ScopedLock lock(lock_);
         stop_.store(true, std::memory_order_relaxed);
         jobs_.clear();
-        queued_.store(0, std::memory_order_relaxed);
+        markQueued_();
         sleepers = sleeping_;
         sleeping_ = 0;
     }
@@ -100,6 +100,14 @@ bool ThreadPool::claimSleeper_() {
     return true;
 }
 
+void ThreadPool::markQueued_() {
+    // Written only when it changes: the searching worker reads it all the time, and a write
+    // at every job would cost the producer a cache miss at every job.
+    if (queued_.load(std::memory_order_relaxed) == jobs_.empty()) {
+        queued_.store(!jobs_.empty(), std::memory_order_relaxed);
+    }
+}
+
 void ThreadPool::lockForWorker_() {
     // Workers never sleep on the lock: a sleeper there would cost every release a wake-up,
     // the producer's included. Critical sections are a few moves long.
@@ -116,7 +124,7 @@ void ThreadPool::lockForWorker_() {
 }
 
 void ThreadPool::search_() {
-    for (int spin = 0; spin < SearchSpins && queued_.load(std::memory_order_relaxed) == 0; ++spin) {
+    for (int spin = 0; spin < SearchSpins && !queued_.load(std::memory_order_relaxed); ++spin) {
         pause();
     }
 }
@@ -151,7 +159,7 @@ int ThreadPool::workerLoop_(void*) {
                 run.push_back(std::move(jobs_.back()));
                 jobs_.pop_back();
             }
-            queued_.store(jobs_.size(), std::memory_order_relaxed);
+            markQueued_();
             ++busy_;
             // Work left behind that no awake worker is free for: wake one more, so that a
             // backlog spreads over the pool without its producer paying for the wake-ups.
@@ -160,19 +168,22 @@ int ThreadPool::workerLoop_(void*) {
             if (wake) {
                 wakeUp_.Release();
             }
+            // Jobs of a run that have not started are dropped by Shutdown like queued ones,
+            // and a run stops once its jobs are no longer short on average. The clock is read
+            // after the first job and every fourth: it costs as much as a tiny job.
             bool wereShort = true;
+            const auto start = std::chrono::steady_clock::now();
             for (Job& job : run) {
-                // Jobs of a run that have not started are dropped by Shutdown like queued
-                // ones, and a run stops at its first job that is not short.
                 if (completed > 0 && (!wereShort || stop_.load(std::memory_order_relaxed))) {
                     break;
                 }
-                const auto start = std::chrono::steady_clock::now();
                 if (!job.work.Empty()) {
                     job.work(nullptr);
                 }
                 ++completed;
-                wereShort = std::chrono::steady_clock::now() - start < ShortJob;
+                if (completed == 1 || completed % 4 == 0) {
+                    wereShort = std::chrono::steady_clock::now() - start < ShortJob * completed;
+                }
             }
             searched = false;
             lockForWorker_();
@@ -185,7 +196,7 @@ int ThreadPool::workerLoop_(void*) {
                 for (size_t i = run.size(); i > completed; --i) {
                     jobs_.push_back(std::move(run[i - 1]));
                 }
-                queued_.store(jobs_.size(), std::memory_order_relaxed);
+                markQueued_();
             }
             run.erase(run.begin() + std::ptrdiff_t(completed), run.end());
             continue;

@@ -50,13 +50,15 @@ private:
     int workerLoop_(void* unused);
     // Whether a sleeping worker must be woken for the queued jobs; claims it when so (lock held).
     bool claimSleeper_();
+    // Brings queued_ up to date with the job vector (lock held).
+    void markQueued_();
     // Takes the lock for a worker, spinning and yielding rather than sleeping.
     void lockForWorker_();
     // Waits a little, without the lock, for a job to be queued.
     void search_();
     void finishAll_();
 
-    // Guards everything below but queued_ and stop_'s reads between jobs. A worker hands in
+    // Guards everything below but the reads of stop_ and queued_. A worker hands in
     // the jobs it completed and takes its next ones in one critical section.
     Semaphore lock_{1, 1};
     // Wakes sleeping workers: one count for each sleeper that AddTask, a worker or Shutdown
@@ -72,8 +74,11 @@ private:
     bool searching_ = false;    // one worker is looking for work before it sleeps
     bool shortJobs_ = false;    // the recent jobs took under 2 microseconds each
     uint32_t longRuns_ = 2;     // runs in a row with a job that was not short
-    std::atomic<bool> stop_{false};
-    std::atomic<size_t> queued_{0};  // the job vector's length, for the searching worker
+    // Read outside the lock, and written seldom: on a cache line of their own, away from
+    // what every job writes.
+    alignas(64) std::atomic<bool> stop_{false};
+    std::atomic<bool> queued_{false};  // whether jobs are queued, for the searching worker
+    char padding_[64 - 2 * sizeof(std::atomic<bool>)] = {};
 };
 
 }  // namespace Talvek

@@ -20,6 +20,7 @@
 #include "engine/world/World.h"
 #include "game/physics/PhysicsWorld.h"
 #include "tests/engine/world/ConceptFixture.h"
+#include "tests/game/physics/ComponentRecord.h"
 #include "tests/game/physics/PhysicsFixture.h"
 
 namespace Quillmoor::Testing {
@@ -32,50 +33,6 @@ namespace Quillmoor::Testing {
         EXPECT_NEAR(a_.y, e_.y, 1e-4f) << "y of " #actual;              \
         EXPECT_NEAR(a_.z, e_.z, 1e-4f) << "z of " #actual;              \
     } while (false)
-
-// One component's packed record, built from the defaults and changed attribute by attribute.
-class Record {
-public:
-    explicit Record(unsigned type) : type_(type) {
-        const Talvek::AttributeTable& table = Talvek::EntitySystem::GetAttributeTable(type);
-        bytes_.assign(table.Size(), 0);
-        for (const Talvek::Attribute* attribute : table.Attributes()) {
-            attribute->setDefault(bytes_.data() + attribute->offset);
-        }
-    }
-    // Sets a scalar attribute (a bool is stored as 32 bits, a byte attribute takes a uint8_t).
-    template <class T>
-    Record& Set(const std::string& name, const T& value) {
-        const Talvek::Attribute* attribute = Talvek::EntitySystem::GetAttributeTable(type_).Find(name);
-        EXPECT_NE(attribute, nullptr) << name;
-        if (attribute != nullptr) {
-            EXPECT_EQ(attribute->size, sizeof(T)) << name;
-            std::memcpy(bytes_.data() + attribute->offset, &value, sizeof(T));
-        }
-        return *this;
-    }
-    // Sets a string-array attribute: the count, then the entries in their 256-byte slots.
-    Record& SetStrings(const std::string& name, const std::vector<std::string>& values) {
-        const Talvek::Attribute* attribute = Talvek::EntitySystem::GetAttributeTable(type_).Find(name);
-        EXPECT_NE(attribute, nullptr) << name;
-        if (attribute != nullptr) {
-            char* at = bytes_.data() + attribute->offset;
-            const uint32_t count = static_cast<uint32_t>(values.size());
-            std::memcpy(at, &count, sizeof(count));
-            for (uint32_t n = 0; n < count; ++n) {
-                const Talvek::FixedString text(values[n]);
-                std::memcpy(at + 4 + n * sizeof(text), &text, sizeof(text));
-            }
-        }
-        return *this;
-    }
-    unsigned Type() const { return type_; }
-    const std::vector<char>& Bytes() const { return bytes_; }
-
-private:
-    unsigned type_;
-    std::vector<char> bytes_;
-};
 
 class EntityFixture : public PhysicsFixture {
 protected:
@@ -97,11 +54,7 @@ protected:
     // Creates an entity (awake and init passes run at once) under parent, or as a root.
     Talvek::EntityHandle make(const std::string& name, const std::vector<Record>& components,
                               unsigned parent = Talvek::EntityHandle::None) {
-        Talvek::Test::ConceptSpec spec{name, name, {}, {}};
-        for (const Record& record : components) {
-            spec.components.push_back({record.Type(), record.Bytes()});
-        }
-        blocks_.push_back(std::make_unique<Talvek::Test::ConceptBlock>(spec));
+        blocks_.push_back(std::make_unique<Talvek::Test::ConceptBlock>(ConceptOf(name, components)));
         Talvek::EntityHandle out;
         world_->CreateEntityImmediate(out, blocks_.back()->Root(), parent);
         return out;

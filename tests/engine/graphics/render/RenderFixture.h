@@ -105,6 +105,7 @@ protected:
         // Copies still queued name components of the world: they run before it goes.
         sync_->FinishDeferredCalls();
         world_.Deinit();
+        sync_->FinishDeferredCalls();   // and what the unload itself left for the handshake
         queue_.reset();
         RenderFixture::TearDown();
     }
