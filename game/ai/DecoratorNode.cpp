@@ -35,8 +35,9 @@ int SuccessDecorator::Execute(float dt) {
 }
 
 void SuccessDecorator::Save(Talvek::FileObjectSubNode& node) {
+    node.AddData("Type", "SuccessDecorator");
     node.AddData("Success", success_);
-    saveTyped_(node, "SuccessDecorator");
+    BehaviorTreeNodeWithChildren::Save(node);
 }
 
 void SuccessDecorator::Load(const Talvek::FileObjectSubNode& node) {
@@ -61,8 +62,9 @@ int TimedDecorator::Execute(float dt) {
 }
 
 void TimedDecorator::Save(Talvek::FileObjectSubNode& node) {
+    node.AddData("Type", "TimedDecorator");
     node.AddData("Delay", delay_);
-    saveTyped_(node, "TimedDecorator");
+    BehaviorTreeNodeWithChildren::Save(node);
 }
 
 void TimedDecorator::Load(const Talvek::FileObjectSubNode& node) {
