@@ -9,6 +9,8 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -42,9 +44,11 @@ struct Device {
         window = SDL_CreateWindow("bench", 0, 0, 320, 240, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
         handle = createWindowHandle_(window);
         graphics.Preinit(Vector2(320, 240), false, false);
-        graphics.Startup(handle);
-        DataLocation::Init();
-        DataLocation::AddLocation(TALVEK_BENCH_DATA_DIR);
+        // Without a device or the data there is nothing to measure.
+        if (!graphics.Startup(handle) || !DataLocation::Init() || !DataLocation::AddLocation(TALVEK_BENCH_DATA_DIR)) {
+            std::fprintf(stderr, "particle bench: no graphics device or no game data\n");
+            std::abort();
+        }
         pool.Startup();
         textures = std::make_unique<TextureCache>(&pool, &graphics);
         shaders = std::make_unique<ShaderCache>(&pool, &graphics);

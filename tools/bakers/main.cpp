@@ -1,5 +1,6 @@
 // talvek-bake KIND SOURCE OUTPUT: bakes one readable source into the engine's format.
-// KIND is shader, material, model, animtree, texture, icon or sound; a texture's SOURCE is a YAML description, or
+// KIND is shader, material, model, animtree, texture, icon, sound or gesture (a gesture template, written as
+// text); a texture's SOURCE is a YAML description, or
 // any image file (PNG, BMP, TGA, JPEG) that is converted as it stands; an icon is a texture
 // description written as a 32-bit BMP file (the window's icon); a sound is synthesised from its description
 // into a WAV or Ogg Vorbis file, by the OUTPUT's extension. Exit status 0 on success, 1 on a source error
@@ -10,6 +11,7 @@
 
 #include "tools/bakers/AnimTreeBaker.h"
 #include "tools/bakers/BakeSource.h"
+#include "tools/bakers/GestureTemplateBaker.h"
 #include "tools/bakers/ImageWriter.h"
 #include "tools/bakers/MaterialBaker.h"
 #include "tools/bakers/ModelBaker.h"
@@ -20,13 +22,13 @@
 int main(int argc, char** argv) {
     using namespace Talvek::Bake;
     if (argc != 4) {
-        std::fprintf(stderr, "usage: talvek-bake shader|material|model|animtree|texture|icon|sound SOURCE OUTPUT\n");
+        std::fprintf(stderr, "usage: talvek-bake shader|material|model|animtree|texture|icon|sound|gesture SOURCE OUTPUT\n");
         return 2;
     }
     const std::string kind = argv[1];
     BakeSource source;
     if (kind != "shader" && kind != "material" && kind != "model" && kind != "animtree" && kind != "texture" &&
-        kind != "icon" && kind != "sound") {
+        kind != "icon" && kind != "sound" && kind != "gesture") {
         std::fprintf(stderr, "talvek-bake: unknown kind \"%s\"\n", argv[1]);
         return 2;
     }
@@ -42,6 +44,15 @@ int main(int argc, char** argv) {
     }
     if (!source.Open(argv[2])) {
         return 1;
+    }
+    if (kind == "gesture") {
+        std::string text;
+        if (!BakeGestureTemplate(source, text)) {
+            return 1;
+        }
+        std::ofstream output(argv[3], std::ios::binary);
+        output << text;
+        return output.good() ? 0 : 1;
     }
     if (kind == "sound") {
         SynthesisedSound sound;

@@ -196,20 +196,25 @@ TEST_F(ResourceCacheTest, ReloadAllSkipsEmptyPathsAndUnloadChangesNothing) {
 
 TEST_F(ResourceCacheTest, NewSlotsDoNotDisturbHandlesResolvedMeanwhile) {
     const auto first = cache_.LoadImmediate("Things/first");
-    std::atomic<bool> done{false};
+    std::atomic<bool> resolving{false}, done{false};
+    // The loader starts once this thread resolves, so the two overlap however fast queuing is.
     std::thread loader([&] {
+        while (!resolving.load()) {
+            std::this_thread::yield();
+        }
         for (int i = 0; i < 3000; ++i) {
             cache_.Load("missing/" + std::to_string(i));
         }
         done = true;
     });
     int resolved = 0;
-    while (!done.load()) {
+    do {
         ASSERT_EQ(first->path, "Things/first");
         const uint32_t count = cache_.SlotCount();
         ASSERT_NE(cache_.Resolve(count - 1), nullptr);
         ++resolved;
-    }
+        resolving = true;
+    } while (!done.load());
     loader.join();
     EXPECT_EQ(cache_.SlotCount(), 3001u);
     EXPECT_GT(resolved, 0);
