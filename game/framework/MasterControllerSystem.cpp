@@ -79,16 +79,24 @@ void MasterControllerSystem::AwakeComponent(unsigned* component) {
     jukebox_[i] = findHandle<Talvek::JukeboxHandle>(World(), "Jukebox");
 }
 
+// The key state is that of the frame's handshake, so the three held keys are read once for
+// all components.
 void MasterControllerSystem::UpdateController(float) {
-    ForEachActiveRun([this](unsigned begin, unsigned end) {
+    const bool land = KeyboardBase::IsPressed(KEY_B);
+    const bool water = KeyboardBase::IsPressed(KEY_N);
+    const bool music = KeyboardBase::IsPressed(KEY_M);
+    if (!land && !water && !music) {
+        return;
+    }
+    ForEachActiveRun([&](unsigned begin, unsigned end) {
         for (unsigned i = begin; i < end; ++i) {
-            if (KeyboardBase::IsPressed(KEY_B)) {
+            if (land) {
                 spawnShortcut_(landSpawns_[i], landSpawner_[i]);
             }
-            if (KeyboardBase::IsPressed(KEY_N)) {
+            if (water) {
                 spawnShortcut_(waterSpawns_[i], waterSpawner_[i]);
             }
-            if (KeyboardBase::IsPressed(KEY_M)) {
+            if (music) {
                 jukeboxShortcut_(jukebox_[i]);
             }
         }

@@ -90,7 +90,7 @@ protected:
         return text;
     }
 
-    Test::TemporaryHome home_;
+    Quillmoor::Test::TemporaryHome home_;
     HSQUIRRELVM vm_ = nullptr;
 };
 
