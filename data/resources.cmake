@@ -1,5 +1,5 @@
-# Shader programs, materials, models, anim trees and textures: every "<name>.<kind>.yml"
-# source under Shaders/, Materials/, Models/, AnimTrees/ and Textures/ is baked by talvek-bake
+# Shader programs, materials, models, anim trees, textures and sounds: every "<name>.<kind>.yml"
+# source under Shaders/, Materials/, Models/, AnimTrees/, Textures/, Sounds/ and Music/ is baked by talvek-bake
 # into the same folder of the data directory; PNG images under Textures/ become DDS files; the GLSL files beside
 # the shader sources are copied as they are.
 set(resource_kinds
@@ -7,7 +7,9 @@ set(resource_kinds
   "Materials|mat.yml|material|.mat.bin"
   "Models|sbm.yml|model|.sbm"
   "AnimTrees|atr.yml|animtree|.atr.bin"
-  "Textures|tex.yml|texture|.dds")
+  "Textures|tex.yml|texture|.dds"
+  "Sounds|snd.yml|sound|.wav"
+  "Music|mus.yml|sound|.ogg")
 set(resource_outputs)
 foreach(kind ${resource_kinds})
   string(REPLACE "|" ";" fields "${kind}")

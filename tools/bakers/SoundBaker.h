@@ -1,7 +1,10 @@
 // Synthesises a sound from a readable description: a duration, a channel count and the
 // layers mixed into it (tones with frequency, amplitude, start and fades; low-pass filtered
 // noise; clicks at a tempo). The demo's sounds and music are made this way at build time.
-// Written as a WAV file or, for a ".ogg" output, as Ogg Vorbis through the platform encoder.
+// The source holds one "Sound" mapping: Duration (seconds), Channels (1 or 2), Rate (Hz),
+// Seed (of the noise) and the lists Tones, Noise and Clicks; every layer may give Start,
+// Length, FadeIn and FadeOut. Written as a WAV file or, for a ".ogg" output, as Ogg Vorbis
+// through the platform encoder.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,6 @@
 #include "engine/foundation/data/DataLocation.h"
 
+#include <cstdio>
 #include <cstring>
 #include <limits>
 
@@ -36,6 +37,42 @@ bool isFile(const std::string& path) {
     return stat.filetype != PHYSFS_FILETYPE_DIRECTORY;
 }
 
+// Reads a file of a plain folder whole with the C library. The virtual file system holds one
+// global lock across each of its reads, so loading workers reading through it take turns.
+bool readFolderFile(const std::string& realPath, const std::string& path, char*& memory, unsigned& size) {
+    std::FILE* file = std::fopen(realPath.c_str(), "rb");
+    if (file == nullptr) {
+        Log::Error("%s: cannot open %s for reading", path.c_str(), realPath.c_str());
+        return false;
+    }
+    long length = -1;
+    if (std::fseek(file, 0, SEEK_END) == 0) {
+        length = std::ftell(file);
+    }
+    if (length < 0 || std::fseek(file, 0, SEEK_SET) != 0) {
+        Log::Error("%s: the length of the file is unknown", path.c_str());
+        std::fclose(file);
+        return false;
+    }
+    if (static_cast<unsigned long>(length) > std::numeric_limits<unsigned>::max()) {
+        Log::Error("%s: %ld bytes is too large to load", path.c_str(), length);
+        std::fclose(file);
+        return false;
+    }
+    const auto total = static_cast<size_t>(length);
+    char* buffer = new char[total > 0 ? total : 1];
+    const size_t done = total > 0 ? std::fread(buffer, 1, total, file) : 0;
+    std::fclose(file);
+    if (done != total) {
+        Log::Error("%s: read %zu of %zu bytes", path.c_str(), done, total);
+        delete[] buffer;
+        return false;
+    }
+    memory = buffer;
+    size = static_cast<unsigned>(total);
+    return true;
+}
+
 }  // namespace
 
 bool DataLocation::readWhole_(const std::string& path, char*& memory, unsigned& size) {
@@ -43,6 +80,12 @@ bool DataLocation::readWhole_(const std::string& path, char*& memory, unsigned& 
     size = 0;
     if (!isFile(path)) {
         return false;
+    }
+    // The lookup has checked the path (no ".." or absolute parts get this far); only the read
+    // itself leaves the virtual file system. Archives still read through it.
+    if (const char* provider = PHYSFS_getRealDir(path.c_str());
+        provider != nullptr && Platform::DirectoryExists(provider)) {
+        return readFolderFile(std::string(provider) + "/" + path, path, memory, size);
     }
     PHYSFS_File* file = PHYSFS_openRead(path.c_str());
     if (file == nullptr) {
