@@ -20,6 +20,7 @@
 #include "engine/world/GameFactory.h"
 #include "engine/world/World.h"
 #include "game/framework/StateGame.h"
+#include "game/player/LaylaSystem.h"
 #include "tests/support/TestPaths.h"
 #include "tests/support/WindowEvents.h"
 
@@ -104,6 +105,16 @@ protected:
         Talvek::EntityHandle found;
         world()->EntityByName(found, name);
         return found;
+    }
+
+    // Takes the Player's own steering out (at a handshake), for tests that steer its body by
+    // hand; nothing when the level has no player component.
+    static void handSteerPlayer() {
+        LaylaHandle layla;
+        entity("Player").GetLayla(layla);
+        if (layla.Exists()) {
+            layla.System()->DestroyComponent(layla.Component());
+        }
     }
 
     // The game's window takes the keyboard focus.
