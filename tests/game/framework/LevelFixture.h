@@ -38,6 +38,8 @@ protected:
         // As GameMain does first: the game's component types join the engine's.
         Talvek::GameFactory::RegisterUserSystems(Talvek::GAME_SYSTEM_COUNT, Talvek::ComponentTypeNames,
                                                  Talvek::ComponentTypeNameTable);
+        // A test before this one in the same process may have stopped the file system.
+        ASSERT_TRUE(Talvek::DataLocation::Init());
         ASSERT_TRUE(Talvek::DataLocation::AddLocation(Talvek::Test::DataDir()));
         game.Size(Talvek::Vector2(float(WIDTH), float(HEIGHT)));
         game.Fullscreen(false);
@@ -56,6 +58,7 @@ protected:
     // Adds a folder to the data search path (the Game, made first, starts the file system).
     static void addDataFolder(const std::string& folder) {
         Talvek::Game::Instance();
+        ASSERT_TRUE(Talvek::DataLocation::Init());
         ASSERT_TRUE(Talvek::DataLocation::AddLocation(folder));
     }
 
