@@ -183,9 +183,6 @@ public:
     void Respawn();
     // A bigger health ceiling, filled.
     void AddMaxHealth(float amount);
-    // Records a hit as a combatant would: health lowered by damage with a reaction code
-    // (1 light, 2 heavy, 3 flying) from a direction. Ignored while invulnerable.
-    void TakeHit(float damage, unsigned reactionCode, const Talvek::Vector3& direction);
 
 private:
     LaylaSystem* system_ = nullptr;
