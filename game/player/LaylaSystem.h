@@ -74,6 +74,8 @@ public:
 
     // The run-time record of an initialised component index.
     PlayerRecord& Record(unsigned i) { return *record_[i]; }
+    // Whether the component at that index has been initialised (has its record).
+    bool HasRecord(unsigned i) const { return record_[i] != nullptr; }
     // Plays the named sound on the component's emitter at its own volume (nothing without one).
     void Play(unsigned i, const std::string& name);
     // Plays prefix + r, r drawn in [low, high).
