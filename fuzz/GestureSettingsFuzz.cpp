@@ -1,30 +1,6 @@
-// The input up to its first zero byte is a settings text, the rest a template text; both are
-// read, and a fixed zig-zag stroke is judged under them to the end.
-#include <cstddef>
-#include <cstdint>
-#include <string>
-
-#include "game/player/GestureRecognizer.h"
-#include "game/player/GestureSettings.h"
+#include "fuzz/GestureSettingsFuzzBody.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    using namespace Quillmoor;
-    const std::string input(reinterpret_cast<const char*>(data), size);
-    const size_t split = input.find('\0');
-    GestureSettings settings;
-    (void)settings.ReadSettings(input.substr(0, split));
-    if (split != std::string::npos) {
-        settings.templates.push_back(GestureSettings::ReadTemplate(input.substr(split + 1)));
-    }
-    GestureRecognizer recognizer;
-    recognizer.Init(&settings);
-    const GesturePoints stroke = {{0, 0.75f}, {-0.15f, 0.3f}, {-0.3f, -0.125f}, {0, 0},
-                                  {0.3f, 0.125f}, {0.15f, -0.3f}, {0, -0.75f}};
-    if (recognizer.Submit(stroke)) {
-        GestureResult result;
-        for (int step = 0; step < 64 && !recognizer.PopResult(result); ++step) {
-            recognizer.RunStep();
-        }
-    }
+    Quillmoor::Fuzz::FuzzGestureSettings(data, size);
     return 0;
 }

@@ -1,24 +1,111 @@
-// The entity system of component type 21, the enemy's blackboard that its behaviour tree
-// reads and writes, and EnemyHandle, the handle through which actions reach it.
-// For now only the handle's identity exists (the system, the component's stable index):
-// enough for behaviour-tree actions to look an owner's Enemy component up and keep it.
-// Update thread only.
+// The entity system of component type "Enemy": the blackboard of an enemy that its behaviour
+// tree, the bosses, the spawners and the combat system read and write through EnemyHandle:
+// the requested state and its two-frame history, the engaged target, the aggressive and guard
+// flags, the charge timer and speed, and two integers its animation tree reads through the
+// getters "State" and "Attack States". Its one per-frame job (phase 2) shifts the history.
+// EnemyStateNameTable names the states. Update thread only; the hooks run where the world
+// adds and removes components.
 #pragma once
 
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/foundation/math/Vector3.h"
+#include "engine/foundation/templates/HashTable.h"
 #include "engine/world/ComponentTypes.h"
 #include "engine/world/EntitySystem.h"
+#include "engine/world/TransformSystem.h"
 
 namespace Quillmoor {
+
+namespace EnemyState {
+enum : int32_t {
+    Birth = 0, Idle = 1, Move = 2, Wander = 3, Flee = 4, BattleStance = 5, Approach = 6, Attack = 7,
+    Guard = 8, Leap = 9, PostAttack = 10, PostLeap = 11, Evade = 12, Flinch = 13, StatusEffect = 14,
+    Pull = 15, Death = 16, MeleeBattleStance = 17, MeleeAttack = 18, PostMeleeAttack = 19, Charge = 20,
+    Custom = 21,
+};
+}
+
+// The state names, "Birth" 0 to "Custom" 21, filled while the library loads.
+class EnemyStateNameTable {
+public:
+    static constexpr uint32_t BUCKETS = 300;
+    using Table = Talvek::HashTable<std::string, int32_t>;
+
+    static Table& Get();
+    // The id of a name, exact and case-sensitive; a missing name is added with 0 and gives 0.
+    static int32_t LookUp(const std::string& name);
+};
+
+class EnemySystem;
+
+// What an animation-tree getter holds: the component's stable index and its system (null
+// once the component is gone, so that a getter called later reads 0).
+struct EnemyGetterBinding {
+    unsigned* component = nullptr;
+    EnemySystem* system = nullptr;
+};
 
 class EnemySystem : public Talvek::EntitySystem {
 public:
     static constexpr unsigned Id = Talvek::ComponentTypeId::Enemy;
 
+    static inline const float defaultSpeed_ = 10.0f;
+    static inline const int32_t defaultState_ = EnemyState::Idle;
+    static inline const Talvek::Vector3 defaultTargetDirection_{1, 0, 0};
+    static inline const Talvek::Vector3 defaultTargetPosition_{0, 0, 0};
+    static inline const int32_t defaultZero_ = 0;
+    static inline const uint32_t defaultGuard_ = 0;
+    static inline const float defaultChargeTimer_ = 0.0f;
+    static inline const Talvek::FixedString defaultAnimEntity_{};
+
+    static EntitySystem* Create();
+
     unsigned SystemId() const override { return Id; }
-    [[nodiscard]] bool Init() override { return PostInit(); }
+    [[nodiscard]] bool Init() override;
+    bool PostInit() override;
+    // Caches the entity and its transform and binds the animation tree's two getters.
+    void InitComponent(unsigned* component) override;
+    // Retires the component's getter binding: a getter still held by the tree reads 0.
+    void DeinitComponent(unsigned* component) override;
+    void Deinit() override;
+
+    // Phase 2: TwoBackState = LastState, then LastState = State, for every active component.
+    void Update(float dt);
+
+private:
+    friend class EnemyHandle;
+
+    static void stateGetter_(void* object, unsigned* out);
+    static void attackStateGetter_(void* object, unsigned* out);
+
+    std::vector<float> speed_;
+    std::vector<int32_t> state_;
+    std::vector<int32_t> lastState_;
+    std::vector<int32_t> twoBackState_;
+    std::vector<Talvek::TransformHandle> transform_;
+    std::vector<Talvek::EntityHandle> entity_;
+    std::vector<Talvek::EntityHandle> target_;
+    std::vector<Talvek::Vector3> targetDirection_;
+    std::vector<Talvek::Vector3> targetPosition_;
+    std::vector<int32_t> aggressive_;
+    std::vector<uint32_t> guard_;
+    std::vector<float> chargeTimer_;
+    std::vector<Talvek::FixedString> animEntity_;
+    std::vector<int32_t> animState_;
+    std::vector<EnemyGetterBinding*> getterBinding_;
+    std::vector<int32_t> animAttackState_;
+    // Bindings of removed components, kept until the system goes, for trees that still hold them.
+    std::vector<std::unique_ptr<EnemyGetterBinding>> retiredBindings_;
+
+    static const bool attributesRegistered_;
 };
 
-// An enemy component: the system and the component's stable index pointer.
+// An Enemy component: the system and the component's stable index pointer. The operations
+// read and write one row and check nothing: callers test Exists first.
 class EnemyHandle {
 public:
     using SystemType = EnemySystem;
@@ -29,6 +116,37 @@ public:
     bool Exists() const { return system_ != nullptr; }
     EnemySystem* System() const { return system_; }
     unsigned* Component() const { return component_; }
+
+#define QUILLMOOR_ENEMY_VALUE(Type, Name, column)                          \
+    const Type& Name() const { return system_->column[*component_]; }      \
+    void Name(const Type& value) { system_->column[*component_] = value; }
+    QUILLMOOR_ENEMY_VALUE(float, Speed, speed_)
+    QUILLMOOR_ENEMY_VALUE(int32_t, State, state_)
+    QUILLMOOR_ENEMY_VALUE(int32_t, LastState, lastState_)
+    QUILLMOOR_ENEMY_VALUE(int32_t, TwoBackState, twoBackState_)
+    QUILLMOOR_ENEMY_VALUE(Talvek::EntityHandle, Target, target_)
+    QUILLMOOR_ENEMY_VALUE(Talvek::Vector3, TargetDirection, targetDirection_)
+    QUILLMOOR_ENEMY_VALUE(Talvek::Vector3, TargetPosition, targetPosition_)
+    QUILLMOOR_ENEMY_VALUE(int32_t, Aggressive, aggressive_)
+    QUILLMOOR_ENEMY_VALUE(uint32_t, Guard, guard_)
+    QUILLMOOR_ENEMY_VALUE(float, ChargeTimer, chargeTimer_)
+    QUILLMOOR_ENEMY_VALUE(Talvek::FixedString, AnimEntity, animEntity_)
+    QUILLMOOR_ENEMY_VALUE(int32_t, AnimState, animState_)
+    QUILLMOOR_ENEMY_VALUE(int32_t, AnimAttackState, animAttackState_)
+#undef QUILLMOOR_ENEMY_VALUE
+
+    // The owner entity and its transform, as cached when the component started.
+    const Talvek::EntityHandle& Entity() const { return system_->entity_[*component_]; }
+    const Talvek::TransformHandle& Transform() const { return system_->transform_[*component_]; }
+
+    // A freshly spawned enemy: TwoBackState = LastState, State = LastState = Birth,
+    // Aggressive = 1, at once.
+    void ResetToBirth() {
+        TwoBackState(LastState());
+        State(EnemyState::Birth);
+        LastState(EnemyState::Birth);
+        Aggressive(1);
+    }
 
 private:
     EnemySystem* system_ = nullptr;

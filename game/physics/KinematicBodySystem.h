@@ -109,6 +109,9 @@ public:
     std::vector<ColliderPlane*>& PlaneColliders() const { return system_->planeColliders_[*component_]; }
     // The entity's transform, or a null handle.
     const Talvek::TransformHandle& Transform() const { return system_->transform_[*component_]; }
+    // "UseHeightMap": non-zero, the entity stands on the ground the probe finds.
+    uint8_t UseHeightMap() const { return system_->useHeightMap_[*component_]; }
+    void UseHeightMap(uint8_t use) { system_->useHeightMap_[*component_] = use; }
 
 private:
     KinematicBodySystem* system_ = nullptr;

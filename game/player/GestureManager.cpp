@@ -197,8 +197,12 @@ bool GestureManager::PollResult(GestureResult& result, GesturePoints& stroke) {
         result.recognised = false;
     }
     if (result.recognised) {
-        const Color from = result.kind < 5 ? KIND_COLOURS[result.kind] : display_.CurrentColor();
-        display_.StartFade(from, result.kind < 5 ? Color(0, 0, 0, 0) : display_.CurrentColor(), 2.0f);
+        if (result.kind < 5) {
+            display_.StartFade(KIND_COLOURS[result.kind], Color(0, 0, 0, 0), 2.0f);
+        } else {
+            // A kind without a colour keeps the ribbon's colours and only gets the duration.
+            display_.StartFade(display_.FromColor(), display_.ToColor(), 2.0f);
+        }
     } else {
         display_.StartFade(WHITE, Color(1, 1, 1, 0.5f), 0.5f);
     }

@@ -251,10 +251,16 @@ float GestureRecognizer::cost_(float distance) const {
     if (distance < settings_->errorFloor) {
         return 0.0f;
     }
-    return std::pow((distance - settings_->errorFloor) * settings_->errorScale, settings_->exponent);
+    const float x = (distance - settings_->errorFloor) * settings_->errorScale;
+    // The shipped exponent is 2; pow is many times slower than the product.
+    return settings_->exponent == 2.0f ? x * x : std::pow(x, settings_->exponent);
 }
 
 float GestureRecognizer::PointToPolyline(const Vector2& q, const Vector2* line, size_t count) {
+    if (count < 2) {
+        return FLT_MAX;
+    }
+    // The nearest segment is found by squared distance; one root is taken at the end.
     float best = FLT_MAX;
     for (size_t k = 0; k + 1 < count; ++k) {
         const Vector2 v = line[k + 1] - line[k];
@@ -263,15 +269,16 @@ float GestureRecognizer::PointToPolyline(const Vector2& q, const Vector2* line, 
         const float lengthSquared = v.LengthSquared();
         float d;
         if (t < 0.0f) {
-            d = std::sqrt(w.LengthSquared());
+            d = w.LengthSquared();
         } else if (t > lengthSquared) {
-            d = std::sqrt((q - line[k + 1]).LengthSquared());
+            d = (q - line[k + 1]).LengthSquared();
         } else {
-            d = lengthSquared > 0.0f ? std::fabs(w.Dot(Vector2(v.y, -v.x))) / std::sqrt(lengthSquared) : 0.0f;
+            const float across = w.Dot(Vector2(v.y, -v.x));
+            d = lengthSquared > 0.0f ? across * across / lengthSquared : 0.0f;
         }
         best = std::min(best, d);
     }
-    return best;
+    return std::sqrt(best);
 }
 
 void GestureRecognizer::match_() {

@@ -68,6 +68,8 @@ public:
     unsigned SegmentCount() const { return segmentCount_; }
     const GestureVertices& LineQuads() const { return lineQuads_; }
     const Talvek::Color& CurrentColor() const { return current_; }
+    const Talvek::Color& FromColor() const { return from_; }
+    const Talvek::Color& ToColor() const { return to_; }
     float OverlayAlpha() const { return overlayAlpha_; }
     float OverlayTarget() const { return overlayTarget_; }
     const std::vector<GestureGhost>& RecognisedGhosts() const { return recognisedGhosts_; }

@@ -20,6 +20,7 @@
 #include "engine/world/GameFactory.h"
 #include "engine/world/World.h"
 #include "game/framework/StateGame.h"
+#include "game/player/LaylaSystem.h"
 #include "tests/support/TestPaths.h"
 #include "tests/support/WindowEvents.h"
 
@@ -37,6 +38,8 @@ protected:
         // As GameMain does first: the game's component types join the engine's.
         Talvek::GameFactory::RegisterUserSystems(Talvek::GAME_SYSTEM_COUNT, Talvek::ComponentTypeNames,
                                                  Talvek::ComponentTypeNameTable);
+        // A test before this one in the same process may have stopped the file system.
+        ASSERT_TRUE(Talvek::DataLocation::Init());
         ASSERT_TRUE(Talvek::DataLocation::AddLocation(Talvek::Test::DataDir()));
         game.Size(Talvek::Vector2(float(WIDTH), float(HEIGHT)));
         game.Fullscreen(false);
@@ -55,6 +58,7 @@ protected:
     // Adds a folder to the data search path (the Game, made first, starts the file system).
     static void addDataFolder(const std::string& folder) {
         Talvek::Game::Instance();
+        ASSERT_TRUE(Talvek::DataLocation::Init());
         ASSERT_TRUE(Talvek::DataLocation::AddLocation(folder));
     }
 
@@ -101,6 +105,16 @@ protected:
         Talvek::EntityHandle found;
         world()->EntityByName(found, name);
         return found;
+    }
+
+    // Takes the Player's own steering out (at a handshake), for tests that steer its body by
+    // hand; nothing when the level has no player component.
+    static void handSteerPlayer() {
+        LaylaHandle layla;
+        entity("Player").GetLayla(layla);
+        if (layla.Exists()) {
+            layla.System()->DestroyComponent(layla.Component());
+        }
     }
 
     // The game's window takes the keyboard focus.

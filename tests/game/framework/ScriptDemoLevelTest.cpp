@@ -109,6 +109,7 @@ TEST_F(ScriptDemoLevelTest, TheStartBoxSetsTheMarkerBlinkingEveryHalfSecond) {
 TEST_F(ScriptDemoLevelTest, TheGateHoldsThePlayerUntilItsBoxIsEnteredAndThenLetsItPass) {
     start(DEMO_LEVEL);
     ASSERT_NE(world(), nullptr);
+    atSeam(handSteerPlayer);   // the walk below steers the Player's body itself
     const Vector3 beyond(9.5f, 0, 5.5f);
     walk({beyond}, [] { return false; }, 5 * 16);
     atSeam([] {

@@ -157,9 +157,15 @@ TEST_F(StateGameRunTest, ALevelLoadsItsTileMapAndBuildsPhysicsOfItsSizeAndUnload
     std::filesystem::create_directories(maps / "Maps");
     TileMap& map = TileMap::Instance();
     ASSERT_TRUE(map.Create(12, 9, 2));
-    const Talvek::BakedImage baked = map.BakedCopy("healthy-level-1_v02");
+    const Talvek::BakedImage baked = map.BakedCopy("MapCheck");
     map.Unload();
-    std::ofstream(maps / "Maps/healthy-level-1_v02.map", std::ios::binary).write(baked.Data(), baked.Size());
+    // The demo world under a name of its own, so no map of the baked data can answer for it
+    // whichever order the folders joined the search path in.
+    std::filesystem::create_directories(maps / "Data/Worlds");
+    std::filesystem::copy_file(std::filesystem::path(Talvek::Test::DataDir()) / DEMO_LEVEL,
+                               maps / "Data/Worlds/MapCheck.wld.bin");
+    const std::string level = "Data/Worlds/MapCheck.wld.bin";
+    std::ofstream(maps / "Maps/MapCheck.map", std::ios::binary).write(baked.Data(), baked.Size());
     addDataFolder(maps.string());
 
     PhysicsWorld& physics = PhysicsWorld::Instance();
@@ -170,7 +176,7 @@ TEST_F(StateGameRunTest, ALevelLoadsItsTileMapAndBuildsPhysicsOfItsSizeAndUnload
         EXPECT_EQ(physics.Width(), width);
         EXPECT_EQ(physics.Depth(), depth);
     };
-    start(DEMO_LEVEL);
+    start(level);
     expectLevel(12, 9);
     changeLevel("Data/Worlds/Splash.wld.bin");   // no Maps/Splash.map
     settle();
@@ -179,7 +185,7 @@ TEST_F(StateGameRunTest, ALevelLoadsItsTileMapAndBuildsPhysicsOfItsSizeAndUnload
         EXPECT_FALSE(map.Loaded());
         EXPECT_EQ(physics.Width(), 0u);
     }
-    changeLevel(DEMO_LEVEL);
+    changeLevel(level);
     settle();
     expectLevel(12, 9);
     std::filesystem::remove_all(maps);

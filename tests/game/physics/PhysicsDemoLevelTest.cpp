@@ -54,6 +54,8 @@ protected:
 TEST_F(PhysicsDemoLevelTest, WalkersAreHeldHopAndTriggerCrossTheBridgeAndAreSavedFromThePit) {
     start(DEMO_LEVEL);
     ASSERT_NE(world(), nullptr);
+    // The walkers are steered by hand here: the Player's own steering is taken out.
+    atSeam(handSteerPlayer);
     atSeam([] {
         for (const char* name : {"Player", "Scout", "Pillar", "Crate", "Bridge", "GateTrigger"}) {
             EXPECT_TRUE(entity(name).Exists()) << name;

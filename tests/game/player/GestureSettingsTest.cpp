@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "engine/foundation/data/DataLocation.h"
+#include "fuzz/GestureSettingsFuzzBody.h"
 #include "game/player/GestureRecognizer.h"
 #include "game/player/GestureSettings.h"
 #include "tests/game/player/GestureStrokes.h"
@@ -142,6 +143,23 @@ TEST(GestureSettingsTest, MutatedShippedFilesReadAndJudgeWithoutFault) {
         ASSERT_TRUE(std::isfinite(r.measureA) && std::isfinite(r.measureB)) << "run " << run;
         ASSERT_FALSE(std::isnan(r.score)) << "run " << run;
     }
+}
+
+TEST(GestureSettingsTest, KeptFuzzInputsRunClean) {
+    const std::filesystem::path root = std::filesystem::path(Talvek::Test::SourceDir()) / "fuzz";
+    size_t count = 0;
+    for (const char* folder : {"seeds", "regressions"}) {
+        const std::filesystem::path dir = root / folder / "GestureSettings";
+        if (!std::filesystem::is_directory(dir)) {
+            continue;
+        }
+        for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+            const std::string input = readFile(entry.path());
+            Fuzz::FuzzGestureSettings(reinterpret_cast<const uint8_t*>(input.data()), input.size());
+            ++count;
+        }
+    }
+    EXPECT_GE(count, 1u);
 }
 
 }  // namespace

@@ -1,0 +1,124 @@
+// The entity system of component type "StatusEffect": the lasting effects of spells on an
+// entity (shock, roots, pull) as request and running flags with their timers. Hits request an
+// effect, the entity's behaviour tree starts it, and this system's phase-2 update runs the
+// timers and flies a pulled entity along its arc. Update thread only.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/foundation/math/Vector3.h"
+#include "engine/world/ComponentTypes.h"
+#include "engine/world/EntitySystem.h"
+
+namespace Quillmoor {
+
+namespace StatusEffectFlags {
+enum : int32_t { None = 0, Lightning = 1, Entangle = 2, Pull = 4, InLightning = 8, InEntangle = 16, InPull = 32 };
+}
+
+class StatusEffectSystem : public Talvek::EntitySystem {
+public:
+    static constexpr unsigned Id = Talvek::ComponentTypeId::StatusEffect;
+    // Pull arcs peak this share of the flight's length above the higher end.
+    static constexpr float PULL_PEAK_SHARE = 0.27f;
+    // The flight turns to its target yaw during this share of the flight.
+    static constexpr float PULL_TURN_SHARE = 0.1f;
+
+    static inline const float defaultOne_ = 1.0f;
+    static inline const float defaultZero_ = 0.0f;
+    static inline const float defaultTurnTime_ = 0.1f;
+    static inline const int32_t defaultFlags_ = 0;
+    static inline const uint32_t defaultImmunity_ = 0;
+    static inline const Talvek::Vector3 defaultVector_{0, 0, 0};
+
+    static EntitySystem* Create();
+
+    unsigned SystemId() const override { return Id; }
+    [[nodiscard]] bool Init() override;
+    bool PostInit() override;
+    // Keeps the entity and, when it has a kinematic body, the body's mass.
+    void InitComponent(unsigned* component) override;
+
+private:
+    friend class StatusEffectHandle;
+
+    void update_(float dt);
+    void fly_(unsigned index, float dt);
+
+    std::vector<float> paralyseFactor_;
+    std::vector<float> shockTime_;
+    std::vector<float> entangleTime_;
+    std::vector<float> pullTimeLeft_;
+    std::vector<float> pullTime_;
+    std::vector<float> pullStartHeight_;
+    std::vector<float> pullPeakHeight_;
+    std::vector<float> pullSpeed_;
+    std::vector<int32_t> flags_;
+    std::vector<uint32_t> immunity_;
+    std::vector<Talvek::EntityHandle> ownEntity_;
+    std::vector<Talvek::EntityHandle> rootsLink_;
+    std::vector<Talvek::Vector3> pullTarget_;
+    std::vector<Talvek::Vector3> pullVelocity_;
+    std::vector<float> startYaw_;
+    std::vector<float> targetYaw_;
+    std::vector<float> turnTimeLeft_;
+    std::vector<float> turnTime_;
+    std::vector<float> storedMass_;
+
+    static const bool attributesRegistered_;
+};
+
+// A StatusEffect component: the system and the component's stable index pointer. The
+// accessors read and write one row and check nothing: callers test Exists first.
+class StatusEffectHandle {
+public:
+    using SystemType = StatusEffectSystem;
+
+    StatusEffectHandle() = default;
+    StatusEffectHandle(StatusEffectSystem* system, unsigned* component) : system_(system), component_(component) {}
+
+    bool Exists() const { return system_ != nullptr; }
+    unsigned* Component() const { return component_; }
+
+#define QUILLMOOR_STATUS_VALUE(Type, Name, column)                         \
+    const Type& Name() const { return system_->column[*component_]; }      \
+    void Name(const Type& value) { system_->column[*component_] = value; }
+    QUILLMOOR_STATUS_VALUE(float, ParalyseFactor, paralyseFactor_)
+    QUILLMOOR_STATUS_VALUE(float, ShockTime, shockTime_)
+    QUILLMOOR_STATUS_VALUE(float, EntangleTime, entangleTime_)
+    QUILLMOOR_STATUS_VALUE(float, PullTimeLeft, pullTimeLeft_)
+    QUILLMOOR_STATUS_VALUE(float, PullTime, pullTime_)
+    QUILLMOOR_STATUS_VALUE(float, PullStartHeight, pullStartHeight_)
+    QUILLMOOR_STATUS_VALUE(float, PullPeakHeight, pullPeakHeight_)
+    QUILLMOOR_STATUS_VALUE(float, PullSpeed, pullSpeed_)
+    QUILLMOOR_STATUS_VALUE(int32_t, Flags, flags_)
+    QUILLMOOR_STATUS_VALUE(uint32_t, Immunity, immunity_)
+    QUILLMOOR_STATUS_VALUE(Talvek::EntityHandle, OwnEntity, ownEntity_)
+    QUILLMOOR_STATUS_VALUE(Talvek::EntityHandle, RootsLink, rootsLink_)
+    QUILLMOOR_STATUS_VALUE(Talvek::Vector3, PullTarget, pullTarget_)
+    QUILLMOOR_STATUS_VALUE(Talvek::Vector3, PullVelocity, pullVelocity_)
+    QUILLMOOR_STATUS_VALUE(float, StartYaw, startYaw_)
+    QUILLMOOR_STATUS_VALUE(float, TargetYaw, targetYaw_)
+    QUILLMOOR_STATUS_VALUE(float, TurnTimeLeft, turnTimeLeft_)
+    QUILLMOOR_STATUS_VALUE(float, TurnTime, turnTime_)
+    QUILLMOOR_STATUS_VALUE(float, StoredMass, storedMass_)
+#undef QUILLMOOR_STATUS_VALUE
+
+    bool Has(int32_t flag) const { return (Flags() & flag) != 0; }
+    void Set(int32_t flag) { system_->flags_[*component_] |= flag; }
+    void Clear(int32_t flag) { system_->flags_[*component_] &= ~flag; }
+
+    // Asks for a pull toward the point: ends the roots' hold (restoring the body as the hold's
+    // own end does), sets "Pull" and stores the target.
+    void RequestPull(const Talvek::Vector3& point);
+    // Starts the flight toward the stored target at the speed. Without a kinematic body and a
+    // transform nothing starts and the request stays.
+    void StartPull(float speed);
+
+private:
+    StatusEffectSystem* system_ = nullptr;
+    unsigned* component_ = nullptr;
+};
+
+}  // namespace Quillmoor

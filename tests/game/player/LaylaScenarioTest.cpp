@@ -1,0 +1,148 @@
+// Layla in the demo level through the game, driven by keys on the game's window: the intro
+// run, running along the camera's forward with W, turning with D, stopping on release,
+// rolling with Space, being held by the west wall, the camera pivot following her, and the
+// pit: death, then the safe spot with the health she had.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+
+#include "engine/world/TransformSystem.h"
+#include "game/physics/JumpableEntitySystem.h"
+#include "game/physics/KinematicBody.h"
+#include "game/player/LaylaSystem.h"
+#include "tests/game/framework/LevelFixture.h"
+
+namespace Quillmoor {
+namespace {
+
+using std::chrono::seconds;
+using Talvek::TransformHandle;
+using Talvek::Vector3;
+
+constexpr uint8_t KeyW = 87, KeyS = 83, KeyA = 65, KeyD = 68, KeySpace = 32;
+
+class LaylaScenarioTest : public Test::LevelFixture {
+protected:
+    static LaylaHandle layla() {
+        LaylaHandle handle;
+        entity("Player").GetLayla(handle);
+        return handle;
+    }
+    static Vector3 at(const char* name) {
+        TransformHandle transform;
+        entity(name).GetTransform(transform);
+        return transform.WorldPosition();
+    }
+    static int state() { return layla().State(); }
+    bool reaches(int wanted) {
+        return frameUntil([&] { return state() == wanted; }, seconds(4));
+    }
+};
+
+TEST_F(LaylaScenarioTest, RunsWithTheKeysAlongTheCameraRollsAndIsFollowed) {
+    start(DEMO_LEVEL);
+    ASSERT_NE(world(), nullptr);
+    focus();
+    Vector3 start;
+    atSeam([&] {
+        ASSERT_TRUE(layla().Exists());
+        Talvek::EntityHandle pivot = entity("CameraPivot");
+        ASSERT_TRUE(pivot.Exists());
+        ASSERT_TRUE(layla().Record().cameraEntityTransform.Exists());
+        EXPECT_EQ(layla().Record().cameraEntityTransform.ParentEntity(), pivot)
+            << "the Player's CameraEntity names the pivot by id";
+        start = at("Player");
+    });
+
+    // The intro run carries her north at 0.1 x MoveSpeed, then she stands.
+    ASSERT_TRUE(reaches(PlayerState::Idle));
+    atSeam([&] {
+        const Vector3 now = at("Player");
+        EXPECT_NEAR(now.x, start.x, 0.05f);
+        EXPECT_GT(now.z, start.z + 0.5f) << "ran north";
+        EXPECT_LT(now.z, 6.5f) << "short of the raised area";
+    });
+
+    // W: state 3, at MoveSpeed along the camera's flat forward (+z in this level).
+    key(KeyW, true);
+    ASSERT_TRUE(reaches(PlayerState::Run));
+    atSeam([] {
+        const Vector3 velocity = layla().Record().velocity;
+        EXPECT_NEAR(velocity.Length(), layla().MoveSpeed(), 1e-3f);
+        EXPECT_NEAR(velocity.z, layla().MoveSpeed(), 1e-3f);
+        EXPECT_FALSE(std::isnan(layla().Record().yaw));
+    });
+    key(KeyW, false);
+    ASSERT_TRUE(reaches(PlayerState::Idle));
+    key(KeyS, true);
+    EXPECT_TRUE(frameUntil([] { return at("Player").z < 4.0f; }, seconds(2)));
+    key(KeyS, false);
+    ASSERT_TRUE(reaches(PlayerState::Idle));
+
+    // D: east, turned toward it within a few turn durations; A against the west wall holds her.
+    key(KeyD, true);
+    ASSERT_TRUE(reaches(PlayerState::Run));
+    atSeam([] { EXPECT_NEAR(layla().Record().velocity.x, layla().MoveSpeed(), 1e-3f); });
+    EXPECT_TRUE(frameUntil([] { return std::fabs(layla().Record().yaw - layla().Record().targetYaw) < 2.0f; },
+                           seconds(1)));
+    ASSERT_TRUE(frameUntil([] { return at("Player").x > 4.0f; }, seconds(2)));
+    atSeam([] {
+        EXPECT_NEAR(std::fmod(layla().Record().yaw + 720.0f, 360.0f), 90.0f, 2.0f)
+            << layla().Record().yaw << " " << layla().Record().targetYaw << " state " << state();
+    });
+    key(KeyD, false);
+    ASSERT_TRUE(reaches(PlayerState::Idle));
+    key(KeyA, true);
+    EXPECT_TRUE(frameUntil([] { return at("Player").x < 1.5f; }, seconds(3)));
+    for (int i = 0; i < 20; ++i) {
+        frame();
+    }
+    atSeam([] { EXPECT_GT(at("Player").x, 1.39f) << "held by the wall at x = 1"; });
+    key(KeyA, false);
+    ASSERT_TRUE(reaches(PlayerState::Idle));
+
+    // Space: a roll that returns to idle by itself.
+    key(KeySpace, true);
+    ASSERT_TRUE(reaches(PlayerState::Roll));
+    key(KeySpace, false);
+    ASSERT_TRUE(reaches(PlayerState::Idle));
+
+    // The pivot, and with it the camera, has come along.
+    for (int i = 0; i < 60; ++i) {
+        frame();
+    }
+    atSeam([] {
+        const Vector3 player = at("Player");
+        const Vector3 pivot = at("CameraPivot");
+        EXPECT_NEAR(pivot.x, player.x, 0.1f) << "state " << state() << " y " << player.y << " pivot y " << pivot.y;
+        EXPECT_NEAR(pivot.z, player.z, 0.1f);
+    });
+
+    // Put down in the pit beside the bridge: death, then back on safe ground with her health.
+    Vector3 safe;
+    float health = 0.0f;
+    atSeam([&] {
+        health = layla().Health();
+        JumpableEntityHandle jump;
+        entity("Player").Get(jump);
+        safe = jump.SafePosition();
+        layla().Record().teleportTarget = Vector3(11.5f, 0, 4.0f);
+        layla().ChangeState(PlayerState::Teleport);
+    });
+    ASSERT_TRUE(reaches(PlayerState::Death));
+    ASSERT_TRUE(frameUntil([] { return state() == PlayerState::Idle; }, seconds(8)));
+    for (int i = 0; i < 3; ++i) {
+        frame();
+    }
+    atSeam([&] {
+        const Vector3 back = at("Player");
+        EXPECT_NEAR(back.x, safe.x, 0.05f);
+        EXPECT_NEAR(back.z, safe.z, 0.05f);
+        EXPECT_FLOAT_EQ(layla().Health(), health);
+        EXPECT_FLOAT_EQ(Talvek::Game::Instance().TimeMultiplier(), 1.0f);
+    });
+}
+
+}  // namespace
+}  // namespace Quillmoor
