@@ -14,6 +14,7 @@
 #include "engine/foundation/os/Mouse.h"
 #include "engine/graphics/render/CameraSystem.h"
 #include "game/physics/KinematicBody.h"
+#include "game/player/GestureManager.h"
 #include "game/player/PlayerStates.h"
 
 using Talvek::EntityHandle;
@@ -142,6 +143,7 @@ void LaylaSystem::InitComponent(unsigned* component) {
 
     r.mana = maxMana_[i];
     r.previousHealth = health_(i);
+    enableKinds_(i);
 
     r.context.component = component;
     r.context.system = this;
@@ -311,6 +313,8 @@ void LaylaSystem::handleInput_(float dt, unsigned i) {
     }
 }
 
+void LaylaSystem::enableKinds_(unsigned i) { GestureManager::Instance().Recognizer().enabledKinds = spellBitmask_[i]; }
+
 void LaylaSystem::startSlowTime_(unsigned i) {
     record_[i]->slowTimeOn = 1;
     Play(i, "SlowTimeStart");
@@ -329,6 +333,7 @@ void LaylaSystem::developerKeys_(unsigned i) {
     if (KeyboardBase::IsPressed(KeyCtrl) && KeyboardBase::IsTriggered(KeyK)) {
         freeMana = !freeMana;
         spellBitmask_[i] |= FreeManaSpells;
+        enableKinds_(i);
     }
     if (freeMana) {
         r.mana = maxMana_[i];
@@ -550,9 +555,14 @@ void LaylaHandle::KeepFacing() {
     r.moveInput = PlayerStates::Normalized(Talvek::Vector2(facing.Dot(r.cameraRight), facing.Dot(r.cameraForward)));
 }
 
-void LaylaHandle::UnlockSpells(unsigned bits) { system_->spellBitmask_[*component_] |= bits; }
+void LaylaHandle::SpellBitmask(unsigned mask) {
+    system_->spellBitmask_[*component_] = mask;
+    system_->enableKinds_(*component_);
+}
 
-void LaylaHandle::LockSpells(unsigned bits) { system_->spellBitmask_[*component_] &= ~bits; }
+void LaylaHandle::UnlockSpells(unsigned bits) { SpellBitmask(SpellBitmask() | bits); }
+
+void LaylaHandle::LockSpells(unsigned bits) { SpellBitmask(SpellBitmask() & ~bits); }
 
 void LaylaHandle::SetAnimState(int type, int value) {
     PlayerRecord& r = Record();

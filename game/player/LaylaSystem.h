@@ -96,6 +96,8 @@ private:
     void updateHealth_(float dt, unsigned i);
     void move_(unsigned i);
     void startSlowTime_(unsigned i);
+    // The recogniser judges the kinds of "SpellBitmask" only.
+    void enableKinds_(unsigned i);
     void endSlowTime_(unsigned i);
     void lateComponent_(float dt, unsigned i);
 
@@ -153,6 +155,8 @@ public:
     float Mana() const { return Record().mana; }
     void Mana(float value) { Record().mana = value; }
     unsigned SpellBitmask() const { return system_->spellBitmask_[*component_]; }
+    // Sets "SpellBitmask" and the gesture recogniser's enabled kinds with it.
+    void SpellBitmask(unsigned mask);
     float MoveSpeed() const { return system_->moveSpeed_[*component_]; }
     bool HasStaff() const { return system_->hasStaff_[*component_] != 0; }
     void HasStaff(bool has) { system_->hasStaff_[*component_] = has ? 1 : 0; }
