@@ -10,9 +10,11 @@
 #include "engine/world/EntityHandle.h"
 #include "engine/world/GameFactory.h"
 #include "engine/world/World.h"
+#include "game/combat/CombatSystem.h"
 #include "game/framework/QuillmoorGame.h"
 #include "game/framework/ScriptNativeRegistry.h"
 #include "game/framework/SquirrelWrapSystem.h"
+#include "game/player/LaylaSystem.h"
 #include "game/ui/UIBarFamilyControllerSystem.h"
 
 namespace Quillmoor {
@@ -28,7 +30,7 @@ constexpr const char* SAVE_FILE = "/GameData.bin";
 constexpr const char* PLAYER = "Player";
 constexpr const char* HUD = "UIBarFamilyEntity";
 
-// ---- The player's stats, reached by their attribute names ----
+// ---- The player's stats: the maximums read and written by attribute name ----
 
 // The float attribute of that name on the entity's component of the type: its packed value is
 // read from or written to the component's row. False when the entity, its world or the type's
@@ -83,12 +85,25 @@ void readPlayer(const EntityHandle& player, SaveRecord& record) {
 // Not-a-number compares false, so it is ignored with 0 and the negatives.
 bool usable(float stat) { return stat > 0.0f; }
 
+// A saved maximum becomes the stat's maximum and its current value: the combat component's
+// maximum and current health, the "Layla" component's "Mana" and current mana (a component not
+// yet initialised takes its current mana from "Mana" when it is).
 void applyPlayer(const EntityHandle& player, const SaveRecord& record) {
     if (usable(record.maxHealth)) {
-        writeStat(player, Talvek::ComponentTypeId::Combat, "Health", record.maxHealth);
+        CombatHandle combat;
+        player.GetCombat(combat);
+        if (combat.Exists()) {
+            combat.MaxHealth(record.maxHealth);
+            combat.Health(record.maxHealth);
+        }
     }
     if (usable(record.maxMana)) {
         writeStat(player, Talvek::ComponentTypeId::Layla, "Mana", record.maxMana);
+        LaylaHandle layla;
+        player.GetLayla(layla);
+        if (layla.Exists() && layla.System()->HasRecord(*layla.Component())) {
+            layla.Mana(record.maxMana);
+        }
     }
 }
 

@@ -8,11 +8,13 @@
 #include "engine/animation/ParticleSystemSystem.h"
 #include "engine/audio/AudioManager.h"
 #include "engine/foundation/app/Game.h"
+#include "engine/foundation/math/Color.h"
 #include "engine/foundation/math/Math.h"
 #include "engine/foundation/os/Keyboard.h"
 #include "engine/foundation/os/Mouse.h"
 #include "engine/graphics/render/CameraSystem.h"
 #include "game/physics/KinematicBody.h"
+#include "game/player/GestureManager.h"
 #include "game/player/PlayerStates.h"
 
 using Talvek::EntityHandle;
@@ -126,6 +128,7 @@ void LaylaSystem::InitComponent(unsigned* component) {
     r.entity.GetKinematicBody(r.body);
     r.entity.Get(r.jumpable);
     r.entity.GetAnimTree(r.animTree);
+    r.entity.GetCombat(r.combat);
 
     r.moveInput = Vector2(-1.0f, 1.0f).Normalized();
     const unsigned cameraId = cameraEntity_[i];
@@ -140,6 +143,7 @@ void LaylaSystem::InitComponent(unsigned* component) {
 
     r.mana = maxMana_[i];
     r.previousHealth = health_(i);
+    enableKinds_(i);
 
     r.context.component = component;
     r.context.system = this;
@@ -161,15 +165,10 @@ void LaylaSystem::DeinitComponent(unsigned* component) {
     record_[*component] = nullptr;
 }
 
-float LaylaSystem::health_(unsigned i) const { return record_[i]->ownHealth; }
-
-void LaylaSystem::health_(unsigned i, float value) {
-    PlayerRecord& r = *record_[i];
-    r.ownHealth = std::fmin(value, r.ownMaxHealth);
-}
-
-float LaylaSystem::maxHealth_(unsigned i) const { return record_[i]->ownMaxHealth; }
-void LaylaSystem::maxHealth_(unsigned i, float value) { record_[i]->ownMaxHealth = value; }
+float LaylaSystem::health_(unsigned i) const { return record_[i]->Health(); }
+void LaylaSystem::health_(unsigned i, float value) { record_[i]->Health(value); }
+float LaylaSystem::maxHealth_(unsigned i) const { return record_[i]->MaxHealth(); }
+void LaylaSystem::maxHealth_(unsigned i, float value) { record_[i]->MaxHealth(value); }
 
 void LaylaSystem::PlayVariant(unsigned i, const char* prefix, int low, int high) {
     Play(i, std::string(prefix) + std::to_string(Talvek::Math::Random(low, high)));
@@ -274,7 +273,7 @@ void LaylaSystem::pitCheck_(unsigned i) {
         r.pitHealth = health_(i);
     }
     health_(i, 0.0f);
-    r.hitThisFrame = true;
+    r.MarkHit();
 }
 
 void LaylaSystem::handleInput_(float dt, unsigned i) {
@@ -314,6 +313,8 @@ void LaylaSystem::handleInput_(float dt, unsigned i) {
     }
 }
 
+void LaylaSystem::enableKinds_(unsigned i) { GestureManager::Instance().Recognizer().enabledKinds = spellBitmask_[i]; }
+
 void LaylaSystem::startSlowTime_(unsigned i) {
     record_[i]->slowTimeOn = 1;
     Play(i, "SlowTimeStart");
@@ -332,6 +333,7 @@ void LaylaSystem::developerKeys_(unsigned i) {
     if (KeyboardBase::IsPressed(KeyCtrl) && KeyboardBase::IsTriggered(KeyK)) {
         freeMana = !freeMana;
         spellBitmask_[i] |= FreeManaSpells;
+        enableKinds_(i);
     }
     if (freeMana) {
         r.mana = maxMana_[i];
@@ -372,7 +374,7 @@ void LaylaSystem::updateHealth_(float dt, unsigned i) {
     const float health = health_(i);
     if (r.previousHealth > health) {
         const int state = machine.CurrentState();
-        switch (r.reactionCode) {
+        switch (r.Reaction()) {
         case 1:
             PlayVariant(i, "Hurt", 0, 3);
             r.flinchTime = 0.1f;
@@ -397,15 +399,16 @@ void LaylaSystem::updateHealth_(float dt, unsigned i) {
             break;
         default: break;
         }
-        if (r.reactionCode == 3) {
-            r.invulnerability = 1.0f;
+        r.Flash(Talvek::Color(0.6f, 0.6f, 0.6f, 0.5f));
+        if (r.Reaction() == 3) {
+            r.Invulnerability(1.0f);
             machine.ChangeState(PlayerState::KnockedBack);
         } else if (state != PlayerState::Flinch) {
             if (r.flinchTime > 0.0f) {
                 machine.ChangeState(PlayerState::Flinch);
             }
-        } else if (r.reactionCode == 2) {
-            r.invulnerability = 1.0f;
+        } else if (r.Reaction() == 2) {
+            r.Invulnerability(1.0f);
             machine.ChangeState(PlayerState::KnockedBack);
         }
     }
@@ -432,7 +435,7 @@ void LaylaSystem::move_(unsigned i) {
     const Vector3 rotation = r.transform.Rotation();
     switch (state) {
     case PlayerState::KnockedBack:
-        r.velocity = r.knockBackTime > 0.0f ? r.hitDirection * 2.5f : Vector3::Zero;
+        r.velocity = r.knockBackTime > 0.0f ? r.HitDirection() * 2.5f : Vector3::Zero;
         break;
     case PlayerState::Run: r.velocity = direction * moveSpeed_[i]; break;
     case PlayerState::Roll:
@@ -552,9 +555,14 @@ void LaylaHandle::KeepFacing() {
     r.moveInput = PlayerStates::Normalized(Talvek::Vector2(facing.Dot(r.cameraRight), facing.Dot(r.cameraForward)));
 }
 
-void LaylaHandle::UnlockSpells(unsigned bits) { system_->spellBitmask_[*component_] |= bits; }
+void LaylaHandle::SpellBitmask(unsigned mask) {
+    system_->spellBitmask_[*component_] = mask;
+    system_->enableKinds_(*component_);
+}
 
-void LaylaHandle::LockSpells(unsigned bits) { system_->spellBitmask_[*component_] &= ~bits; }
+void LaylaHandle::UnlockSpells(unsigned bits) { SpellBitmask(SpellBitmask() | bits); }
+
+void LaylaHandle::LockSpells(unsigned bits) { SpellBitmask(SpellBitmask() & ~bits); }
 
 void LaylaHandle::SetAnimState(int type, int value) {
     PlayerRecord& r = Record();
@@ -594,7 +602,7 @@ void LaylaHandle::FallToRespawn(const Vector3& position) {
     r.respawnPosition = position;
     r.respawnHealth = Health() - 10.0f;
     Health(0.0f);
-    r.hitThisFrame = true;
+    r.MarkHit();
     if (r.respawnHealth > 0.0f) {
         r.respawnState = 1;
     }
@@ -610,17 +618,6 @@ void LaylaHandle::Respawn() {
 void LaylaHandle::AddMaxHealth(float amount) {
     system_->maxHealth_(*component_, MaxHealth() + amount);
     Health(MaxHealth());
-}
-
-void LaylaHandle::TakeHit(float damage, unsigned reactionCode, const Vector3& direction) {
-    PlayerRecord& r = Record();
-    if (r.invulnerability > 0.0f) {
-        return;
-    }
-    Health(Health() - damage);
-    r.hitThisFrame = true;
-    r.reactionCode = reactionCode;
-    r.hitDirection = direction;
 }
 
 void PlayerStateContext::BeginMove(const Vector3& target, bool runs) {

@@ -74,6 +74,8 @@ public:
 
     // The run-time record of an initialised component index.
     PlayerRecord& Record(unsigned i) { return *record_[i]; }
+    // Whether the component at that index has been initialised (has its record).
+    bool HasRecord(unsigned i) const { return record_[i] != nullptr; }
     // Plays the named sound on the component's emitter at its own volume (nothing without one).
     void Play(unsigned i, const std::string& name);
     // Plays prefix + r, r drawn in [low, high).
@@ -94,6 +96,8 @@ private:
     void updateHealth_(float dt, unsigned i);
     void move_(unsigned i);
     void startSlowTime_(unsigned i);
+    // The recogniser judges the kinds of "SpellBitmask" only.
+    void enableKinds_(unsigned i);
     void endSlowTime_(unsigned i);
     void lateComponent_(float dt, unsigned i);
 
@@ -151,6 +155,8 @@ public:
     float Mana() const { return Record().mana; }
     void Mana(float value) { Record().mana = value; }
     unsigned SpellBitmask() const { return system_->spellBitmask_[*component_]; }
+    // Sets "SpellBitmask" and the gesture recogniser's enabled kinds with it.
+    void SpellBitmask(unsigned mask);
     float MoveSpeed() const { return system_->moveSpeed_[*component_]; }
     bool HasStaff() const { return system_->hasStaff_[*component_] != 0; }
     void HasStaff(bool has) { system_->hasStaff_[*component_] = has ? 1 : 0; }
@@ -183,9 +189,6 @@ public:
     void Respawn();
     // A bigger health ceiling, filled.
     void AddMaxHealth(float amount);
-    // Records a hit as a combatant would: health lowered by damage with a reaction code
-    // (1 light, 2 heavy, 3 flying) from a direction. Ignored while invulnerable.
-    void TakeHit(float damage, unsigned reactionCode, const Talvek::Vector3& direction);
 
 private:
     LaylaSystem* system_ = nullptr;

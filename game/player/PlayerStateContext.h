@@ -16,6 +16,7 @@
 #include "engine/foundation/math/Vector3.h"
 #include "engine/world/EntityHandle.h"
 #include "engine/world/TransformSystem.h"
+#include "game/combat/CombatSystem.h"
 #include "game/physics/JumpableEntitySystem.h"
 #include "game/physics/KinematicBodySystem.h"
 
@@ -133,13 +134,29 @@ struct PlayerRecord {
     float rollSpeedFactor = 1.0f;
     float rootIdleTime = 0.0f;   // the melee state's time at the combo's rest
 
-    // Health and its ceiling while the entity has no combatant of its own.
+    // The combatant's health, reaction and invulnerability; an entity without a Combat
+    // component keeps its own (full health 100, no hits).
+    CombatHandle combat;
     float ownHealth = 100.0f;
     float ownMaxHealth = 100.0f;
-    bool hitThisFrame = false;
-    float invulnerability = 0.0f;
-    unsigned reactionCode = 0;
-    Talvek::Vector3 hitDirection;
+    float ownInvulnerability = 0.0f;
+    int32_t ownReaction = 0;
+
+    float Health() const;
+    // Sets the health, clamped to the maximum.
+    void Health(float value);
+    float MaxHealth() const;
+    void MaxHealth(float value);
+    int32_t Reaction() const;
+    void Reaction(int32_t code);
+    float Invulnerability() const;
+    void Invulnerability(float value);
+    // The direction the last hit came along (zero without a combatant).
+    Talvek::Vector3 HitDirection() const;
+    // Sets the combatant's hit-this-frame flag.
+    void MarkHit();
+    // A fading flash of the colour over 0.22 s, unless the combatant blinks.
+    void Flash(const Talvek::Color& color);
 
     Talvek::EntityHandle cameraPivot;
     Talvek::TransformHandle transform;

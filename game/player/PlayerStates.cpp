@@ -8,6 +8,7 @@
 #include "engine/foundation/app/Game.h"
 #include "engine/foundation/app/GameStateManager.h"
 #include "engine/foundation/math/Angle.h"
+#include "engine/foundation/math/Color.h"
 #include "engine/foundation/math/Interpolation.h"
 #include "engine/foundation/math/Math.h"
 #include "engine/foundation/os/Keyboard.h"
@@ -103,19 +104,20 @@ void flinchTick(PlayerStateContext& c, float dt) {
 }
 void flinchExit(PlayerStateContext& c) {
     rec(c).flinchTime = 0.0f;
-    rec(c).reactionCode = 0;
+    rec(c).Reaction(0);
 }
 
 // --- 2 knocked back ---
 void knockEnter(PlayerStateContext& c) {
     PlayerRecord& r = rec(c);
     c.system->PlayVariant(idx(c), "HurtBad", 0, 2);
-    r.invulnerability = 1.0f;
+    r.Invulnerability(1.0f);
     PlayerStates::BodyFlag(r, PhysicsBody::CollisionLayer0, false);
     r.knockBackTime = 0.4f;
     r.flinchTime = 1.3f;
     r.animationState = 6;
-    handle(c).FaceDirection(r.hitDirection * -1.0f);
+    r.Flash(Talvek::Color(1.0f, 1.0f, 1.0f, 0.8f));
+    handle(c).FaceDirection(r.HitDirection() * -1.0f);
 }
 void knockTick(PlayerStateContext& c, float dt) {
     PlayerRecord& r = rec(c);
@@ -132,8 +134,8 @@ void knockTick(PlayerStateContext& c, float dt) {
 void knockExit(PlayerStateContext& c) {
     PlayerRecord& r = rec(c);
     r.flinchTime = 0.0f;
-    r.invulnerability = 0.0f;
-    r.reactionCode = 0;
+    r.Invulnerability(0.0f);
+    r.Reaction(0);
     PlayerStates::BodyFlag(r, PhysicsBody::CollisionLayer0, true);
 }
 
@@ -192,11 +194,11 @@ void rollTick(PlayerStateContext& c, float dt) {
         r.animationState = PlayerStates::RestAnimation(c);
         change(c, PlayerState::Idle);
     }
-    r.invulnerability = 1.0f;
+    r.Invulnerability(1.0f);
 }
 void rollExit(PlayerStateContext& c) {
     PlayerRecord& r = rec(c);
-    r.invulnerability = 0.0f;
+    r.Invulnerability(0.0f);
     PlayerStates::BodyFlag(r, PhysicsBody::CollisionLayer0, true);
     PlayerStates::BodyFlag(r, PhysicsBody::StaticDodgeable, false);
 }

@@ -11,12 +11,17 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <cmath>
 #include <string>
+#include <vector>
 
 #include "engine/foundation/core/Log.h"
+#include "game/combat/CombatSystem.h"
 #include "game/framework/GameDataSystem.h"
 #include "game/framework/SaveRecord.h"
 #include "game/framework/ScriptNatives.h"
+#include "game/player/LaylaSystem.h"
+#include "game/ui/UIBarFamilyControllerSystem.h"
 #include "tests/game/framework/TemporaryHome.h"
 #include "tests/game/physics/EntityFixture.h"
 
@@ -55,6 +60,39 @@ protected:
             sq_close(vm_);
         }
         EntityFixture::TearDown();
+    }
+
+    // "Player" with a combat component ("Health" 150) and a "Layla" one ("Mana" 120, both bases
+    // 100), and the heads-up bar.
+    EntityHandle makePlayer(bool withCombat = true) {
+        std::vector<Testing::Record> components = {
+            Testing::Record(Talvek::ComponentTypeId::Transform),
+            Testing::Record(LaylaSystem::Id).Set("Mana", 120.0f).Set("BaseHP", 100.0f).Set("BaseMana", 100.0f)};
+        if (withCombat) {
+            components.push_back(Testing::Record(CombatSystem::Id).Set("Health", 150.0f));
+        }
+        make("UIBarFamilyEntity", {Testing::Record(UIBarFamilyControllerSystem::Id)});
+        return make("Player", components);
+    }
+    template <class Handle>
+    Handle of(const char* name) {
+        EntityHandle entity;
+        world_->EntityByName(entity, name);
+        return handleOf<Handle>(entity);
+    }
+    // The player's maximum and current health, maximum and current mana, and the two bar factors.
+    std::vector<float> stats() {
+        CombatHandle combat = of<CombatHandle>("Player");
+        LaylaHandle layla = of<LaylaHandle>("Player");
+        UIBarFamilyControllerHandle bar = of<UIBarFamilyControllerHandle>("UIBarFamilyEntity");
+        const Talvek::Attribute* mana = Talvek::EntitySystem::GetAttributeTable(LaylaSystem::Id).Find("Mana");
+        float maxMana = 0;
+        mana->get({layla.System(), layla.Component(), reinterpret_cast<char*>(&maxMana)});
+        return {combat.MaxHealth(), combat.Health(), maxMana, layla.Mana(), bar.HealthScale(), bar.ManaScale()};
+    }
+    std::string file(const std::string& name, const std::string& bytes) {
+        writeAll(home_.Root() / name, bytes);
+        return (home_.Root() / name).string();
     }
 
     GameDataSystem& system() { return *static_cast<GameDataSystem*>(world_->SystemByType(GameDataSystem::Id)); }
@@ -103,6 +141,40 @@ TEST_F(GameDataSystemTest, ASaveWithoutPlayerStoresNoStatsAndTheNameCut) {
     ASSERT_TRUE(system().SaveGame(std::string(300, 'n')));
     EXPECT_EQ(readAll(saveFile()).size(), 1024u);
     EXPECT_EQ(GameDataSystem::SavedName(), std::string(255, 'n'));
+}
+
+TEST_F(GameDataSystemTest, ASaveStoresThePlayersMaximums) {
+    makePlayer();
+    ASSERT_TRUE(system().SaveGame("Data/Worlds/elder-grove.wld.bin"));
+    EXPECT_EQ(readAll(saveFile()), recordBytes(150.0f, 120.0f, "Data/Worlds/elder-grove.wld.bin"));
+}
+
+TEST_F(GameDataSystemTest, APlayerWithoutCombatSavesNoHealth) {
+    makePlayer(false);
+    ASSERT_TRUE(system().SaveGame("a"));
+    EXPECT_EQ(readAll(saveFile()), recordBytes(-1.0f, 120.0f, "a"));
+}
+
+// Saved maximums above 0 become maximum and current value; the bar follows the maximums over
+// the bases either way.
+TEST_F(GameDataSystemTest, ALoadRaisesThePlayerAndResizesTheBar) {
+    makePlayer();
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::vector<float> stats;
+    };
+    const Case cases[] = {
+        {"saved", recordBytes(200.0f, 180.0f, "a"), {200, 200, 180, 180, 2.0f, 1.8f}},
+        {"four bytes", recordBytes(250.0f, 0.0f, "").substr(0, 4), {250, 250, 100, 100, 2.5f, 1.0f}},
+        {"no player", recordBytes(-1.0f, -1.0f, "b"), {250, 250, 100, 100, 2.5f, 1.0f}},
+        {"zero and not a number", recordBytes(0.0f, std::nanf(""), "c"), {250, 250, 100, 100, 2.5f, 1.0f}},
+    };
+    for (const Case& c : cases) {
+        of<UIBarFamilyControllerHandle>("UIBarFamilyEntity").SetHealthScale(0.0f);
+        ASSERT_TRUE(system().LoadGame(file("load.bin", c.bytes))) << c.what;
+        EXPECT_EQ(stats(), c.stats) << c.what;
+    }
 }
 
 TEST_F(GameDataSystemTest, LoadingNeedsAFileButNotAPlayer) {

@@ -8,11 +8,13 @@
 #include <iterator>
 #include <string>
 
+#include "game/combat/CombatSystem.h"
 #include "game/enemies/SpawnerSystem.h"
 #include "game/framework/GameDataSystem.h"
 #include "game/framework/SaveRecord.h"
 #include "game/framework/TileMap.h"
 #include "game/level/TriggerListSystem.h"
+#include "game/player/LaylaSystem.h"
 #include "tests/game/framework/LevelFixture.h"
 #include "tests/game/framework/TemporaryHome.h"
 
@@ -46,8 +48,34 @@ TEST_F(SaveDemoLevelTest, TheOpenedGateSavesTheLevel) {
     }));
     const std::string bytes = saved();
     ASSERT_EQ(bytes.size(), SaveRecord::SIZE);
-    EXPECT_EQ(SaveRecord::Read(bytes.data(), bytes.size()).name, DEMO_LEVEL);
+    const SaveRecord record = SaveRecord::Read(bytes.data(), bytes.size());
+    EXPECT_EQ(record.maxHealth, 150.0f);
+    EXPECT_EQ(record.maxMana, 120.0f);
+    EXPECT_EQ(record.name, DEMO_LEVEL);
     EXPECT_EQ(GameDataSystem::SavedName(), DEMO_LEVEL);
+}
+
+TEST_F(SaveDemoLevelTest, ASavedGameGivesThePlayerItsMaximumsAtLoad) {
+    SaveRecord record;
+    record.maxHealth = 200.0f;
+    record.maxMana = 180.0f;
+    record.name = DEMO_LEVEL;
+    const SaveRecord::Bytes bytes = record.Write();
+    std::filesystem::create_directories(home_.UserFolder());
+    std::ofstream(saveFile(), std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    start(DEMO_LEVEL);
+    ASSERT_NE(world(), nullptr);
+    atSeam([] {
+        CombatHandle combat;
+        LaylaHandle layla;
+        entity("Player").Get(combat);
+        entity("Player").Get(layla);
+        ASSERT_TRUE(combat.Exists());
+        ASSERT_TRUE(layla.Exists());
+        EXPECT_EQ(combat.MaxHealth(), 200.0f);
+        EXPECT_EQ(combat.Health(), 200.0f);
+        EXPECT_EQ(layla.Mana(), 180.0f);
+    });
 }
 
 TEST_F(SaveDemoLevelTest, BThenTwoQueuesABeaconOnTheLandSpawner) {

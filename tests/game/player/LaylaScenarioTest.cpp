@@ -1,12 +1,14 @@
 // Layla in the demo level through the game, driven by keys on the game's window: the intro
 // run, running along the camera's forward with W, turning with D, stopping on release,
-// rolling with Space, being held by the west wall, and the camera pivot following her.
+// rolling with Space, being held by the west wall, the camera pivot following her, and the
+// pit: death, then the safe spot with the health she had.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cmath>
 
 #include "engine/world/TransformSystem.h"
+#include "game/physics/JumpableEntitySystem.h"
 #include "game/physics/KinematicBody.h"
 #include "game/player/LaylaSystem.h"
 #include "tests/game/framework/LevelFixture.h"
@@ -115,6 +117,30 @@ TEST_F(LaylaScenarioTest, RunsWithTheKeysAlongTheCameraRollsAndIsFollowed) {
         const Vector3 pivot = at("CameraPivot");
         EXPECT_NEAR(pivot.x, player.x, 0.1f) << "state " << state() << " y " << player.y << " pivot y " << pivot.y;
         EXPECT_NEAR(pivot.z, player.z, 0.1f);
+    });
+
+    // Put down in the pit beside the bridge: death, then back on safe ground with her health.
+    Vector3 safe;
+    float health = 0.0f;
+    atSeam([&] {
+        health = layla().Health();
+        JumpableEntityHandle jump;
+        entity("Player").Get(jump);
+        safe = jump.SafePosition();
+        layla().Record().teleportTarget = Vector3(11.5f, 0, 4.0f);
+        layla().ChangeState(PlayerState::Teleport);
+    });
+    ASSERT_TRUE(reaches(PlayerState::Death));
+    ASSERT_TRUE(frameUntil([] { return state() == PlayerState::Idle; }, seconds(8)));
+    for (int i = 0; i < 3; ++i) {
+        frame();
+    }
+    atSeam([&] {
+        const Vector3 back = at("Player");
+        EXPECT_NEAR(back.x, safe.x, 0.05f);
+        EXPECT_NEAR(back.z, safe.z, 0.05f);
+        EXPECT_FLOAT_EQ(layla().Health(), health);
+        EXPECT_FLOAT_EQ(Talvek::Game::Instance().TimeMultiplier(), 1.0f);
     });
 }
 
