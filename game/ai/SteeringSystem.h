@@ -1,8 +1,9 @@
 // The entity system of component type "Steering": moves and turns an entity with a kinematic
-// body. So far it turns only: TurnTo gives it a point to face, and the phase-2 update turns
-// the entity's yaw toward it over the turn time. Goals, the footprint and the path-finding
-// grid are not here yet (their columns are, so data and callers keep their places).
-// Update thread only.
+// body over the path-finding grid. MoveTo gives it a goal, TurnTo a point to face, Stop ends
+// both; the phase-2 update turns the yaw toward its heading, keeps a square footprint of grid
+// cells reserved under the entity (others route round it), picks the next cell greedily (or
+// along an A* path once greedy steps are stuck) and sets the body's velocity toward it.
+// The only writer of the grid's occupancy bytes. Update thread only.
 #pragma once
 
 #include <cstdint>
@@ -44,11 +45,26 @@ public:
     unsigned SystemId() const override { return Id; }
     [[nodiscard]] bool Init() override;
     bool PostInit() override;
-    // Caches the transform and body; no goal; the target yaw is the current yaw.
+    // Caches the transform and body (logged when either is missing: the update skips it); no
+    // goal; the footprint is the collider sphere's radius (0 without one); yaw kept.
     void InitComponent(unsigned* component) override;
+    // Releases the footprints of the reserved and the next cell.
+    void DeinitComponent(unsigned* component) override;
 
-    // Phase 2: advances every running turn (with "RotationLock" set) and writes the yaw.
+    // Phase 2: turns, keeps footprints, chooses next cells and sets body velocities.
     void Update(float dt);
+
+    // Sets the goal (world x, z) and switches the update on; a different goal restarts the
+    // stuck counter (ending a failed plan). Always true.
+    static bool MoveTo(const Talvek::Vector2& goal, SteeringHandle steering);
+    // Switches the update off, drops goal and next cell, stops the body and holds the
+    // footprint of the cell the entity stands in (recorded as the reserved cell).
+    static void Stop(SteeringHandle steering);
+    // Ends a turn where the entity faces now; switches the update on.
+    static void StopTurning(SteeringHandle steering);
+    // True when the point's cell is on the grid, has clearance for the footprint and no cell
+    // of its footprint is reserved; switches the update on.
+    static bool IsValidDestination(SteeringHandle steering, const Talvek::Vector2& point);
 
     // Starts turning toward the point (its yaw seen from the body, else from the transform).
     // A point on the entity itself leaves the target yaw as it was.
@@ -59,6 +75,25 @@ public:
 
 private:
     friend class SteeringHandle;
+
+    // The cells [lo, hi) about a cell that a footprint of size covers; empty when lo >= hi.
+    static void footprintRange_(float size, int& lo, int& hi);
+    static void writeFootprint_(const Talvek::Vector2& cell, float size, int8_t value);
+    static void reserveFootprint_(const Talvek::Vector2& cell, float size) { writeFootprint_(cell, size, 1); }
+    static void releaseFootprint_(const Talvek::Vector2& cell, float size) { writeFootprint_(cell, size, 0); }
+    static bool footprintReserved_(const Talvek::Vector2& cell, float size);
+    // The neighbour of the position's cell nearest the goal's (toward) or farthest (away), or
+    // false when none improves on the cell itself.
+    static bool greedyStep_(const Talvek::Vector3& goal, const Talvek::Vector3& position, float size,
+                            bool away, Talvek::Vector2& cell);
+    // Velocity toward target; the caller's position advances; false (nothing changed) on
+    // arrival within 0.1.
+    static bool moveToward_(const Talvek::Vector3& target, Talvek::Vector3& position, float speed, float dt,
+                            KinematicBodyHandle& body, float& yaw);
+    // Heads for the given yaw: a new turn when it differs from the target.
+    void headFor_(unsigned index, float yaw);
+    // Chooses the next cell (and plans a path when stuck) for a component without one.
+    void chooseNextCell_(unsigned index, const Talvek::Vector3& position);
 
     // The entity's current yaw in radians.
     float currentYaw_(unsigned index) const;
@@ -101,6 +136,26 @@ public:
     float TurnProgress() const { return system_->turnProgress_[*component_]; }
     float TurnTime() const { return system_->turnTime_[*component_]; }
     float TurnRate() const { return system_->turnRate_[*component_]; }
+    float Speed() const { return system_->speed_[*component_]; }
+    void Speed(float speed) { system_->speed_[*component_] = speed; }
+    bool Flee() const { return system_->flee_[*component_] != 0; }
+    void Flee(bool flee) { system_->flee_[*component_] = flee ? 1 : 0; }
+    bool Moving() const { return system_->moving_[*component_] != 0; }
+    float FootprintSize() const { return system_->footprintSize_[*component_]; }
+    void FootprintSize(float size) { system_->footprintSize_[*component_] = size; }
+    uint32_t RotationLock() const { return system_->rotationLock_[*component_]; }
+    void RotationLock(uint32_t lock) { system_->rotationLock_[*component_] = lock; }
+    // World (x, z); x below 0 means no goal.
+    Talvek::Vector2 Goal() const { return system_->goal_[*component_]; }
+    // Cells as (column, row); x below 0 means none.
+    Talvek::Vector2 NextCell() const { return system_->nextCell_[*component_]; }
+    Talvek::Vector2 ReservedCell() const { return system_->reservedCell_[*component_]; }
+    int8_t ReplanCounter() const { return system_->replanCounter_[*component_]; }
+    // Cell indices of the path, the goal end first and the next step last.
+    const std::vector<unsigned>& Path() const { return system_->path_[*component_]; }
+    // The point the entity walks to: the next cell's centre on the ground, else a point just
+    // ahead of the entity.
+    Talvek::Vector3 Destination() const;
     // Stores the rate and recomputes the turn time toward the current target yaw.
     void TurnRate(float rate) {
         system_->turnRate_[*component_] = rate;

@@ -56,15 +56,17 @@ bool CombatEventBase::passes_(CombatSystem& s, unsigned i, bool sourceIsPlayer) 
     if (source.Exists() && entity.Handle() == source.Handle()) {
         return false;
     }
-    EnemyHandle enemy;
-    entity.GetEnemy(enemy);
-    if (enemy.Exists() && enemy.LastState() == EnemyState::Birth) {
-        return false;
-    }
     if (s.vulnerabilityCode_[i] == VulnerabilityCode::E) {
         return false;
     }
-    return HitTest(*s.World(), entity.Handle(), s, i);
+    // Every rule only skips, so their order decides nothing but the cost: the shape test, on
+    // the kept transform, runs before the Enemy lookup that only a few targets get to.
+    if (!HitTest(*s.World(), entity.Handle(), s, i)) {
+        return false;
+    }
+    EnemyHandle enemy;
+    entity.GetEnemy(enemy);
+    return !(enemy.Exists() && enemy.LastState() == EnemyState::Birth);
 }
 
 void CombatEventBase::Fire(CombatSystem& s) {
@@ -154,7 +156,7 @@ bool ConicAttackEvent::ReachesEntity(Talvek::World& world, unsigned entityId, fl
 }
 
 bool ConicAttackEvent::HitTest(Talvek::World&, unsigned, CombatSystem& s, unsigned i) {
-    return Reaches(s.WorldPosition(i), s.Handle(i).Radius());
+    return Reaches(s.WorldPosition(i), s.RadiusOf(i));
 }
 
 void ConicAttackEvent::ApplyHit(Talvek::World& world, unsigned targetId, CombatSystem& s, unsigned i) {
@@ -204,7 +206,7 @@ void ConicAttackEvent::ApplyHit(Talvek::World& world, unsigned targetId, CombatS
 
 bool CircularAttackEvent::HitTest(Talvek::World&, unsigned, CombatSystem& s, unsigned i) {
     const Talvek::Vector3 d = flat(s.WorldPosition(i) - Talvek::Vector3(centre.x, 0, centre.y));
-    const float reach = s.Handle(i).Radius() + radius;
+    const float reach = s.RadiusOf(i) + radius;
     return d.LengthSquared() <= reach * reach;
 }
 

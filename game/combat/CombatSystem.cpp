@@ -97,6 +97,7 @@ bool CombatSystem::Init() {
     RegisterColumn<&defaultSinkTime_>(sinkTime_);
     RegisterColumn<&defaultSinkSpeed_>(sinkSpeed_);
     RegisterColumn<&defaultDeathTimer_>(deathTimer_);
+    RegisterColumn<nullptr>(transform_);
     return PostInit();
 }
 
@@ -123,7 +124,10 @@ Talvek::Vector3 CombatSystem::WorldPositionOf(const Talvek::EntityHandle& entity
     return transform.Exists() ? transform.WorldPosition() : Talvek::Vector3(0, 0, 0);
 }
 
-Talvek::Vector3 CombatSystem::WorldPosition(unsigned index) const { return WorldPositionOf(ComponentEntity(index)); }
+Talvek::Vector3 CombatSystem::WorldPosition(unsigned index) const {
+    const Talvek::TransformHandle& transform = transform_[index];
+    return transform.Exists() ? transform.WorldPosition() : WorldPositionOf(ComponentEntity(index));
+}
 
 void CombatSystem::linkFlash_(unsigned index, const Talvek::EntityHandle& entity) {
     LuminanceControlHandle luminance;
@@ -141,6 +145,7 @@ void CombatSystem::InitComponent(unsigned* component) {
     faction_[i] = LookUpCombatName(CombatFactionTable(), combatType_[i].Str());
     const Talvek::EntityHandle entity = ComponentEntity(i);
     ownEntity_[i] = entity;
+    entity.GetTransform(transform_[i]);
 
     if (fxEntity_[i].Empty()) {
         linkFlash_(i, entity);

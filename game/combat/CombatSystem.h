@@ -85,6 +85,8 @@ public:
     CombatHandle Handle(unsigned index);
     // The world position of a component's entity (its transform's), or the origin without one.
     Talvek::Vector3 WorldPosition(unsigned index) const;
+    // The body radius of a component index, for the shape tests.
+    float RadiusOf(unsigned index) const { return radius_[index]; }
     // The world position of any entity's transform, or the origin without one.
     static Talvek::Vector3 WorldPositionOf(const Talvek::EntityHandle& entity);
 
@@ -133,6 +135,9 @@ private:
     std::vector<float> sinkTime_;
     std::vector<float> sinkSpeed_;
     std::vector<float> deathTimer_;
+    // Not part of the combatant's record: its entity's transform, kept when the component
+    // starts so that the event walk reads positions without a lookup per combatant.
+    std::vector<Talvek::TransformHandle> transform_;
 
     static const bool attributesRegistered_;
 };
