@@ -633,11 +633,17 @@ void LaylaSystem::lateComponent_(float dt, unsigned i) {
     }
     // The regeneration glows show on the fourth and fifth children, when the entity has them.
     if (r.entity.ChildCount() > 5) {
+        float* glows[] = {&r.healthGlowTime, &r.manaGlowTime};
         for (unsigned child = 4; child <= 5; ++child) {
+            float& glow = *glows[child - 4];
             Talvek::ParticleSystemHandle particles;
             r.entity.Child(child).GetParticleSystem(particles);
+            const bool on = glow > 0.0f;
+            if (on) {
+                glow -= dt;
+            }
             if (particles.Exists()) {
-                particles.Enabled(0);
+                particles.Enabled(on ? 1u : 0u);
             }
         }
     }
@@ -651,7 +657,15 @@ void LaylaSystem::lateComponent_(float dt, unsigned i) {
         return;
     }
     r.healthSample = health_(i);
-    (void)dt;
+    PlayerRecord::DamageOverTime& dot = r.damageOverTime;
+    if ((dot.flags & 1u) != 0 && dot.timeLeft > 0.0f) {
+        health_(i, health_(i) - dot.rate * dt);
+        r.MarkHit();
+        r.previousHealth = health_(i);   // not a hit for the health step
+        dot.timeLeft -= dt;
+    } else {
+        dot.flags &= ~1u;
+    }
 }
 
 }  // namespace Quillmoor

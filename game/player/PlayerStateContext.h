@@ -134,6 +134,15 @@ struct PlayerRecord {
     float rollElapsed = 0.85f;
     float rollSpeedFactor = 1.0f;
     float rootIdleTime = 0.0f;   // the melee state's time at the combo's rest
+    // Poison and the like, written by area effects: bit 0 of flags on, health per second.
+    struct DamageOverTime {
+        unsigned flags = 0;
+        float rate = 0.0f;
+        float timeLeft = 0.0f;
+    } damageOverTime;
+    // Set by fountains; while above 0 child 4 (health) or 5 (mana) shows its particles.
+    float healthGlowTime = 0.0f;
+    float manaGlowTime = 0.0f;
 
     // The combatant's health, reaction and invulnerability; an entity without a Combat
     // component keeps its own (full health 100, no hits).

@@ -78,6 +78,14 @@ TEST_F(LaylaHealthTest, TheInvulnerableSwitchRefillsAndAFreezeHoldsHealth) {
     EXPECT_NE(state(), PlayerState::Death);
 }
 
+TEST_F(LaylaHealthTest, PoisonTakesHealthPerSecondWithoutAFlinch) {
+    layla().Record().damageOverTime = {1u, 10.0f, 0.5f};
+    frames(40);
+    EXPECT_NEAR(combat().Health(), 95.0f, 0.2f);
+    EXPECT_EQ(state(), PlayerState::Idle);
+    EXPECT_EQ(layla().Record().damageOverTime.flags & 1u, 0u) << "off once its time ran out";
+}
+
 TEST_F(LaylaHealthTest, AHazardRespawnAfterDeathLosesTenHealthOrEndsTheGame) {
     layla().FallToRespawn(Vector3(1, 0, 1));
     frames(2);

@@ -1,0 +1,104 @@
+// The player's cost in a level frame: the demo level's tile map, its walkers and the player
+// (transform, body, sphere, jumpable, combatant, player component with a camera pivot to pull),
+// one world update with its physics step a frame, against the same frame with the player
+// component taken out (its entity stays, its body steered by hand at the intro run's velocity,
+// so that both frames step the same motion).
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/foundation/app/Game.h"
+#include "engine/foundation/data/DataLocation.h"
+#include "engine/world/ComponentTypes.h"
+#include "engine/world/GameFactory.h"
+#include "engine/world/World.h"
+#include "game/combat/CombatSystem.h"
+#include "game/framework/TileMap.h"
+#include "game/physics/ColliderSphereSystem.h"
+#include "game/physics/JumpableEntitySystem.h"
+#include "game/physics/KinematicBodySystem.h"
+#include "game/physics/PhysicsWorld.h"
+#include "game/player/LaylaSystem.h"
+#include "tests/engine/world/ConceptFixture.h"
+#include "tests/game/physics/ComponentRecord.h"
+
+namespace Quillmoor {
+namespace {
+
+using Talvek::EntityHandle;
+using Talvek::Vector3;
+using Testing::Record;
+
+constexpr float Dt = 1.0f / 60.0f;
+constexpr int Walkers = 8;
+
+Record at(const Vector3& p) { return Record(Talvek::ComponentTypeId::Transform).Set("Position", p); }
+
+std::vector<Record> walker(const Vector3& p) {
+    return {at(p),
+            Record(KinematicBodySystem::Id).Set<uint8_t>("CollisionLayerEnvironment", 1).Set<uint8_t>("CollisionLayer0", 1)
+                .Set<uint8_t>("UseHeightMap", 1),
+            Record(ColliderSphereSystem::Id).Set("Radius", 0.4f),
+            Record(JumpableEntitySystem::Id).Set("JumpTriggerDuration", 0.1f).Set("JumpForce", 0.1f)};
+}
+
+void levelFrame(benchmark::State& state, bool playerActive) {
+    Talvek::GameFactory::RegisterUserSystems(Talvek::GAME_SYSTEM_COUNT, Talvek::ComponentTypeNames,
+                                             Talvek::ComponentTypeNameTable);
+    static const bool located = Talvek::DataLocation::Init() && Talvek::DataLocation::AddLocation(TALVEK_BENCH_DATA_DIR);
+    if (!located || !TileMap::Instance().Load("Maps/healthy-level-1_v02.map")) {
+        state.SkipWithError("the demo level's baked tile map did not load");
+        return;
+    }
+    Talvek::Game::Instance().FrameTime(Dt);
+    {
+        Talvek::World world(Talvek::GameFactory::WORLD_PHASES, 256);
+        std::vector<std::unique_ptr<Talvek::Test::ConceptBlock>> blocks;
+        auto make = [&](const std::string& name, const std::vector<Record>& components) {
+            blocks.push_back(std::make_unique<Talvek::Test::ConceptBlock>(Testing::ConceptOf(name, components)));
+            EntityHandle out;
+            world.CreateEntityImmediate(out, blocks.back()->Root(), EntityHandle::None);
+            return out;
+        };
+        const EntityHandle pivot = make("CameraPivot", {at({2.5f, 0, 4.5f})});
+        for (int i = 0; i < Walkers; ++i) {
+            make("Walker", walker({5.5f + 0.3f * i, 0, 2.0f + i}));
+        }
+        std::vector<Record> player = walker({2.5f, 0, 4.5f});
+        player.push_back(Record(CombatSystem::Id).Set("CombatType", Talvek::FixedString("PLAYER")).Set("Health", 100.0f));
+        player.push_back(Record(LaylaSystem::Id).Set("CameraEntity", pivot.Handle()).Set("InitialRunDuration", 1e9f)
+                             .Set("InitialVelocity", Vector3(0.1f, 0, 0)));
+        const EntityHandle layla = make("Player", player);
+        KinematicBodyHandle body;
+        layla.GetKinematicBody(body);
+        if (!playerActive) {
+            LaylaHandle handle;
+            layla.GetLayla(handle);
+            handle.System()->DestroyComponent(handle.Component());
+        }
+        PhysicsWorld& physics = PhysicsWorld::Instance();
+        physics.Build();
+        for (auto _ : state) {
+            if (!playerActive) {
+                body.Velocity(Vector3(1.0f, 0, 0));
+            }
+            world.Update(Dt);
+            physics.Step(Dt);
+            physics.commitPending_();
+            physics.flushRemovals_();
+        }
+        world.Deinit();
+    }
+    PhysicsWorld::Instance().Clear();
+    TileMap::Instance().Unload();
+}
+
+void BM_LevelFrameWithPlayer(benchmark::State& state) { levelFrame(state, true); }
+void BM_LevelFrameWithPlayerInactive(benchmark::State& state) { levelFrame(state, false); }
+BENCHMARK(BM_LevelFrameWithPlayer);
+BENCHMARK(BM_LevelFrameWithPlayerInactive);
+
+}  // namespace
+}  // namespace Quillmoor
