@@ -1,23 +1,140 @@
 #include "game/level/MovingPlatformSystem.h"
 
-namespace Quillmoor {
+#include "engine/foundation/core/Log.h"
+#include "game/framework/ScriptNativeRegistry.h"
+#include "game/physics/KinematicBody.h"
+#include "game/physics/ScriptEntitySwitch.h"
 
-const bool MovingPlatformSystem::defaultAlive_ = true;
+using Talvek::EntityHandle;
+using Talvek::Vector3;
+
+namespace Quillmoor {
 
 namespace {
 const Talvek::SystemRegistrar movingPlatformRegistrar(MovingPlatformSystem::Id, &MovingPlatformSystem::Create);
+const bool nativeRegistered = ScriptNativeRegistry::Register("MovingPlatformSetAlive", &MovingPlatformSystem::SetAlive);
+
+// The velocity of a leg from one end to the other; a leg of no time has none (the platform
+// then snaps to its far end and stays there).
+Vector3 legVelocity(const Vector3& from, const Vector3& to, float duration) {
+    return duration > 0.0f ? (to - from) * (1.0f / duration) : Vector3::Zero;
+}
 }  // namespace
 
 const bool MovingPlatformSystem::attributesRegistered_ = [] {
-    RegisterAttribute<MovingPlatformSystem, unsigned, &MovingPlatformSystem::alive_, &defaultAlive_>("Alive");
+    using S = MovingPlatformSystem;
+    RegisterAttribute<S, float, &S::duration_, &defaultDuration_>("Duration");
+    RegisterAttribute<S, float, &S::interval_, &defaultInterval_>("Interval");
+    RegisterAttribute<S, Vector3, &S::end_, &defaultEndPos_>("EndPos");
+    RegisterAttribute<S, uint32_t, &S::alive_, &defaultAlive_>("Alive");
+    RegisterAttribute<S, uint32_t, &S::stopAtTarget_, &defaultStopAtTarget_>("StopAtTarget");
     return true;
 }();
 
 Talvek::EntitySystem* MovingPlatformSystem::Create() { return new MovingPlatformSystem; }
 
 bool MovingPlatformSystem::Init() {
+    RegisterColumn<nullptr>(legTime_);
+    RegisterColumn<&defaultDuration_>(duration_);
+    RegisterColumn<nullptr>(pause_);
+    RegisterColumn<&defaultInterval_>(interval_);
+    RegisterColumn<nullptr>(start_);
+    RegisterColumn<&defaultEndPos_>(end_);
+    RegisterColumn<nullptr>(velocity_);
+    RegisterColumn<nullptr>(nextVelocity_);
+    RegisterColumn<nullptr>(body_);
+    RegisterColumn<nullptr>(transform_);
     RegisterColumn<&defaultAlive_>(alive_);
+    RegisterColumn<&defaultStopAtTarget_>(stopAtTarget_);
     return PostInit();
+}
+
+bool MovingPlatformSystem::PostInit() {
+    RegisterUpdate(3, Talvek::DelegateEx<float, void>::FromMethod<MovingPlatformSystem, &MovingPlatformSystem::Update>(this));
+    return true;
+}
+
+void MovingPlatformSystem::AwakeComponent(unsigned* component) {
+    const unsigned i = *component;
+    const EntityHandle entity = ComponentEntity(i);
+    entity.GetKinematicBody(body_[i]);
+    entity.GetTransform(transform_[i]);
+    legTime_[i] = 0.0f;
+    pause_[i] = 0.0f;
+    if (!transform_[i].Exists() || !body_[i].Exists() || body_[i].Body() == nullptr) {
+        Talvek::Log::Error("entity \"%s\" (%u): its MovingPlatform has no Transform or KinematicBody body to move; it stays",
+                           entity.Name().c_str(), entity.Handle());
+        return;
+    }
+    if (duration_[i] <= 0.0f) {
+        Talvek::Log::Error("entity \"%s\" (%u): MovingPlatform \"Duration\" %g is not positive; it goes to \"EndPos\" at once",
+                           entity.Name().c_str(), entity.Handle(), static_cast<double>(duration_[i]));
+    }
+    transform_[i].RecomputeWorld();
+    start_[i] = transform_[i].WorldPosition();
+    velocity_[i] = legVelocity(start_[i], end_[i], duration_[i]);
+    KinematicBody& body = *body_[i].Body();
+    body.MoveTo(start_[i]);
+    body.flags_ |= PhysicsBody::FullHeightSync;
+}
+
+void MovingPlatformSystem::Update(float dt) {
+    for (auto it = ActiveComponentIterator(); it.Valid(); ++it) {
+        const unsigned i = *it;
+        if (!body_[i].Exists() || body_[i].Body() == nullptr || !transform_[i].Exists()) {
+            continue;   // logged at awake
+        }
+        KinematicBody& body = *body_[i].Body();
+        if (alive_[i] == 0) {
+            body.velocity_ = Vector3::Zero;
+            continue;
+        }
+        // Written first: in a frame that ends a leg the step still applies it after the snap.
+        body.displacement_ = velocity_[i] * dt;
+        body.flags_ |= PhysicsBody::DisplacementSet;
+        if (pause_[i] > 0.0f) {
+            pause_[i] -= dt;
+            if (pause_[i] <= 0.0f) {
+                // A platform that stops here keeps the pending leg's velocity, so that a
+                // script resuming it runs that leg instead of jumping to the far end.
+                velocity_[i] = nextVelocity_[i];
+                if (stopAtTarget_[i] != 0) {
+                    alive_[i] = 0;
+                }
+            }
+            continue;
+        }
+        // The return leg ends when the leg time reaches 0 (not only when it passes it: a time
+        // landing exactly on 0 would otherwise run the return velocity on as an outward leg).
+        if (legTime_[i] < 0.0f && legTime_[i] + dt >= 0.0f) {
+            velocity_[i] = Vector3::Zero;
+            nextVelocity_[i] = legVelocity(start_[i], end_[i], duration_[i]);
+            body.MoveTo(start_[i]);
+            pause_[i] = interval_[i];
+        }
+        legTime_[i] += dt;
+        if (legTime_[i] >= duration_[i]) {
+            velocity_[i] = Vector3::Zero;
+            nextVelocity_[i] = legVelocity(end_[i], start_[i], duration_[i]);
+            body.MoveTo(end_[i]);
+            legTime_[i] = -duration_[i];
+            pause_[i] = interval_[i];
+        }
+    }
+}
+
+SQInteger MovingPlatformSystem::SetAlive(HSQUIRRELVM vm) {
+    EntityHandle entity;
+    bool alive = false;
+    if (!ScriptEntitySwitch::Read(vm, entity, alive)) {
+        return 0;
+    }
+    MovingPlatformHandle handle;
+    entity.GetMovingPlatform(handle);
+    if (handle.Exists()) {
+        handle.Alive(alive ? 1 : 0);
+    }
+    return 0;
 }
 
 }  // namespace Quillmoor

@@ -33,6 +33,10 @@ public:
 
     // The plane made for a component index; null when none was made.
     ColliderPlane* Plane(unsigned index) const { return plane_[index]; }
+    // The corners "V0", "V1", "V2" of a component index, relative to the body.
+    const Talvek::Vector3& V0(unsigned index) const { return v0_[index]; }
+    const Talvek::Vector3& V1(unsigned index) const { return v1_[index]; }
+    const Talvek::Vector3& V2(unsigned index) const { return v2_[index]; }
 
 private:
     std::vector<ColliderPlane*> plane_;

@@ -33,10 +33,12 @@ TEST_F(ParticleDemoLevelTest, TheFlameRisesFromTheTorchAndTheWispCirclesItsPedes
     std::size_t youngest = 0;
     for (std::size_t k = 0; k < flame.positions.size(); ++k) {
         const Vector3 offset = flame.positions[k] - flame.origin;
-        // Born within 0.15 of the flame's origin on the torch's tip (which sways with the
-        // Keeper), rising at most 1.6 units a second, drifting little sideways.
+        // Born within 0.15 of the flame's origin on the torch's tip, rising at most 1.6 units
+        // a second, drifting little sideways. The tip sways with the Keeper (up to about a
+        // unit a second as it rises from its bow), so an older particle may lie below where
+        // the tip is now: on a loaded machine few long frames stretch the ages.
         EXPECT_LE(std::hypot(offset.x, offset.z), 0.15f + 0.1f * flame.ages[k] + 0.5f) << offset;
-        EXPECT_GE(offset.y, -0.15f - 0.5f) << offset;
+        EXPECT_GE(offset.y, -0.15f - 0.5f - 1.0f * flame.ages[k]) << offset << " age " << flame.ages[k];
         EXPECT_LE(offset.y, 0.15f + 1.6f * flame.ages[k] + 0.5f) << offset;
         EXPECT_GT(flame.colours[k].r, flame.colours[k].b) << "orange to red";
         if (flame.ages[k] < flame.ages[youngest]) {

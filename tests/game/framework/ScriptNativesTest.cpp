@@ -30,13 +30,6 @@ using Talvek::ComponentTypeId::Transform;
 using Talvek::EntityHandle;
 using Talvek::Vector3;
 
-// As a translation-driver file would: the registered native replaces the built-in of its name.
-SQInteger replacingDriver(HSQUIRRELVM vm) {
-    sq_pushstring(vm, "replaced", -1);
-    return 1;
-}
-const bool driverRegistered = ScriptNativeRegistry::Register("EnableTranslationDriver", &replacingDriver);
-
 bool same(const Vector3& a, const Vector3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
 
 class ScriptNativesTest : public Test::ScriptWorldFixture {
@@ -155,7 +148,7 @@ TEST_F(ScriptNativesTest, EveryNativeRefusesAnotherArgumentCount) {
         {"TileMapEnableWall(1, 1, \"E\")", "null"},
         {"EnableParticle(" + t + ")", std::to_string(target_.Handle())},   // nothing done: the last argument
         {"EmitParticle()", "table"},                                         // the last "argument" is `this`
-        {"EnableTranslationDriver()", "replaced"},
+        {"EnableTranslationDriver()", "null"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(eval(c.call), c.result) << c.call;
@@ -206,7 +199,7 @@ TEST_F(ScriptNativesTest, NativesActOnTheEntitiesTheyName) {
         {"TriggerRingOnDisc(2.9)", "5", nullptr},   // an integer argument takes a float
         {"PlayCueAtBeat(120, 4, \"Cue\", true, 1.0)", "null", nullptr},   // no "Jukebox"
         {"BossLoopStopCue(8, \"Cue\", 1.0)", "null", nullptr},
-        {"EnableTranslationDriver(" + t + ", true)", "replaced", nullptr},
+        {"EnableTranslationDriver(" + t + ", true)", "null", nullptr},   // no driver: nothing
         {"DestroyEntity(" + t + ")", t, [&] { return world_->IsLive(target_.Handle()); }},   // at the seam
     };
     for (const Case& c : cases) {
