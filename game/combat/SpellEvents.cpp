@@ -274,6 +274,27 @@ void LightningSpellEvent::ApplyHit(Talvek::World& world, unsigned targetId, Comb
 
 // ---- entangle ----
 
+void SlashSpellEvent::InitFromStroke(Talvek::World& world, unsigned playerId,
+                                     const std::vector<Talvek::Vector2>& stroke) {
+    factionMask = CombatFaction::ENEMY | CombatFaction::NEUTRAL | CombatFaction::SWITCH;
+    damage = 20.0f;
+    attackKind = AttackKind::Light;
+    source = Talvek::EntityHandle(&world, playerId);
+    if (!stroke.empty()) {
+        firstPoint = stroke.front();
+        lastPoint = stroke.back();
+    }
+}
+
+void EntangleSpellEvent::InitFromStroke(Talvek::World& world, unsigned playerId,
+                                        const std::vector<Talvek::Vector2>& stroke) {
+    factionMask = CombatFaction::ENEMY | CombatFaction::SWITCH;
+    damage = 0.0f;
+    attackKind = AttackKind::None;
+    source = Talvek::EntityHandle(&world, playerId);
+    CornersFromStroke(stroke);
+}
+
 void EntangleSpellEvent::CornersFromStroke(const std::vector<Talvek::Vector2>& stroke) {
     if (stroke.empty()) {
         corners[0] = corners[1] = corners[2] = Talvek::Vector2(0, 0);

@@ -25,6 +25,10 @@ public:
 
     SlashSpellEvent() : SpellEvent(CombatEventType::Slash) {}
 
+    // The player's slash along a stroke of one point or more: enemies, neutrals and switches,
+    // 20 damage of the Light kind, from its first point to its last.
+    void InitFromStroke(Talvek::World& world, unsigned playerId, const std::vector<Talvek::Vector2>& stroke);
+
     // Its own walk (not the hittable flag nor the source are tested), then one outcome for all.
     void Fire(CombatSystem& system) override;
     // Under either end of the stroke, or inside the cut between the two end rays.
@@ -84,6 +88,9 @@ public:
 class EntangleSpellEvent : public SpellEvent {
 public:
     EntangleSpellEvent() : SpellEvent(CombatEventType::Entangle) {}
+
+    // The player's entangle: enemies and switches, no damage, the corners of the stroke.
+    void InitFromStroke(Talvek::World& world, unsigned playerId, const std::vector<Talvek::Vector2>& stroke);
 
     // Builds the prism's three sides from the corners, then the base walk.
     void Fire(CombatSystem& system) override;

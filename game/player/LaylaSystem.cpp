@@ -9,11 +9,15 @@
 #include "engine/audio/AudioManager.h"
 #include "engine/foundation/app/Game.h"
 #include "engine/foundation/math/Color.h"
+#include "engine/foundation/core/Log.h"
 #include "engine/foundation/math/Math.h"
 #include "engine/foundation/os/Keyboard.h"
 #include "engine/foundation/os/Mouse.h"
 #include "engine/graphics/render/CameraSystem.h"
 #include "game/physics/KinematicBody.h"
+#include "game/combat/CombatNames.h"
+#include "game/combat/GroundPick.h"
+#include "game/combat/SpellEvents.h"
 #include "game/player/GestureManager.h"
 #include "game/player/PlayerStates.h"
 
@@ -111,6 +115,8 @@ bool LaylaSystem::Init() {
 
 bool LaylaSystem::PostInit() {
     RegisterUpdate(2, Talvek::DelegateEx<float, void>::FromMethod<LaylaSystem, &LaylaSystem::Update>(this));
+    GestureStrokeDisplay& display = GestureManager::Instance().Display();
+    RegisterUpdate(6, Talvek::DelegateEx<float, void>::FromMethod<GestureStrokeDisplay, &GestureStrokeDisplay::Update>(&display));
     RegisterUpdate(3, Talvek::DelegateEx<float, void>::FromMethod<LaylaSystem, &LaylaSystem::LateUpdate>(this));
     return true;
 }
@@ -141,6 +147,11 @@ void LaylaSystem::InitComponent(unsigned* component) {
     }
     World()->EntityByName(r.cameraPivot, "CameraPivot");
 
+    // Without its settings the manager still draws strokes but judges none; the player plays on.
+    if (!GestureManager::Instance().Init()) {
+        Talvek::Log::Warning("entity \"%s\": the gesture settings did not load; drawn spells are not cast",
+                             r.entity.Name().c_str());
+    }
     r.mana = maxMana_[i];
     r.previousHealth = health_(i);
     enableKinds_(i);
@@ -161,6 +172,7 @@ void LaylaSystem::InitComponent(unsigned* component) {
 }
 
 void LaylaSystem::DeinitComponent(unsigned* component) {
+    GestureManager::Instance().Reset();
     delete record_[*component];
     record_[*component] = nullptr;
 }
@@ -232,8 +244,10 @@ void LaylaSystem::updateComponent_(float dt, unsigned i) {
         default: machine.ChangeState(PlayerState::Idle); break;
         }
     }
+    pendingStrikes_(dt, i);
     developerKeys_(i);
     machine.Update(dt);
+    gesturePermission_(i);
     slowTimeDrain_(i);
     cameraAxes_(i);
     updateHealth_(dt, i);
@@ -277,7 +291,6 @@ void LaylaSystem::pitCheck_(unsigned i) {
 }
 
 void LaylaSystem::handleInput_(float dt, unsigned i) {
-    (void)dt;
     PlayerRecord& r = *record_[i];
     Talvek::FiniteStateMachine& machine = *r.machine;
     if (initialRunDuration_[i] > 0.0f || machine.CurrentState() == PlayerState::Jump || health_(i) <= 0.0f) {
@@ -289,6 +302,15 @@ void LaylaSystem::handleInput_(float dt, unsigned i) {
         }
         if (MouseBase::IsReleased(RightButton) && r.slowTimeOn == 1) {
             endSlowTime_(i);
+        }
+        GestureManager& gestures = GestureManager::Instance();
+        gestures.Update(dt);
+        if (machine.CurrentState() != PlayerState::Finale) {
+            GestureResult result;
+            GesturePoints stroke;
+            if (gestures.PollResult(result, stroke) && result.recognised) {
+                CastSpell(stroke, i, result.kind);
+            }
         }
     }
     if (r.movementFrozen != 0) {
@@ -311,6 +333,124 @@ void LaylaSystem::handleInput_(float dt, unsigned i) {
     if (state != PlayerState::Roll && state != PlayerState::KnockedBack && KeyboardBase::IsTriggered(32)) {
         machine.ChangeState(PlayerState::Roll);
     }
+}
+
+CombatSystem* LaylaSystem::combatSystem_() const {
+    return dynamic_cast<CombatSystem*>(World()->SystemByName("Combat"));
+}
+
+void LaylaSystem::drainMana_(unsigned i, float extra) {
+    PlayerRecord& r = *record_[i];
+    const float ink = GestureManager::Instance().CurrentLength() * manaInkDrainRate_[i];
+    r.mana = std::fmax(r.mana - (ink + extra), 0.0f);
+}
+
+void LaylaSystem::CastSpell(const std::vector<Vector2>& stroke, unsigned i, unsigned kind) {
+    PlayerRecord& r = *record_[i];
+    if (stroke.empty()) {
+        return;
+    }
+    r.lastStroke = stroke;
+    CombatSystem* combat = combatSystem_();
+    Talvek::FiniteStateMachine& machine = *r.machine;
+    const bool idle = machine.CurrentState() == PlayerState::Idle;
+    const float height = r.transform.Exists() ? r.transform.WorldPosition().y : 0.0f;
+    switch (kind) {
+    case GestureSlash: {
+        drainMana_(i, slashCost_[i]);
+        SlashSpellEvent slash;
+        slash.InitFromStroke(*World(), r.entity.Handle(), stroke);
+        if (combat != nullptr) {
+            slash.Fire(*combat);
+        }
+        if (idle) {
+            r.animationState = 4;
+            r.spellTransition = 0;
+            machine.ChangeState(PlayerState::Cast);
+        }
+        break;
+    }
+    case GestureLightning:
+        drainMana_(i, lightningCost_[i]);
+        r.pendingStrikes.push_back({stroke.back(), 0.1f});
+        PlayVariant(i, "Zap", 0, 2);
+        if (idle) {
+            r.animationState = 4;
+            r.spellTransition = 1;
+            machine.ChangeState(PlayerState::Cast);
+        }
+        break;
+    case GestureEntangle: {
+        EntangleSpellEvent entangle;
+        entangle.InitFromStroke(*World(), r.entity.Handle(), stroke);
+        Vector3 a, b;
+        PickGroundPoint(a, entangle.corners[1] - entangle.corners[0], height);
+        PickGroundPoint(b, entangle.corners[2] - entangle.corners[0], height);
+        drainMana_(i, a.Cross(b).Length() * entangleCost_[i]);
+        if (combat != nullptr) {
+            entangle.Fire(*combat);
+        }
+        if (idle) {
+            r.animationState = 4;
+            r.spellTransition = 1;
+            machine.ChangeState(PlayerState::Cast);
+        }
+        break;
+    }
+    case GestureTeleport: {
+        Vector2 lowest = stroke.front();
+        for (const Vector2& point : stroke) {
+            if (point.y < lowest.y) {
+                lowest = point;
+            }
+        }
+        PickGroundPoint(r.teleportTarget, lowest, 0.0f);
+        if (idle) {
+            machine.ChangeState(PlayerState::Teleport);
+        } else {
+            r.teleported += 1;
+            if (r.transform.Exists()) {
+                r.transform.WorldPosition(r.teleportTarget);
+            }
+        }
+        break;
+    }
+    default: break;   // a shape that casts nothing
+    }
+}
+
+void LaylaSystem::pendingStrikes_(float dt, unsigned i) {
+    PlayerRecord& r = *record_[i];
+    for (size_t s = 0; s < r.pendingStrikes.size();) {
+        PendingStrike& strike = r.pendingStrikes[s];
+        strike.delay -= dt;
+        if (strike.delay > 0.0f) {
+            ++s;
+            continue;
+        }
+        LightningSpellEvent bolt;
+        bolt.factionMask = CombatFaction::ENEMY | CombatFaction::NEUTRAL | CombatFaction::SWITCH;
+        bolt.damage = 50.0f;
+        bolt.attackKind = AttackKind::Flying;
+        bolt.source = r.entity;
+        bolt.givesMana = false;
+        bolt.point = strike.screenPoint;
+        bolt.radius = 0.8f;
+        bolt.extraDamage = 20.0f;
+        bolt.shockTime = 3.0f;
+        if (CombatSystem* combat = combatSystem_(); combat != nullptr) {
+            bolt.Fire(*combat);
+        }
+        r.pendingStrikes.erase(r.pendingStrikes.begin() + static_cast<std::ptrdiff_t>(s));
+        PlayVariant(i, "Thunder", 0, 3);
+    }
+}
+
+void LaylaSystem::gesturePermission_(unsigned i) {
+    PlayerRecord& r = *record_[i];
+    const bool allowed = r.mana >= r.minimumDrawingMana && health_(i) > 0.0f && spellBitmask_[i] > 1 &&
+                         r.gesturesFrozen == 0;
+    GestureManager::Instance().SetActive(allowed, r.cameraHooked == 0);
 }
 
 void LaylaSystem::enableKinds_(unsigned i) { GestureManager::Instance().Recognizer().enabledKinds = spellBitmask_[i]; }

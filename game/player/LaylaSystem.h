@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/foundation/math/Vector2.h"
 #include "engine/foundation/math/Vector3.h"
 #include "engine/world/ComponentTypes.h"
 #include "engine/world/EntitySystem.h"
@@ -72,6 +73,11 @@ public:
     // The late update, phase 3.
     void LateUpdate(float dt);
 
+    // Casts what a recognised stroke of that gesture kind asks for and pays its price: 0 slash,
+    // 1 lightning (struck 0.1 s later), 2 entangle, 4 teleport (free); other kinds cast nothing,
+    // nor does an empty stroke. A cast from idle shows the cast (or teleports).
+    void CastSpell(const std::vector<Talvek::Vector2>& stroke, unsigned i, unsigned kind);
+
     // The run-time record of an initialised component index.
     PlayerRecord& Record(unsigned i) { return *record_[i]; }
     // Whether the component at that index has been initialised (has its record).
@@ -95,6 +101,13 @@ private:
     void cameraAxes_(unsigned i);
     void updateHealth_(float dt, unsigned i);
     void move_(unsigned i);
+    // mana -= stroke ink + extra, never below 0.
+    void drainMana_(unsigned i, float extra);
+    // Lands the lightning strikes whose delay has run out.
+    void pendingStrikes_(float dt, unsigned i);
+    // May the player draw gestures now.
+    void gesturePermission_(unsigned i);
+    CombatSystem* combatSystem_() const;
     void startSlowTime_(unsigned i);
     // The recogniser judges the kinds of "SpellBitmask" only.
     void enableKinds_(unsigned i);

@@ -113,6 +113,7 @@ struct PlayerRecord {
     float wakeUpTime = 0.0f;
     Talvek::Vector3 respawnPosition;
     std::vector<PendingStrike> pendingStrikes;
+    std::vector<Talvek::Vector2> lastStroke;
     float heavyHitTolerance = 9.0f;
     float toleranceRefillTime = 0.6f;
     float knockBackTime = 0.0f;
