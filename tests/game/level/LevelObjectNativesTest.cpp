@@ -6,6 +6,7 @@
 
 #include "game/framework/ScriptNativeRegistry.h"
 #include "game/level/MovingPlatformSystem.h"
+#include "game/level/SoundAreaEmitterSystem.h"
 #include "game/level/TranslationDriverSystem.h"
 #include "tests/game/physics/EntityFixture.h"
 #include "tests/game/physics/NativeMachine.h"
@@ -33,6 +34,8 @@ TEST_F(LevelObjectNativesTest, SwitchNativesActOnlyOnAnIdAndABoolNamingTheirComp
          [](const EntityHandle& e) { return handleOf<TranslationDriverHandle>(e).Enabled(); }},
         {"MovingPlatformSetAlive", &MovingPlatformSystem::SetAlive, Talvek::ComponentTypeId::MovingPlatform,
          [](const EntityHandle& e) { return handleOf<MovingPlatformHandle>(e).Alive() != 0; }},
+        {"SoundAreaEmitterSetAlive", &SoundAreaEmitterSystem::SetAlive, Talvek::ComponentTypeId::SoundAreaEmitter,
+         [](const EntityHandle& e) { return handleOf<SoundAreaEmitterHandle>(e).Active() != 0; }},
     };
     for (const Native& n : natives) {
         SCOPED_TRACE(n.name);
