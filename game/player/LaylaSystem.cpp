@@ -82,6 +82,7 @@ void LaylaSystem::Deinit() {
         delete record;
         record = nullptr;
     }
+    retiredRecords_.clear();
     EntitySystem::Deinit();
 }
 
@@ -173,7 +174,8 @@ void LaylaSystem::InitComponent(unsigned* component) {
 
 void LaylaSystem::DeinitComponent(unsigned* component) {
     GestureManager::Instance().Reset();
-    delete record_[*component];
+    // The anim tree keeps reading the record's getter fields; the record outlives the component.
+    retiredRecords_.emplace_back(record_[*component]);
     record_[*component] = nullptr;
 }
 

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <memory>
 #include <vector>
 
 #include "engine/foundation/math/Vector2.h"
@@ -139,6 +140,9 @@ private:
     std::vector<unsigned> initialState_;
     std::vector<uint8_t> hasStaff_;
     std::vector<PlayerRecord*> record_;
+    // Records of removed components: the entity's anim tree may still read its getter fields
+    // from them until the world ends, so they are freed with the system, not at removal.
+    std::vector<std::unique_ptr<PlayerRecord>> retiredRecords_;
 
     static const bool attributesRegistered_;
 };

@@ -113,6 +113,9 @@ protected:
         LaylaHandle layla;
         entity("Player").GetLayla(layla);
         if (layla.Exists()) {
+            // As the world's own removal does: deinitialised first, so what the player set up
+            // (the gesture display's GPU objects) is given back.
+            layla.System()->DeinitComponent(layla.Component());
             layla.System()->DestroyComponent(layla.Component());
         }
     }

@@ -49,11 +49,14 @@ protected:
         frame();
         Game::Instance().SyncPoint().RemoveSyncFunc(probe);
     }
-    // Frames for that many seconds of the game's (real) time.
+    // Frames until the game has stepped that many seconds. Frame times are clamped, so a slow
+    // (loaded or sanitized) run needs more real time than that; a minute at most.
     void runFor(float seconds) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<float>(seconds);
-        while (std::chrono::steady_clock::now() < end) {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        float stepped = 0.0f;
+        while (stepped < seconds && std::chrono::steady_clock::now() < giveUp) {
             frame();
+            stepped += Game::Instance().UpdateFrameTime();
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
     }
