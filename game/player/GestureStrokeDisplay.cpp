@@ -371,6 +371,11 @@ void GestureStrokeDisplay::updateOverlay_() {
 void GestureStrokeDisplay::queueQuads_(const MaterialCache::Handle& material, const GestureVertices& quads, unsigned n,
                                        float depth) {
     n = std::min<unsigned>(n, unsigned(quads.size() / 4));
+    // Until its material has loaded the cache hands out the default one, whose white texture
+    // would wash the whole screen out under the overlay: such a batch waits.
+    if (!material.Loaded()) {
+        return;
+    }
     // A batch the render queue's frame memory cannot hold is skipped this frame.
     (void)batch_.Queue(targets_.queue, material, quads.data(), n, depth);
 }
