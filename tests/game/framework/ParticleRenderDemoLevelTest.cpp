@@ -54,6 +54,8 @@ protected:
 TEST_F(ParticleRenderDemoLevelTest, TheFlameAndTheWispTrailShowWhereTheyProject) {
     start(DEMO_LEVEL);
     ASSERT_NE(world(), nullptr);
+    // The player stays at her start, so the camera she would carry along holds its view.
+    atSeam(handSteerPlayer);
     runFor(1.5f);
     Spot flame, wisp;
     atSeam([&] {
