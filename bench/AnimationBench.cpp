@@ -81,13 +81,13 @@ public:
             return;
         }
 
-        using Test::ConceptSpec;
-        ConceptSpec torch{"Torch", "Torch",
+        using Test::ConceptDesc;
+        ConceptDesc torch{"Torch", "Torch",
                           {{TransformSystem::Id, packed(TransformSystem::Id)},
                            {ModelAttachmentSystem::Id, packed(ModelAttachmentSystem::Id)}},
                           {}};
         block_ = std::make_unique<Test::ConceptBlock>(
-            ConceptSpec{"Walker", "Walker",
+            ConceptDesc{"Walker", "Walker",
                         {{TransformSystem::Id, packed(TransformSystem::Id)},
                          {ModelSystem::Id, packed(ModelSystem::Id, "ModelPath", FixedString(""))},
                          {AnimTreeSystem::Id, packed(AnimTreeSystem::Id, "AnimTreePath",

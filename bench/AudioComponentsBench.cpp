@@ -127,7 +127,7 @@ struct EmitterScene {
             std::memcpy(transform.data(), position, 12);
             std::memcpy(transform.data() + 24, scale, 12);
             blocks.push_back(std::make_unique<Test::ConceptBlock>(
-                Test::ConceptSpec{name, "Bench", {{TransformSystem::Id, transform}}, {}}));
+                Test::ConceptDesc{name, "Bench", {{TransformSystem::Id, transform}}, {}}));
             EntityHandle out;
             world.CreateEntityImmediate(out, blocks.back()->Root(), EntityHandle::None);
             torch = out;

@@ -24,8 +24,8 @@ public:
         const Vector3 values[3] = {Vector3(0, 0, 0), Vector3(0, 0, 0), Vector3(1, 1, 1)};
         std::vector<char> record(sizeof(values));
         std::memcpy(record.data(), values, sizeof(values));
-        const Test::ConceptSpec with{"With", "Thing", {{ComponentTypeId::Transform, record}}, {}};
-        const Test::ConceptSpec without{"Without", "Thing", {}, {}};
+        const Test::ConceptDesc with{"With", "Thing", {{ComponentTypeId::Transform, record}}, {}};
+        const Test::ConceptDesc without{"Without", "Thing", {}, {}};
         blocks_.push_back(std::make_unique<Test::ConceptBlock>(with));
         blocks_.push_back(std::make_unique<Test::ConceptBlock>(without));
         for (unsigned i = 0; i < ENTITIES; ++i) {

@@ -114,7 +114,7 @@ struct Scene {
     void make(const Vector3& position, unsigned type, const std::vector<char>& component) {
         std::vector<char> transform = record(TransformSystem::Id);
         write(transform, TransformSystem::Id, "Position", position);
-        Test::ConceptSpec desc{"Entity", "Bench", {{TransformSystem::Id, transform}, {type, component}}, {}};
+        Test::ConceptDesc desc{"Entity", "Bench", {{TransformSystem::Id, transform}, {type, component}}, {}};
         blocks.push_back(std::make_unique<Test::ConceptBlock>(desc));
         EntityHandle out;
         world.CreateEntityImmediate(out, blocks.back()->Root(), EntityHandle::None);

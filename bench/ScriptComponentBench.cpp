@@ -59,7 +59,7 @@ public:
         }
         const Talvek::FixedString file("bench.cnut");
         std::memcpy(record.data() + table.Find("FileName")->offset, &file, sizeof(file));
-        block_ = std::make_unique<Talvek::Test::ConceptBlock>(Talvek::Test::ConceptSpec{"Bench", "Thing", {{type, record}}, {}});
+        block_ = std::make_unique<Talvek::Test::ConceptBlock>(Talvek::Test::ConceptDesc{"Bench", "Thing", {{type, record}}, {}});
         world_.CreateEntityImmediate(entity_, block_->Root(), EntityHandle::None);
         entity_.GetSquirrelWrap(script_);
         ok_ = ok_ && script_.Exists();

@@ -17,7 +17,7 @@ namespace Talvek {
 namespace {
 
 using Test::ConceptBlock;
-using Test::ConceptSpec;
+using Test::ConceptDesc;
 
 constexpr unsigned TYPE_COUNT = 32;
 
@@ -64,10 +64,10 @@ std::vector<char> placement(float x) {
 // levels deep.
 void BM_TransformUpdatePerEntity(benchmark::State& state) {
     World world(7, TYPE_COUNT);
-    ConceptSpec leaf{"Grand", "Placed", {{TransformSystem::Id, placement(1)}}, {}};
-    ConceptSpec middle{"Child", "Placed", {{TransformSystem::Id, placement(1)}}, {leaf}};
-    ConceptBlock group(ConceptSpec{"Root", "Placed", {{TransformSystem::Id, placement(3)}}, {middle}});
-    ConceptBlock single(ConceptSpec{"Single", "Placed", {{TransformSystem::Id, placement(2)}}, {}});
+    ConceptDesc leaf{"Grand", "Placed", {{TransformSystem::Id, placement(1)}}, {}};
+    ConceptDesc middle{"Child", "Placed", {{TransformSystem::Id, placement(1)}}, {leaf}};
+    ConceptBlock group(ConceptDesc{"Root", "Placed", {{TransformSystem::Id, placement(3)}}, {middle}});
+    ConceptBlock single(ConceptDesc{"Single", "Placed", {{TransformSystem::Id, placement(2)}}, {}});
     const unsigned count = 10000;
     for (unsigned made = 0; made < count;) {
         EntityHandle out;
@@ -88,7 +88,7 @@ BENCHMARK(BM_TransformUpdatePerEntity)->Unit(benchmark::kMicrosecond);
 
 void BM_ColumnUpdateThroughSystem(benchmark::State& state) {
     World world(7, TYPE_COUNT);
-    ConceptBlock block(ConceptSpec{"Drifter", "Drift", {{DriftSystem::Id, {}}}, {}});
+    ConceptBlock block(ConceptDesc{"Drifter", "Drift", {{DriftSystem::Id, {}}}, {}});
     EntityHandle out;
     world.CreateEntityImmediate(out, block.Root(), EntityHandle::None);
     auto* drift = static_cast<DriftSystem*>(world.SystemByType(DriftSystem::Id));
@@ -120,7 +120,7 @@ BENCHMARK(BM_ColumnUpdatePlainVector)->Unit(benchmark::kMicrosecond);
 // destruction (each entity named, with a transform).
 void BM_CreateAndDestroyThroughQueues(benchmark::State& state) {
     World world(7, TYPE_COUNT);
-    ConceptBlock block(ConceptSpec{"Crate", "Placed", {{TransformSystem::Id, placement(0)}}, {}});
+    ConceptBlock block(ConceptDesc{"Crate", "Placed", {{TransformSystem::Id, placement(0)}}, {}});
     const unsigned count = 10000;
     for (auto _ : state) {
         for (unsigned i = 0; i < count; ++i) {

@@ -17,7 +17,7 @@ namespace Talvek {
 namespace {
 
 using Test::ConceptBlock;
-using Test::ConceptSpec;
+using Test::ConceptDesc;
 
 constexpr unsigned TYPE_COUNT = 32;
 constexpr unsigned TREES = 1000;   // of a root and four children each: 5,000 entities
@@ -29,10 +29,10 @@ std::vector<char> transformValues(float x) {
     return bytes;
 }
 
-ConceptSpec tree() {
-    ConceptSpec root{"Post", "Post", {{TransformSystem::Id, transformValues(0)}}, {}};
+ConceptDesc tree() {
+    ConceptDesc root{"Post", "Post", {{TransformSystem::Id, transformValues(0)}}, {}};
     for (int c = 0; c < 4; ++c) {
-        root.children.push_back(ConceptSpec{"Rail", "Rail", {{TransformSystem::Id, transformValues(float(c))}}, {}});
+        root.children.push_back(ConceptDesc{"Rail", "Rail", {{TransformSystem::Id, transformValues(float(c))}}, {}});
     }
     return root;
 }

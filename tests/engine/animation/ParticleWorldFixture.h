@@ -39,7 +39,7 @@ protected:
     // A root entity (or a child of parent) with the given component records.
     EntityHandle Make(const std::string& name, const std::vector<ComponentRecord>& components,
                       unsigned parent = EntityHandle::None) {
-        ConceptSpec desc{name, "Test", {}, {}};
+        ConceptDesc desc{name, "Test", {}, {}};
         for (const ComponentRecord& record : components) {
             desc.components.push_back({record.Type(), record.Bytes()});
         }

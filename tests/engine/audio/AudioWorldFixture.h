@@ -57,7 +57,7 @@ protected:
 
     // A root entity with the given component records.
     EntityHandle Make(const std::string& name, const std::vector<ComponentRecord>& components) {
-        ConceptSpec desc{name, "Test", {}, {}};
+        ConceptDesc desc{name, "Test", {}, {}};
         for (const ComponentRecord& record : components) {
             desc.components.push_back({record.Type(), record.Bytes()});
         }

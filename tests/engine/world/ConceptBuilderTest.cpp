@@ -18,7 +18,7 @@ namespace Talvek {
 namespace {
 
 using Test::ConceptBlock;
-using Test::ConceptSpec;
+using Test::ConceptDesc;
 using Test::PROBE;
 using Test::PROBE_RECORD_SIZE;
 using Test::TAG;
@@ -32,15 +32,15 @@ std::vector<char> probeRecord(const Vector3& offset, unsigned count, const char*
 }
 
 // A root with two children, the second with a child of its own.
-ConceptSpec nestedSpec() {
-    return ConceptSpec{"Gate",
+ConceptDesc nestedDesc() {
+    return ConceptDesc{"Gate",
                        "GateConcept",
                        {{TAG, {}}, {PROBE, probeRecord(Vector3(4, 5, 6), 9, "gate")}},
-                       {ConceptSpec{"Left", "", {{TAG, {}}}, {}},
-                        ConceptSpec{"Right",
+                       {ConceptDesc{"Left", "", {{TAG, {}}}, {}},
+                        ConceptDesc{"Right",
                                     "",
                                     {{PROBE, probeRecord(Vector3(7, 8, 9), 1, "right")}},
-                                    {ConceptSpec{"Hinge", "", {{TAG, {}}}, {}}}}}};
+                                    {ConceptDesc{"Hinge", "", {{TAG, {}}}, {}}}}}};
 }
 
 std::string index(const std::vector<std::pair<std::string, std::string>>& items) {
@@ -56,8 +56,8 @@ protected:
     void SetUp() override {
         DataDirFixture::SetUp();
         writeFile("edb.yml", index({{"Gate", "Concepts/First"}, {"Gate", "Concepts/Second"}, {"Lost", "Nowhere"}}));
-        writeFile("Concepts/First.bin", ConceptBlock(nestedSpec()).FileBytes());
-        writeFile("Concepts/Second.bin", ConceptBlock(ConceptSpec{"Other", "", {}, {}}).FileBytes());
+        writeFile("Concepts/First.bin", ConceptBlock(nestedDesc()).FileBytes());
+        writeFile("Concepts/Second.bin", ConceptBlock(ConceptDesc{"Other", "", {}, {}}).FileBytes());
         ASSERT_TRUE(builder_.Init(DataLocation("edb.yml")));
     }
     void TearDown() override {
@@ -87,7 +87,7 @@ TEST_F(ConceptBuilderTest, ALoadedTreeHasEveryPointerInsideItsBlock) {
     ConceptData* gate = builder_.Concept("Gate");
     ASSERT_NE(gate, nullptr);
     const auto* begin = reinterpret_cast<const char*>(gate);
-    const auto* end = begin + ConceptBlock(nestedSpec()).Size();
+    const auto* end = begin + ConceptBlock(nestedDesc()).Size();
     const auto inside = [&](const void* p, std::size_t bytes) {
         const auto* at = static_cast<const char*>(p);
         return at >= begin && at + bytes <= end;
@@ -148,7 +148,7 @@ TEST_F(ConceptBuilderTest, AnUnreadableIndexOrOneWithoutEntitiesFails) {
 
 // Each damaged copy of a valid file is refused with a message naming the fault.
 TEST(ConceptFixupTest, DamagedFilesAreRefusedWithTheirReason) {
-    const std::string good = ConceptBlock(nestedSpec()).FileBytes();
+    const std::string good = ConceptBlock(nestedDesc()).FileBytes();
     const auto word = [](std::string& bytes, std::size_t at, uint32_t value) {
         std::memcpy(bytes.data() + at, &value, 4);
     };
@@ -182,9 +182,9 @@ TEST(ConceptFixupTest, DamagedFilesAreRefusedWithTheirReason) {
 }
 
 TEST(ConceptFixupTest, TreesDeeperThanTheLimitAreRefused) {
-    ConceptSpec deep{"Leaf", "", {}, {}};
+    ConceptDesc deep{"Leaf", "", {}, {}};
     for (unsigned depth = 0; depth < ConceptBuilder::MAX_DEPTH + 1; ++depth) {
-        deep = ConceptSpec{"Level", "", {}, {deep}};
+        deep = ConceptDesc{"Level", "", {}, {deep}};
     }
     const std::string bytes = ConceptBlock(deep).FileBytes();
     BakedImage image;

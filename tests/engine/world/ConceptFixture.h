@@ -14,16 +14,16 @@
 
 namespace Talvek::Test {
 
-struct ConceptSpec {
+struct ConceptDesc {
     std::string name;
     std::string type;
     std::vector<std::pair<unsigned, std::vector<char>>> components;
-    std::vector<ConceptSpec> children;
+    std::vector<ConceptDesc> children;
 };
 
 class ConceptBlock {
 public:
-    explicit ConceptBlock(const ConceptSpec& desc) {
+    explicit ConceptBlock(const ConceptDesc& desc) {
         const std::size_t size = sizeof(ConceptData) + subtreeSize_(desc);
         storage_ = std::make_unique<uint32_t[]>((size + 3) / 4);
         char* cursor = reinterpret_cast<char*>(storage_.get()) + sizeof(ConceptData);
@@ -60,18 +60,18 @@ private:
 
     static std::size_t align_(std::size_t n) { return (n + 3) & ~std::size_t{3}; }
 
-    static std::size_t subtreeSize_(const ConceptSpec& desc) {
+    static std::size_t subtreeSize_(const ConceptDesc& desc) {
         std::size_t size = desc.components.size() * sizeof(ComponentData) + desc.children.size() * sizeof(ConceptData);
         for (const auto& component : desc.components) {
             size += align_(component.second.size());
         }
-        for (const ConceptSpec& child : desc.children) {
+        for (const ConceptDesc& child : desc.children) {
             size += subtreeSize_(child);
         }
         return size;
     }
 
-    static void fill_(ConceptData& record, const ConceptSpec& desc, char*& cursor) {
+    static void fill_(ConceptData& record, const ConceptDesc& desc, char*& cursor) {
         std::memset(static_cast<void*>(&record), 0, sizeof(record));
         BakeHelper::CopyString(record.name, desc.name, ConceptData::NAME_SIZE);
         BakeHelper::CopyString(record.type, desc.type, ConceptData::NAME_SIZE);

@@ -14,7 +14,7 @@ namespace Talvek {
 namespace {
 
 using Test::ConceptBlock;
-using Test::ConceptSpec;
+using Test::ConceptDesc;
 
 std::vector<char> transformRecord(const Vector3& position, const Vector3& rotation = Vector3(0, 0, 0),
                                   const Vector3& scale = Vector3(1, 1, 1)) {
@@ -25,8 +25,8 @@ std::vector<char> transformRecord(const Vector3& position, const Vector3& rotati
     return bytes;
 }
 
-ConceptSpec placed(const char* name, const Vector3& position, std::vector<ConceptSpec> children = {}) {
-    return ConceptSpec{name, "Placed", {{TransformSystem::Id, transformRecord(position)}}, std::move(children)};
+ConceptDesc placed(const char* name, const Vector3& position, std::vector<ConceptDesc> children = {}) {
+    return ConceptDesc{name, "Placed", {{TransformSystem::Id, transformRecord(position)}}, std::move(children)};
 }
 
 void expectNear(const Vector3& actual, const Vector3& expected) {
@@ -39,7 +39,7 @@ class TransformSystemTest : public ::testing::Test {
 protected:
     void TearDown() override { world_.Deinit(); }
 
-    EntityHandle make(const ConceptSpec& desc) {
+    EntityHandle make(const ConceptDesc& desc) {
         blocks_.push_back(std::make_unique<ConceptBlock>(desc));
         EntityHandle out;
         world_.CreateEntityImmediate(out, blocks_.back()->Root(), EntityHandle::None);
@@ -63,7 +63,7 @@ TEST(TransformTableTest, ThreeVectorAttributesMakeA36ByteRecord) {
 }
 
 TEST_F(TransformSystemTest, ARootsWorldMatrixIsItsLocalTranslationRotationAndScale) {
-    EntityHandle root = make(ConceptSpec{
+    EntityHandle root = make(ConceptDesc{
         "Root", "Placed", {{TransformSystem::Id, transformRecord(Vector3(1, 2, 3), Vector3(0, 0, 0), Vector3(2, 2, 2))}}, {}});
     TransformHandle t = transform(root);
     EXPECT_EQ(t.World()[0][0], 1.0f);   // a new component starts with identity matrices
@@ -126,7 +126,7 @@ TEST_F(TransformSystemTest, ReparentingAndUnparentingKeepTheWorldPoint) {
 }
 
 TEST_F(TransformSystemTest, ANewComponentStartsAtTheDefaults) {
-    EntityHandle e = make(ConceptSpec{"E", "Placed", {{TransformSystem::Id, {}}}, {}});   // a record of the wrong size
+    EntityHandle e = make(ConceptDesc{"E", "Placed", {{TransformSystem::Id, {}}}, {}});   // a record of the wrong size
     TransformHandle t = transform(e);
     ASSERT_TRUE(t.Exists());
     expectNear(t.Position(), Vector3(0, 0, 0));

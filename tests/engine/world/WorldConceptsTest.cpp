@@ -17,7 +17,7 @@ namespace Talvek {
 namespace {
 
 using Talvek::Test::ConceptBlock;
-using Talvek::Test::ConceptSpec;
+using Talvek::Test::ConceptDesc;
 using Talvek::Test::PROBE;
 using Talvek::Test::probeEntity;
 using Talvek::Test::probeLog;
@@ -71,7 +71,7 @@ class WorldConceptsTest : public ::testing::Test {
 protected:
     void SetUp() override { probeLog.clear(); }
     char* mark() { return static_cast<char*>(harness_.sync.FrameAllocator().Allocate(0)); }
-    unsigned make(const ConceptSpec& desc) {
+    unsigned make(const ConceptDesc& desc) {
         ConceptBlock block(desc);
         EntityHandle out;
         harness_.world.CreateEntityImmediate(out, block.Root(), World::None);
@@ -139,7 +139,7 @@ TEST_F(ConceptInstanceTest, AnInstanceIsChangedAndCreatedAtTheHandshake) {
 
 TEST_F(WorldConceptsTest, AddedComponentsSkipTypesTheEntityHasAndAwakeBeforeInit) {
     World& world = harness_.world;
-    const unsigned id = make(ConceptSpec{"Crate", "", {{PROBE, probeValues(Vector3(7, 7, 7), 2, "mine")}}, {}});
+    const unsigned id = make(ConceptDesc{"Crate", "", {{PROBE, probeValues(Vector3(7, 7, 7), 2, "mine")}}, {}});
     auto* probe = static_cast<ProbeSystem*>(world.SystemByType(PROBE));
     const unsigned index = *EntityHandle(&world, id).ComponentHandle(PROBE);
 
@@ -161,7 +161,7 @@ TEST_F(WorldConceptsTest, AddedComponentsSkipTypesTheEntityHasAndAwakeBeforeInit
 TEST_F(WorldConceptsTest, RemovingTheFirstOfThreeComponentsMovesTheOthersUp) {
     constexpr unsigned TRANSFORM = 0;   // the engine's Transform
     World& world = harness_.world;
-    const unsigned id = make(ConceptSpec{"Trio", "",
+    const unsigned id = make(ConceptDesc{"Trio", "",
                                          {{TAG, {}},
                                           {PROBE, probeValues(Vector3(), 0, "")},
                                           {TRANSFORM, std::vector<char>(EntitySystem::GetAttributeTable(0).Size())}},

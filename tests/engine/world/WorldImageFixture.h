@@ -43,14 +43,14 @@ inline std::vector<char> probeValues(const Vector3& offset, unsigned count, cons
     return bytes;
 }
 
-inline ConceptSpec probeEntity(const std::string& name, float x, std::vector<ConceptSpec> children = {}) {
-    return ConceptSpec{name, "ProbeThing", {{TAG, {}}, {PROBE, probeValues(Vector3(x, 0, 0), 1, name.c_str())}},
+inline ConceptDesc probeEntity(const std::string& name, float x, std::vector<ConceptDesc> children = {}) {
+    return ConceptDesc{name, "ProbeThing", {{TAG, {}}, {PROBE, probeValues(Vector3(x, 0, 0), 1, name.c_str())}},
                        std::move(children)};
 }
 
-inline ConceptSpec tagEntity(const std::string& name) { return ConceptSpec{name, "TagThing", {{TAG, {}}}, {}}; }
+inline ConceptDesc tagEntity(const std::string& name) { return ConceptDesc{name, "TagThing", {{TAG, {}}}, {}}; }
 
-inline void buildEntity(World& world, const ConceptSpec& desc, unsigned parent = World::None) {
+inline void buildEntity(World& world, const ConceptDesc& desc, unsigned parent = World::None) {
     ConceptBlock block(desc);
     EntityHandle out;
     world.CreateEntityImmediate(out, block.Root(), parent);

@@ -18,7 +18,7 @@ namespace Talvek {
 namespace {
 
 using Test::ConceptBlock;
-using Test::ConceptSpec;
+using Test::ConceptDesc;
 
 constexpr unsigned TYPE_COUNT = 32;
 constexpr unsigned VALUED = 18;    // a system with one float attribute "Value"
@@ -95,8 +95,8 @@ std::vector<char> valueRecord(float value) {
     return bytes;
 }
 
-ConceptSpec entity(const std::string& name, std::vector<ConceptSpec> children = {}) {
-    return ConceptSpec{name, "Thing", {{PLAIN, {}}}, std::move(children)};
+ConceptDesc entity(const std::string& name, std::vector<ConceptDesc> children = {}) {
+    return ConceptDesc{name, "Thing", {{PLAIN, {}}}, std::move(children)};
 }
 
 class WorldTest : public ::testing::Test {
@@ -104,13 +104,13 @@ protected:
     void SetUp() override { hookLog.clear(); }
     void TearDown() override { world_.Deinit(); }
 
-    EntityHandle make(const ConceptSpec& desc, unsigned parent = EntityHandle::None) {
+    EntityHandle make(const ConceptDesc& desc, unsigned parent = EntityHandle::None) {
         blocks_.push_back(std::make_unique<ConceptBlock>(desc));
         EntityHandle out;
         world_.CreateEntityImmediate(out, blocks_.back()->Root(), parent);
         return out;
     }
-    ConceptData* block(const ConceptSpec& desc) {
+    ConceptData* block(const ConceptDesc& desc) {
         blocks_.push_back(std::make_unique<ConceptBlock>(desc));
         return blocks_.back()->Root();
     }
@@ -170,7 +170,7 @@ TEST_F(WorldTest, QueuedRequestsTakeEffectOnlyAtTheHandshake) {
 }
 
 TEST_F(WorldTest, ATreeTakesIdsDepthFirstAndIsAwakenedWholeBeforeItsInitPass) {
-    ConceptSpec root{"Root", "Tree", {{PLAIN, {}}, {VALUED, valueRecord(4.0f)}},
+    ConceptDesc root{"Root", "Tree", {{PLAIN, {}}, {VALUED, valueRecord(4.0f)}},
                      {entity("A", {entity("A1")}), entity("B")}};
     EntityHandle handle = make(root);
     EXPECT_EQ(handle.Handle(), 0u);
@@ -268,7 +268,7 @@ TEST_F(WorldTest, ReparentingMovesOnlyTheEntityAndRefusesCyclesAndRemovedEntitie
 
 TEST_F(WorldTest, EveryLiveEntityIsVisibleWithoutACullStrategyAndPhaseFourNeverRuns) {
     make(entity("A"));
-    make(ConceptSpec{"B", "Thing", {{VALUED, valueRecord(1)}}, {}});
+    make(ConceptDesc{"B", "Thing", {{VALUED, valueRecord(1)}}, {}});
     make(entity("C"));
     destroy(1);
     world_.ProcessQueues();
@@ -303,8 +303,8 @@ TEST_F(WorldTest, AnInstalledCullStrategyDecidesTheVisibleListAndIsDeletedWithTh
 }
 
 TEST_F(WorldTest, SystemsInitialiseAndUpdateInIdOrderWhateverTheComponentOrder) {
-    make(ConceptSpec{"A", "Thing", {{LATE, {}}, {PLAIN, {}}}, {}});
-    make(ConceptSpec{"B", "Thing", {{VALUED, valueRecord(0)}}, {}});   // a lower id, made later
+    make(ConceptDesc{"A", "Thing", {{LATE, {}}, {PLAIN, {}}}, {}});
+    make(ConceptDesc{"B", "Thing", {{VALUED, valueRecord(0)}}, {}});   // a lower id, made later
     ASSERT_EQ(world_.Systems().size(), 3u);
     EXPECT_EQ(world_.Systems()[0]->SystemId(), PLAIN);
     EXPECT_EQ(world_.Systems()[1]->SystemId(), LATE);
@@ -315,7 +315,7 @@ TEST_F(WorldTest, SystemsInitialiseAndUpdateInIdOrderWhateverTheComponentOrder) 
 }
 
 TEST_F(WorldTest, AnEntityQueuedByAnInitHookIsCreatedInTheSamePassAfterItsTree) {
-    world_.CreateEntity(block(ConceptSpec{"First", "Thing", {{VALUED, valueRecord(0)}}, {entity("Kid")}}),
+    world_.CreateEntity(block(ConceptDesc{"First", "Thing", {{VALUED, valueRecord(0)}}, {entity("Kid")}}),
                         EntityHandle::None);
     ValuedSystem::spawnOnInit = block(entity("Spawned"));
     world_.ProcessQueues();
@@ -325,7 +325,7 @@ TEST_F(WorldTest, AnEntityQueuedByAnInitHookIsCreatedInTheSamePassAfterItsTree) 
 }
 
 TEST_F(WorldTest, UnknownTypesBadRecordsAndDeadParentsDoNotCorruptTheWorld) {
-    EntityHandle e = make(ConceptSpec{"E", "Thing", {{UNKNOWN, {}}, {VALUED, {'x', 'y'}}, {PLAIN, {}}}, {}});
+    EntityHandle e = make(ConceptDesc{"E", "Thing", {{UNKNOWN, {}}, {VALUED, {'x', 'y'}}, {PLAIN, {}}}, {}});
     EXPECT_FALSE(e.ComponentExists(UNKNOWN));
     ASSERT_TRUE(e.ComponentExists(VALUED));
     auto* valued = static_cast<ValuedSystem*>(world_.SystemByType(VALUED));

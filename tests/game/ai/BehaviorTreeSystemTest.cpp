@@ -22,7 +22,7 @@ namespace {
 
 using Talvek::EntityHandle;
 using Talvek::Test::ConceptBlock;
-using Talvek::Test::ConceptSpec;
+using Talvek::Test::ConceptDesc;
 using Test::ScriptedNode;
 
 std::vector<char> pathRecord(const std::string& path) {
@@ -40,7 +40,7 @@ protected:
 
     EntityHandle make(const std::string& name, const std::string& path) {
         blocks_.push_back(std::make_unique<ConceptBlock>(
-            ConceptSpec{name, "Thinker", {{BehaviorTreeSystem::Id, pathRecord(path)}}, {}}));
+            ConceptDesc{name, "Thinker", {{BehaviorTreeSystem::Id, pathRecord(path)}}, {}}));
         EntityHandle out;
         world_.CreateEntityImmediate(out, blocks_.back()->Root(), EntityHandle::None);
         return out;

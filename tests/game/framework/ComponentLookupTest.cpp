@@ -15,7 +15,7 @@ namespace {
 using Talvek::EntityHandle;
 using Talvek::TransformHandle;
 using Talvek::Test::ConceptBlock;
-using Talvek::Test::ConceptSpec;
+using Talvek::Test::ConceptDesc;
 
 // A kind of the game's own with no named lookup, found with Get.
 constexpr unsigned MARK_ID = 301;
@@ -57,7 +57,7 @@ protected:
     }
 
     EntityHandle make(Talvek::World& world, std::vector<unsigned> types) {
-        ConceptSpec desc{"Thing", "Thing", {}, {}};
+        ConceptDesc desc{"Thing", "Thing", {}, {}};
         for (unsigned type : types) {
             desc.components.push_back({type, defaultRecord(type)});
         }

@@ -61,11 +61,11 @@ private:
 
 // A concept block of one named entity with the given components.
 inline Talvek::Test::ConceptBlock ConceptOf(const std::string& name, const std::vector<Record>& components) {
-    Talvek::Test::ConceptSpec spec{name, name, {}, {}};
+    Talvek::Test::ConceptDesc desc{name, name, {}, {}};
     for (const Record& record : components) {
-        spec.components.push_back({record.Type(), record.Bytes()});
+        desc.components.push_back({record.Type(), record.Bytes()});
     }
-    return Talvek::Test::ConceptBlock(spec);
+    return Talvek::Test::ConceptBlock(desc);
 }
 
 }  // namespace Quillmoor::Testing

@@ -17,7 +17,7 @@ namespace Talvek {
 namespace {
 
 using Test::ConceptBlock;
-using Test::ConceptSpec;
+using Test::ConceptDesc;
 using Test::DefaultRecord;
 using Test::Near;
 using Test::Rgba;
@@ -36,7 +36,7 @@ protected:
         putAttribute(record, BitmapTextSystem::Id, "Text", &values[1], sizeof(FixedString));
         putAttribute(record, BitmapTextSystem::Id, "CameraType", &values[2], sizeof(FixedString));
         putAttribute(record, BitmapTextSystem::Id, "Opacity", &opacity, sizeof(float));
-        blocks_.push_back(std::make_unique<ConceptBlock>(ConceptSpec{
+        blocks_.push_back(std::make_unique<ConceptBlock>(ConceptDesc{
             "Text", "UI", {{TransformSystem::Id, DefaultRecord(TransformSystem::Id)}, {BitmapTextSystem::Id, record}}, {}}));
         EntityHandle entity;
         world_.CreateEntityImmediate(entity, blocks_.back()->Root(), EntityHandle::None);

@@ -13,7 +13,7 @@ namespace Talvek {
 namespace {
 
 using Test::ConceptBlock;
-using Test::ConceptSpec;
+using Test::ConceptDesc;
 using Test::DefaultRecord;
 using Test::Near;
 using Test::Rgba;
@@ -129,7 +129,7 @@ TEST_F(SpriteSystemTest, QueuesOnlySpritesWithAMaterialAVisibleOpacityAndIndices
 
 TEST_F(SpriteSystemTest, TheMaterialPathBecomesTheFirstMaterialAndTheDepthComesFromTheLocalZ) {
     std::vector<char> record = DefaultRecord(SpriteSystem::Id);
-    ConceptSpec desc{"Named", "UI", {{TransformSystem::Id, DefaultRecord(TransformSystem::Id)}}, {}};
+    ConceptDesc desc{"Named", "UI", {{TransformSystem::Id, DefaultRecord(TransformSystem::Id)}}, {}};
     BakeHelper::CopyString(record.data(), "Scratch/Quad.mat.bin", FixedString::CAPACITY);
     desc.components.push_back({SpriteSystem::Id, record});
     ConceptBlock block(desc);

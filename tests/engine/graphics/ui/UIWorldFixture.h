@@ -34,7 +34,7 @@ public:
     explicit UIEntities(World& world) : world_(world) {}
 
     EntityHandle Make(const std::string& name, const std::vector<unsigned>& types) {
-        ConceptSpec desc{name, "UI", {}, {}};
+        ConceptDesc desc{name, "UI", {}, {}};
         for (unsigned type : types) {
             desc.components.push_back({type, DefaultRecord(type)});
         }
