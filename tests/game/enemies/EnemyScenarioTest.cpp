@@ -1,8 +1,8 @@
 // The demo level's grunt end to end through the game, on a fake clock of 1/60 s frames: it
 // patrols PatrolA -> PatrolB -> PatrolA, ignores the Player behind the inner wall, notices her
-// in sight in its room, chases her through the gate round the wall, stops within reach, swings
-// at her once a second, flinches from a blow and dies at no health. The Player is steered by
-// her body's velocity at the handshake.
+// in sight in its room, chases her through the gate round the wall, closes in to strike,
+// flinches from a blow and dies at no health. The Player is steered by her body's velocity at
+// the handshake.
 
 #include <gtest/gtest.h>
 
@@ -120,7 +120,7 @@ protected:
     }
 };
 
-TEST_F(EnemyScenarioTest, TheGruntPatrolsNoticesChasesRoundTheWallStrikesFlinchesAndDies) {
+TEST_F(EnemyScenarioTest, TheGruntPatrolsNoticesChasesRoundTheWallFlinchesAndDies) {
     Talvek::Random::Shared().Seed(38);
     start(DEMO_LEVEL);
     ASSERT_NE(world(), nullptr);
