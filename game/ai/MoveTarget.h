@@ -38,6 +38,9 @@ inline Talvek::Vector3 UnitOr(const Talvek::Vector3& v, const Talvek::Vector3& f
 // The yaw in degrees that faces along d about the vertical axis: 0 toward -z, 90 toward +x
 // (0 for a zero d).
 inline float YawDegreesAlong(const Talvek::Vector3& d) {
+    if (d.x == 0.0f && d.z == 0.0f) {
+        return 0.0f;   // atan2 of signed zeros would give 180 for a -0
+    }
     return Talvek::Radian(std::atan2(d.x, -d.z)).Degrees();
 }
 
