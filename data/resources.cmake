@@ -1,4 +1,4 @@
-# Shader programs, materials, models, anim trees, textures and sounds: every "<name>.<kind>.yml"
+# Shader programs, materials, models (".chr.yml": characters), anim trees, textures and sounds: every "<name>.<kind>.yml"
 # source under Shaders/, Materials/, Models/, AnimTrees/, Textures/, Sounds/ and Music/ is baked by talvek-bake
 # into the same folder of the data directory; PNG images under Textures/ become DDS files; the GLSL files beside
 # the shader sources are copied as they are.
@@ -6,6 +6,7 @@ set(resource_kinds
   "Shaders|sdr.yml|shader|.sdr.bin"
   "Materials|mat.yml|material|.mat.bin"
   "Models|sbm.yml|model|.sbm"
+  "Models|chr.yml|character|.sbm"
   "AnimTrees|atr.yml|animtree|.atr.bin"
   "Textures|tex.yml|texture|.dds"
   "Sounds|snd.yml|sound|.wav"

@@ -1,5 +1,5 @@
 // talvek-bake KIND SOURCE OUTPUT: bakes one readable source into the engine's format.
-// KIND is shader, material, model, animtree, texture, icon, sound or gesture (a gesture template, written as
+// KIND is shader, material, model, character (a model of bones, parts and clips), animtree, texture, icon, sound or gesture (a gesture template, written as
 // text); a texture's SOURCE is a YAML description, or
 // any image file (PNG, BMP, TGA, JPEG) that is converted as it stands; an icon is a texture
 // description written as a 32-bit BMP file (the window's icon); a sound is synthesised from its description
@@ -11,6 +11,7 @@
 
 #include "tools/bakers/AnimTreeBaker.h"
 #include "tools/bakers/BakeSource.h"
+#include "tools/bakers/CharacterBaker.h"
 #include "tools/bakers/GestureTemplateBaker.h"
 #include "tools/bakers/ImageWriter.h"
 #include "tools/bakers/MaterialBaker.h"
@@ -22,12 +23,12 @@
 int main(int argc, char** argv) {
     using namespace Talvek::Bake;
     if (argc != 4) {
-        std::fprintf(stderr, "usage: talvek-bake shader|material|model|animtree|texture|icon|sound|gesture SOURCE OUTPUT\n");
+        std::fprintf(stderr, "usage: talvek-bake shader|material|model|character|animtree|texture|icon|sound|gesture SOURCE OUTPUT\n");
         return 2;
     }
     const std::string kind = argv[1];
     BakeSource source;
-    if (kind != "shader" && kind != "material" && kind != "model" && kind != "animtree" && kind != "texture" &&
+    if (kind != "shader" && kind != "material" && kind != "model" && kind != "character" && kind != "animtree" && kind != "texture" &&
         kind != "icon" && kind != "sound" && kind != "gesture") {
         std::fprintf(stderr, "talvek-bake: unknown kind \"%s\"\n", argv[1]);
         return 2;
@@ -71,6 +72,7 @@ int main(int argc, char** argv) {
         const bool baked = kind == "shader"     ? BakeShaderProgram(source, image)
                            : kind == "material" ? BakeMaterial(source, image)
                            : kind == "animtree" ? BakeAnimTree(source, image)
+                           : kind == "character" ? BakeCharacter(source, image)
                                                 : BakeModel(source, image);
         if (!baked) {
             return 1;
