@@ -3,12 +3,13 @@
 // bare GL calls that do the same), and reading the back buffer back.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
-#include <SDL.h>
-
 #include "platform/gpu/Device.h"
+#include "tests/support/HiddenWindow.h"
 
 namespace {
 
@@ -40,9 +41,11 @@ struct Vertex {
 // One device on a hidden 1280x720 window, with a textured full-screen strip and a tiny quad.
 struct Scene {
     Scene() {
-        SDL_InitSubSystem(SDL_INIT_VIDEO);
-        window = SDL_CreateWindow("bench", 0, 0, Width, Height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        device.Startup(window, Width, Height);
+        // Without a device there is nothing to measure.
+        if (!window.Open() || !device.Startup(window.Native(), Width, Height)) {
+            std::fprintf(stderr, "graphics bench: no window or no graphics device\n");
+            std::abort();
+        }
         vs = device.CreateShader(Stage::Vertex, kVertexShader, std::strlen(kVertexShader), "bench.vs");
         fs = device.CreateShader(Stage::Fragment, kFragmentShader, std::strlen(kFragmentShader), "bench.fs");
         const InputElement elements[] = {{SemanticPosition, 0, FormatRGB32Float}, {SemanticTexcoord, 0, FormatRG32Float}};
@@ -86,8 +89,6 @@ struct Scene {
         device.DestroyShader(vs);
         device.DestroyShader(fs);
         device.Shutdown();
-        SDL_DestroyWindow(window);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
 
     void Bind(Buffer* vertices) {
@@ -105,7 +106,7 @@ struct Scene {
         device.SetVertexBuffer(vertices, sizeof(Vertex), 0);
     }
 
-    SDL_Window* window = nullptr;
+    Talvek::Test::HiddenWindow window{Width, Height, "bench"};
     Device device;
     Shader* vs = nullptr;
     Shader* fs = nullptr;
@@ -178,7 +179,10 @@ void BM_ReadBack1280x720(benchmark::State& state) {
     Scene& s = scene();
     std::vector<uint8_t> pixels;
     for (auto _ : state) {
-        s.device.ReadLevel(s.device.BackBuffer(), 0, pixels);
+        if (!s.device.ReadLevel(s.device.BackBuffer(), 0, pixels)) {
+            state.SkipWithError("the back buffer could not be read");
+            break;
+        }
         benchmark::DoNotOptimize(pixels.data());
     }
     state.SetBytesProcessed(state.iterations() * int64_t(Width) * Height * 4);

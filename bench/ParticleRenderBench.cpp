@@ -5,8 +5,6 @@
 // vertex written against the billboard's per vertex.
 #include <benchmark/benchmark.h>
 
-#include <SDL.h>
-
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -29,6 +27,7 @@
 #include "engine/graphics/resources/MaterialCache.h"
 #include "engine/graphics/resources/ShaderCache.h"
 #include "engine/graphics/resources/TextureCache.h"
+#include "tests/support/HiddenWindow.h"
 
 namespace Talvek {
 namespace {
@@ -40,9 +39,7 @@ constexpr float DT = 1.0f / 60;
 // material loaded.
 struct Device {
     Device() {
-        SDL_InitSubSystem(SDL_INIT_VIDEO);
-        window = SDL_CreateWindow("bench", 0, 0, 320, 240, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        handle = createWindowHandle_(window);
+        handle = createWindowHandle_(window.Native());
         graphics.Preinit(Vector2(320, 240), false, false);
         // Without a device or the data there is nothing to measure.
         if (!graphics.Startup(handle) || !DataLocation::Init() || !DataLocation::AddLocation(TALVEK_BENCH_DATA_DIR)) {
@@ -70,11 +67,10 @@ struct Device {
         queue.reset();
         graphics.Shutdown();
         destroyWindowHandle_(handle);
-        SDL_DestroyWindow(window);
         DataLocation::Deinit();
     }
 
-    SDL_Window* window = nullptr;
+    Talvek::Test::HiddenWindow window{320, 240, "bench"};
     void* handle = nullptr;
     GraphicsSystem graphics;
     ThreadPool pool{1};

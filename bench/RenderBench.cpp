@@ -4,8 +4,6 @@
 // to set against the larger of the two.
 #include <benchmark/benchmark.h>
 
-#include <SDL.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,6 +30,7 @@
 #include "engine/world/TransformSystem.h"
 #include "engine/world/World.h"
 #include "tests/engine/world/ConceptFixture.h"
+#include "tests/support/HiddenWindow.h"
 
 namespace Talvek {
 namespace {
@@ -60,9 +59,7 @@ void write(std::vector<char>& bytes, unsigned type, const char* name, const T& v
 // and a 50 x 40 grid of boxes in front of it, about a quarter of them outside the frustum.
 struct Scene {
     Scene() {
-        SDL_InitSubSystem(SDL_INIT_VIDEO);
-        window = SDL_CreateWindow("bench", 0, 0, Width, Height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        handle = createWindowHandle_(window);
+        handle = createWindowHandle_(window.Native());
         graphics.Preinit(Vector2(Width, Height), false, false);
         // Without a device or the data there is nothing to measure.
         if (!graphics.Startup(handle) || !DataLocation::Init() || !DataLocation::AddLocation(TALVEK_BENCH_DATA_DIR)) {
@@ -109,7 +106,6 @@ struct Scene {
         DataLocation::Deinit();
         graphics.Shutdown();
         destroyWindowHandle_(handle);
-        SDL_DestroyWindow(window);
     }
     void make(const Vector3& position, unsigned type, const std::vector<char>& component) {
         std::vector<char> transform = record(TransformSystem::Id);
@@ -128,7 +124,7 @@ struct Scene {
         graphics.Swap();
     }
 
-    SDL_Window* window = nullptr;
+    Talvek::Test::HiddenWindow window{Width, Height, "bench"};
     void* handle = nullptr;
     GraphicsSystem graphics;
     ThreadPool pool{1};

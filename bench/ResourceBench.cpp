@@ -15,8 +15,6 @@
 #include <thread>
 #include <vector>
 
-#include <SDL.h>
-
 #include "engine/animation/AnimationController.h"
 #include "engine/foundation/data/DataLocation.h"
 #include "engine/foundation/threads/ThreadPool.h"
@@ -31,6 +29,7 @@
 #include "tools/bakers/BakeSource.h"
 #include "tools/bakers/MaterialBaker.h"
 #include "tools/bakers/TextureBaker.h"
+#include "tests/support/HiddenWindow.h"
 
 namespace {
 
@@ -49,9 +48,7 @@ std::string benchFile(const char* name, int i, const char* extension) {
 // A started graphics system and a folder of 200 baked materials with their textures.
 struct Scene {
     Scene() {
-        SDL_InitSubSystem(SDL_INIT_VIDEO);
-        window = SDL_CreateWindow("bench", 0, 0, 64, 64, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        handle = createWindowHandle_(window);
+        handle = createWindowHandle_(window.Native());
         graphics.Preinit(Vector2(64, 64), false, false);
         folder = fs::temp_directory_path() / "talvek-resource-bench";
         folder += std::to_string(getpid());
@@ -87,10 +84,9 @@ struct Scene {
         fs::remove_all(folder);
         graphics.Shutdown();
         destroyWindowHandle_(handle);
-        SDL_DestroyWindow(window);
     }
 
-    SDL_Window* window = nullptr;
+    Talvek::Test::HiddenWindow window{64, 64, "bench"};
     void* handle = nullptr;
     GraphicsSystem graphics;
     fs::path folder;

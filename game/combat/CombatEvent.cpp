@@ -7,6 +7,7 @@
 #include "engine/world/World.h"
 #include "game/ai/SteeringSystem.h"
 #include "game/combat/CombatSystem.h"
+#include "game/combat/ShieldSystem.h"
 #include "game/enemies/EnemySystem.h"
 #include "game/presentation/EffectSetSystem.h"
 
@@ -92,20 +93,38 @@ bool CombatEventBase::TestTargets(CombatSystem& s) {
     return false;
 }
 
+// A guarding combatant's shield takes the blow divided by its own divisor; heavy and flying
+// blows reach it whole.
+void CombatEventBase::damageShield_(Talvek::World& world, const Talvek::EntityHandle& shieldEntity) const {
+    if (!shieldEntity.Exists() || !world.IsLive(shieldEntity.Handle())) {
+        return;
+    }
+    ShieldHandle shield;
+    shieldEntity.GetShield(shield);
+    if (!shield.Exists()) {
+        return;
+    }
+    const bool whole = attackKind == AttackKind::Heavy || attackKind == AttackKind::Flying;
+    shield.Damage(damage / (whole ? 1.0f : shield.GuardDivision()));
+}
+
 void CombatEventBase::ApplyHit(Talvek::World& world, unsigned targetId, CombatSystem& s, unsigned i) {
     const Talvek::EntityHandle target(&world, targetId);
     const bool vulnerable = s.vulnerabilityCode_[i] == VulnerabilityCode::V;
     if (vulnerable) {
         EnemyHandle enemy;
         target.GetEnemy(enemy);
-        const float divisor = enemy.Exists() && enemy.Guard() != 0 ? s.guardDivision_[i] : 1.0f;
+        const bool guarding = enemy.Exists() && enemy.Guard() != 0;
+        const float divisor = guarding ? s.guardDivision_[i] : 1.0f;
         s.health_[i] -= damage / divisor;
         // Negative damage heals, up to the maximum.
         if (s.health_[i] > s.maxHealth_[i]) {
             s.health_[i] = s.maxHealth_[i];
         }
         s.hitThisFrame_[i] = 1;
-        // A guarding enemy's shield takes its share once shields exist as components.
+        if (guarding) {
+            damageShield_(world, s.shieldEntity_[i]);
+        }
     }
     if (s.tolerance_[i] > 0.0f && vulnerable) {
         s.toleranceLeft_[i] -= damage;

@@ -55,6 +55,8 @@ protected:
     bool passes_(CombatSystem& system, unsigned index, bool sourceIsPlayer);
     // The source exists and is the player (it has a player component).
     bool sourceIsPlayer_() const;
+    // Passes a guarded hit on to the shield entity's Shield component, when it has one.
+    void damageShield_(Talvek::World& world, const Talvek::EntityHandle& shieldEntity) const;
 };
 
 // A cone swing in the ground plane.

@@ -6,6 +6,7 @@
 
 #include "engine/foundation/math/Interpolation.h"
 #include "game/combat/CombatNames.h"
+#include "game/combat/ShieldSystem.h"
 #include "game/combat/StatusEffectSystem.h"
 #include "game/physics/KinematicBodySystem.h"
 
@@ -198,6 +199,26 @@ void CombatSystem::stepFlash_(HitFlash& flash, float dt) {
     }
 }
 
+// A broken shield goes with its entity and leaves the reaction "shield broken" (2). A kept
+// shield handle is used only while its entity lives: a shield that went away just unlinks.
+void CombatSystem::stepShield_(unsigned i) {
+    Talvek::EntityHandle& shieldEntity = shieldEntity_[i];
+    if (!shieldEntity.Exists()) {
+        return;
+    }
+    if (!World()->IsLive(shieldEntity.Handle())) {
+        shieldEntity = Talvek::EntityHandle();
+        return;
+    }
+    ShieldHandle shield;
+    shieldEntity.GetShield(shield);
+    if (shield.Exists() && shield.Health() <= 0.0f) {
+        World()->DestroyEntity(shieldEntity);
+        shieldEntity = Talvek::EntityHandle();
+        reactionCode_[i] = AttackKind::Heavy;
+    }
+}
+
 // A dead combatant waits for its last reaction, its knockback and any pull flight; then it
 // lies still, sinks during its last "SinkTime" seconds and is destroyed.
 void CombatSystem::stepDeath_(unsigned i, float dt) {
@@ -243,11 +264,7 @@ void CombatSystem::update_(float dt) {
         if (flash.luminance.Exists()) {
             stepFlash_(flash, dt);
         }
-        // A kept shield handle is used only while its entity lives; shields that break are
-        // reported by their own system (none here yet), so a shield that went away just unlinks.
-        if (shieldEntity_[i].Exists() && !world->IsLive(shieldEntity_[i].Handle())) {
-            shieldEntity_[i] = Talvek::EntityHandle();
-        }
+        stepShield_(i);
         stepDeath_(i, dt);
     }
 }

@@ -101,6 +101,7 @@ private:
     void clearHits_(float dt);
     void stepFlash_(HitFlash& flash, float dt);
     void stepDeath_(unsigned index, float dt);
+    void stepShield_(unsigned index);
     void linkFlash_(unsigned index, const Talvek::EntityHandle& entity);
 
     std::vector<int32_t> vulnerabilityCode_;

@@ -6,6 +6,7 @@
 #include "engine/foundation/math/Angle.h"
 #include "engine/foundation/math/Interpolation.h"
 #include "engine/world/TransformSystem.h"
+#include "game/combat/EntangleSystem.h"
 #include "game/physics/GroundProbe.h"
 #include "game/physics/KinematicBody.h"
 #include "game/physics/KinematicBodySystem.h"
@@ -93,7 +94,15 @@ void StatusEffectHandle::RequestPull(const Talvek::Vector3& point) {
     Clear(StatusEffectFlags::InEntangle);
     Set(StatusEffectFlags::Pull);
     PullTarget(point);
-    // The roots entity that held it ends with the hold; that system lets go on its own update.
+    // The roots that held it let go now (which also forgets the link).
+    const Talvek::EntityHandle roots = RootsLink();
+    if (roots.Exists() && roots.GetWorld()->IsLive(roots.Handle())) {
+        EntangleHandle entangle;
+        roots.GetEntangle(entangle);
+        if (entangle.Exists()) {
+            entangle.Release();
+        }
+    }
 }
 
 void StatusEffectHandle::StartPull(float speed) {

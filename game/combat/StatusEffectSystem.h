@@ -110,7 +110,7 @@ public:
     void Clear(int32_t flag) { system_->flags_[*component_] &= ~flag; }
 
     // Asks for a pull toward the point: ends the roots' hold (restoring the body as the hold's
-    // own end does), sets "Pull" and stores the target.
+    // own end does, and releasing the linked roots), sets "Pull" and stores the target.
     void RequestPull(const Talvek::Vector3& point);
     // Starts the flight toward the stored target at the speed. Without a kinematic body and a
     // transform nothing starts and the request stays.

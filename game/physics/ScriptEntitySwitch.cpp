@@ -30,7 +30,7 @@ bool ScriptEntitySwitch::Read(HSQUIRRELVM vm, Talvek::EntityHandle& entity, bool
         return false;
     }
     Talvek::World* world = WorldOf(vm);
-    if (world == nullptr) {
+    if (world == nullptr || !world->IsLive(static_cast<unsigned>(id))) {
         return false;
     }
     Talvek::EntityHandle found;

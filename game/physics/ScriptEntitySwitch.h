@@ -19,7 +19,7 @@ public:
     // or it is not a user pointer. Leaves the stack as it found it.
     static Talvek::World* WorldOf(HSQUIRRELVM vm);
     // Reads (id, on) from a native's arguments: true only for exactly an integer and a bool,
-    // with a world whose entity table holds the id; entity and on are written then.
+    // with a world in which the id names a live entity; entity and on are written then.
     static bool Read(HSQUIRRELVM vm, Talvek::EntityHandle& entity, bool& on);
 };
 

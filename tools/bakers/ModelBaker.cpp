@@ -126,18 +126,8 @@ uint32_t writeMesh(ImageWriter& image, uint32_t record, const Mesh& mesh, const 
     CopyText(data->name, sizeof(data->name), mesh.name);
     data->flags = mesh.skinned ? MeshData::Skinned : 0;
     CopyText(data->materialPath, sizeof(data->materialPath), mesh.material);
-    data->vertexCount = static_cast<uint32_t>(g.positions.size());
-    data->indexCount = static_cast<uint32_t>(g.indices.size());
     data->skeleton = mesh.skeleton;
-    data->fixupCount = 9;
-    image.Point(record, &MeshData::positions, image.AddArray(g.positions));
-    image.Point(record, &MeshData::uvs, image.AddArray(g.uvs));
-    image.Point(record, &MeshData::normals, image.AddArray(g.normals));
-    image.Point(record, &MeshData::tangents, image.AddArray(g.tangents));
-    image.Point(record, &MeshData::binormals, image.AddArray(g.binormals));
-    image.Point(record, &MeshData::jointIndices, image.AddArray(g.joints));
-    image.Point(record, &MeshData::jointWeights, image.AddArray(g.weights));
-    image.Point(record, &MeshData::indices, image.AddArray(g.indices));
+    WriteMeshGeometry(image, record, g);
     uint32_t skin = 0;
     if (mesh.skinned) {
         // Each bind matrix takes a vertex from the rest pose into its bone's frame.
@@ -213,27 +203,10 @@ void writeAnimation(ImageWriter& image, uint32_t record, const Animation& animat
         if (keys == 2) {
             rotations.push_back({0, 0, std::sin(half), std::cos(half)});
         }
-        const uint32_t frameAt = image.AddArray(frames);
-        const uint32_t translationAt = image.AddArray(std::vector<Vector3>(keys, rest));
-        const uint32_t scaleAt = image.AddArray(std::vector<Vector3>(keys, Vector3(1, 1, 1)));
-        const uint32_t rotationAt = image.AddArray(rotations);
-        auto* data = image.At<TrackData>(track);
-        data->joint = b;
-        data->keyCount = keys;
-        data->fixupCount = 4;
-        image.Point(track, &TrackData::frames, frameAt);
-        image.Point(track, &TrackData::translations, translationAt);
-        image.Point(track, &TrackData::scales, scaleAt);
-        image.Point(track, &TrackData::rotations, rotationAt);
+        WriteTrack(image, track, b, frames, std::vector<Vector3>(keys, rest), rotations);
     }
-    auto* data = image.At<AnimationData>(record);
-    CopyText(data->name, sizeof(data->name), animation.name);
-    data->skeleton = animation.skeleton;
-    data->frameCount = animation.frames;
-    data->fps = animation.fps;
-    data->trackCount = skeleton.bones;
-    data->fixupCount = 1;
-    image.Point(record, &AnimationData::tracks, tracks);
+    WriteClipHeader(image, record, animation.name, animation.skeleton, animation.frames, animation.fps, skeleton.bones,
+                    tracks);
 }
 
 }  // namespace
@@ -280,17 +253,68 @@ bool BakeModel(const BakeSource& source, ImageWriter& image) {
         writeAnimation(image, animationTable + static_cast<uint32_t>(i * sizeof(AnimationData)), animations[i],
                        skeletons[animations[i].skeleton]);
     }
+    WriteModelHeader(image, header, {static_cast<uint32_t>(meshes.size()), meshTable},
+                     {static_cast<uint32_t>(skeletons.size()), skeletonTable},
+                     {static_cast<uint32_t>(animations.size()), animationTable}, low, high);
+    return true;
+}
+
+void WriteMeshGeometry(ImageWriter& image, uint32_t record, const MeshGeometry& g) {
+    auto* data = image.At<MeshData>(record);
+    data->vertexCount = static_cast<uint32_t>(g.positions.size());
+    data->indexCount = static_cast<uint32_t>(g.indices.size());
+    data->fixupCount = 9;
+    image.Point(record, &MeshData::positions, image.AddArray(g.positions));
+    image.Point(record, &MeshData::uvs, image.AddArray(g.uvs));
+    image.Point(record, &MeshData::normals, image.AddArray(g.normals));
+    image.Point(record, &MeshData::tangents, image.AddArray(g.tangents));
+    image.Point(record, &MeshData::binormals, image.AddArray(g.binormals));
+    image.Point(record, &MeshData::jointIndices, image.AddArray(g.joints));
+    image.Point(record, &MeshData::jointWeights, image.AddArray(g.weights));
+    image.Point(record, &MeshData::indices, image.AddArray(g.indices));
+}
+
+void WriteTrack(ImageWriter& image, uint32_t record, uint32_t joint, const std::vector<uint32_t>& frames,
+                const std::vector<Vector3>& translations, const std::vector<Vector4>& rotations) {
+    const auto keys = static_cast<uint32_t>(frames.size());
+    const uint32_t frameAt = image.AddArray(frames);
+    const uint32_t translationAt = image.AddArray(translations);
+    const uint32_t scaleAt = image.AddArray(std::vector<Vector3>(keys, Vector3(1, 1, 1)));
+    const uint32_t rotationAt = image.AddArray(rotations);
+    auto* data = image.At<TrackData>(record);
+    data->joint = joint;
+    data->keyCount = keys;
+    data->fixupCount = 4;
+    image.Point(record, &TrackData::frames, frameAt);
+    image.Point(record, &TrackData::translations, translationAt);
+    image.Point(record, &TrackData::scales, scaleAt);
+    image.Point(record, &TrackData::rotations, rotationAt);
+}
+
+void WriteClipHeader(ImageWriter& image, uint32_t record, const std::string& name, uint32_t skeleton, uint32_t frames,
+                     uint32_t fps, uint32_t tracks, uint32_t trackTable) {
+    auto* data = image.At<AnimationData>(record);
+    CopyText(data->name, sizeof(data->name), name);
+    data->skeleton = skeleton;
+    data->frameCount = frames;
+    data->fps = fps;
+    data->trackCount = tracks;
+    data->fixupCount = 1;
+    image.Point(record, &AnimationData::tracks, trackTable);
+}
+
+void WriteModelHeader(ImageWriter& image, uint32_t header, Table meshes, Table skeletons, Table animations,
+                      const Vector3& low, const Vector3& high) {
     auto* model = image.At<ModelData>(header);
-    model->meshCount = static_cast<uint32_t>(meshes.size());
-    model->skeletonCount = static_cast<uint32_t>(skeletons.size());
-    model->animationCount = static_cast<uint32_t>(animations.size());
+    model->meshCount = meshes.count;
+    model->skeletonCount = skeletons.count;
+    model->animationCount = animations.count;
     model->corner1 = low;
     model->corner2 = high;
     model->fixupCount = 3;
-    image.Point(header, &ModelData::meshes, meshTable);
-    image.Point(header, &ModelData::skeletons, skeletonTable);
-    image.Point(header, &ModelData::animations, animationTable);
-    return true;
+    image.Point(header, &ModelData::meshes, meshes.offset);
+    image.Point(header, &ModelData::skeletons, skeletons.offset);
+    image.Point(header, &ModelData::animations, animations.offset);
 }
 
 }  // namespace Talvek::Bake

@@ -6,6 +6,7 @@
 #include "game/ai/PathfindGrid.h"
 #include "game/physics/ColliderSphereSystem.h"
 #include "game/physics/KinematicBody.h"
+#include "tests/game/ai/WalledMap.h"
 #include "tests/game/physics/EntityFixture.h"
 
 namespace Quillmoor::Testing {
@@ -14,31 +15,10 @@ namespace {
 using Talvek::Vector2;
 using Talvek::Vector3;
 
-// Steering on an 8 × 8 walled map of one sub-cell per tile (cells one unit wide), with an
-// optional wall along x = 4 from z = 1 to the far edge.
+// Steering on the 8 × 8 walled map.
 class SteeringSystemTest : public EntityFixture {
 protected:
-    void map(bool wall) {
-        TileMap& tiles = TileMap::Instance();
-        ASSERT_TRUE(tiles.Create(8, 8, 1));
-        for (uint32_t z = 0; z < 8; ++z) {
-            for (uint32_t x = 0; x < 8; ++x) {
-                tiles.SetCellFlag(x, z, 7, true);
-            }
-        }
-        for (uint32_t i = 0; i < 8; ++i) {
-            tiles.SetCellFlag(0, i, 2, true);
-            tiles.SetCellFlag(7, i, 0, true);
-            tiles.SetCellFlag(i, 0, 3, true);
-            tiles.SetCellFlag(i, 7, 1, true);
-            if (wall && i > 0) {
-                tiles.SetCellFlag(3, i, 0, true);
-                tiles.SetCellFlag(4, i, 2, true);
-            }
-        }
-        tiles.ComputeClearance();
-        PhysicsWorld::Instance().Build();
-    }
+    void map(bool wall) { buildWalledMap(wall); }
     void TearDown() override {
         EntityFixture::TearDown();
         PathfindGrid::Instance().Build();   // no map: empty

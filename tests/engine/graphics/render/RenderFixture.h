@@ -69,6 +69,11 @@ protected:
     // Bakes the material source into the scratch folder and loads it at once through the
     // material cache ("Scratch/<name>").
     MaterialCache::Handle BakeMaterial(const std::string& name, const std::string& yaml) {
+        BakeMaterialFile(name, yaml);
+        return materials_->LoadImmediate("Scratch/" + name);
+    }
+    // Bakes the material source into the scratch folder only ("Scratch/<name>").
+    void BakeMaterialFile(const std::string& name, const std::string& yaml) {
         const auto source = scratch_ / "Scratch" / (name + ".yml");
         std::ofstream(source) << yaml;
         Bake::BakeSource reader;
@@ -77,7 +82,6 @@ protected:
         EXPECT_TRUE(Bake::BakeMaterial(reader, image));
         std::ofstream(scratch_ / "Scratch" / name, std::ios::binary)
             .write(image.Bytes().data(), std::streamsize(image.Bytes().size()));
-        return materials_->LoadImmediate("Scratch/" + name);
     }
 
     std::filesystem::path scratch_;

@@ -1,0 +1,52 @@
+#include "game/ai/TurnToAction.h"
+
+#include "engine/world/TransformSystem.h"
+#include "engine/world/World.h"
+#include "game/ai/MoveTarget.h"
+#include "game/ai/NodeFactory.h"
+#include "game/ai/SteeringSystem.h"
+
+namespace Quillmoor {
+
+namespace {
+const ActionRegistrar<TurnToAction> turnRegistrar(TurnToAction::Id);
+const ActionRegistrar<RotateToTargetAction> rotateRegistrar(RotateToTargetAction::Id);
+}  // namespace
+
+void TurnToAction::DeclareProperties() { AddProperty<&TurnToAction::target_>("Target"); }
+
+int TurnToAction::Execute(float) {
+    const Talvek::EntityHandle owner = OwnerEntity();
+    const Talvek::TransformHandle target = NamedTransform(owner, target_);
+    SteeringHandle steering;
+    owner.GetSteering(steering);
+    if (!target.Exists() || !steering.Exists()) {
+        return StatusError;
+    }
+    SteeringSystem::TurnTo(target.Position(), steering);
+    return StatusSuccess;
+}
+
+void RotateToTargetAction::DeclareProperties() {
+    AddProperty<&RotateToTargetAction::target_>("Target");
+    AddProperty<&RotateToTargetAction::child_>("Child");
+}
+
+int RotateToTargetAction::Execute(float) {
+    const Talvek::EntityHandle owner = OwnerEntity();
+    const Talvek::TransformHandle target = NamedTransform(owner, target_);
+    Talvek::TransformHandle turned;
+    if (!child_.empty()) {
+        ChildNamed(owner, child_).GetTransform(turned);
+    }
+    if (!turned.Exists()) {
+        owner.GetTransform(turned);
+    }
+    if (!target.Exists() || !turned.Exists()) {
+        return StatusError;
+    }
+    turned.Rotation(Talvek::Vector3(0, YawDegreesAlong(target.WorldPosition() - turned.WorldPosition()), 0));
+    return StatusSuccess;
+}
+
+}  // namespace Quillmoor
