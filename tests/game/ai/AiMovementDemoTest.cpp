@@ -106,8 +106,8 @@ TEST_F(AiMovementDemoTest, WalkerWispsBatAndFerryMoveAsTheirTreesAndScriptSay) {
     EXPECT_LT(nearestDuringSwoop, 1.5f);
     // Six seconds a ride; the end is the curve's end, (P2 + 4 P3 + P4) / 6 of the five points.
     EXPECT_NEAR(ferryEnd - ferryStart, 6.0f, 0.35f);
-    EXPECT_NEAR(ferryEndPoint.x, 6.0f, 1e-3f);
-    EXPECT_NEAR(ferryEndPoint.z, (12.5f + 4 * 13.5f + 12.5f) / 6.0f, 1e-3f);
+    EXPECT_NEAR(ferryEndPoint.x, (3.5f + 4 * 4.75f + 6.0f) / 6.0f, 1e-3f);
+    EXPECT_NEAR(ferryEndPoint.z, (11.0f + 4 * 12.0f + 11.0f) / 6.0f, 1e-3f);
 }
 
 }  // namespace
