@@ -103,7 +103,7 @@ protected:
     Talvek::EntityHandle makeBox(const Talvek::Vector3& centre, const Talvek::Vector3& size,
                                  const std::string& name = "Box") {
         return Make(name, {ComponentRecord(Talvek::TransformSystem::Id).Set("Position", centre).Set("Scale", size),
-                           ComponentRecord(Talvek::ModelSystem::Id).Set("ModelPath", Talvek::FixedString(whiteBox_()))});
+                           ComponentRecord(Talvek::ModelSystem::Id).Set("ModelPath", Talvek::FixedString(WhiteBox()))});
     }
     // A floor whose top face lies at height y.
     Talvek::EntityHandle makeFloor(float y = 0) { return makeBox({0, y - 0.1f, 0}, {40, 0.2f, 40}, "Floor"); }
@@ -176,9 +176,8 @@ protected:
     Talvek::World world_{Talvek::GameFactory::WORLD_PHASES, Talvek::ENGINE_SYSTEM_COUNT + Talvek::GAME_SYSTEM_COUNT};
     std::vector<std::unique_ptr<Talvek::Test::ConceptBlock>> blocks_;
 
-private:
     // A unit box of the white scene material, baked once into the scratch folder.
-    std::string whiteBox_() {
+    std::string WhiteBox() {
         if (!whiteBoxBaked_) {
             whiteBoxBaked_ = true;
             const auto source = scratch_ / "Scratch" / "WhiteBox.sbm.yml";
@@ -193,6 +192,7 @@ private:
         }
         return "Scratch/WhiteBox.sbm";
     }
+private:
     bool whiteBoxBaked_ = false;
 };
 
