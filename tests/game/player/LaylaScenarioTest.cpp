@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "engine/animation/AnimationController.h"
+#include "engine/graphics/render/CameraSystem.h"
 #include "engine/graphics/render/ModelSystem.h"
 #include "engine/world/TransformSystem.h"
 #include "game/physics/JumpableEntitySystem.h"
@@ -168,6 +169,37 @@ TEST_F(LaylaScenarioTest, RunsWithTheKeysAlongTheCameraRollsAndIsFollowed) {
         EXPECT_NEAR(back.z, safe.z, 0.05f);
         EXPECT_FLOAT_EQ(layla().Health(), health);
         EXPECT_FLOAT_EQ(Talvek::Game::Instance().TimeMultiplier(), 1.0f);
+    });
+}
+
+// The cursor at the window's centre: the main camera's view axis meets the ground ahead of it,
+// and facing the mouse turns her toward that point.
+TEST_F(LaylaScenarioTest, FacingTheMouseTurnsTowardTheGroundUnderTheCursor) {
+    start(DEMO_LEVEL);
+    ASSERT_NE(world(), nullptr);
+    focus();
+    ASSERT_TRUE(reaches(PlayerState::Idle));
+    Talvek::Window* window = Talvek::Game::Instance().Window();
+    Talvek::Test::PushMotion(window->Handle(), static_cast<int>(window->Size().x / 2), static_cast<int>(window->Size().y / 2));
+    frame();
+    atSeam([] {
+        const Talvek::Matrix camera = Talvek::CameraSystem::MainCamera().Transform().World();
+        const Vector3 player = at("Player");
+        const Vector3 eye = camera.Position(), axis = camera.Forward().Normalized();
+        ASSERT_LT(axis.y, -0.1f) << "the demo camera looks down";
+        const Vector3 ground = eye + axis * ((player.y - eye.y) / axis.y);
+        const Vector3 wanted = (ground - player).Normalized();
+
+        LaylaHandle handle = layla();
+        handle.FaceMouse();
+        const PlayerRecord& r = handle.Record();
+        EXPECT_NEAR(r.lungeDirection.x, wanted.x, 0.02f);
+        EXPECT_NEAR(r.lungeDirection.z, wanted.z, 0.02f);
+        // The yaw of a direction d is atan2(d.x, -d.z): the model faces its -z.
+        const float yaw = std::atan2(wanted.x, -wanted.z) * 180.0f / 3.14159265f;
+        EXPECT_NEAR(std::remainder(r.targetYaw - yaw, 360.0f), 0.0f, 1.0f) << r.targetYaw << " vs " << yaw;
+        EXPECT_EQ(r.startYaw, r.yaw);
+        EXPECT_NEAR(r.moveInput.Length(), 1.0f, 0.01f);
     });
 }
 
