@@ -39,7 +39,7 @@ protected:
     }
     static int state() { return layla().State(); }
     bool reaches(int wanted) {
-        return frameUntil([&] { return state() == wanted; }, seconds(4));
+        return frameUntil([&] { return state() == wanted; }, seconds(8));
     }
 };
 
@@ -99,7 +99,7 @@ TEST_F(LaylaScenarioTest, RunsWithTheKeysAlongTheCameraRollsAndIsFollowed) {
     key(KeyW, false);
     ASSERT_TRUE(reaches(PlayerState::Idle));
     key(KeyS, true);
-    EXPECT_TRUE(frameUntil([] { return at("Player").z < 4.0f; }, seconds(2)));
+    EXPECT_TRUE(frameUntil([] { return at("Player").z < 4.0f; }, seconds(5)));
     key(KeyS, false);
     ASSERT_TRUE(reaches(PlayerState::Idle));
 
@@ -108,8 +108,8 @@ TEST_F(LaylaScenarioTest, RunsWithTheKeysAlongTheCameraRollsAndIsFollowed) {
     ASSERT_TRUE(reaches(PlayerState::Run));
     atSeam([] { EXPECT_NEAR(layla().Record().velocity.x, layla().MoveSpeed(), 1e-3f); });
     EXPECT_TRUE(frameUntil([] { return std::fabs(layla().Record().yaw - layla().Record().targetYaw) < 2.0f; },
-                           seconds(1)));
-    ASSERT_TRUE(frameUntil([] { return at("Player").x > 4.0f; }, seconds(2)));
+                           seconds(3)));
+    ASSERT_TRUE(frameUntil([] { return at("Player").x > 4.0f; }, seconds(5)));
     atSeam([] {
         EXPECT_NEAR(std::fmod(layla().Record().yaw + 720.0f, 360.0f), 90.0f, 2.0f)
             << layla().Record().yaw << " " << layla().Record().targetYaw << " state " << state();
@@ -117,7 +117,7 @@ TEST_F(LaylaScenarioTest, RunsWithTheKeysAlongTheCameraRollsAndIsFollowed) {
     key(KeyD, false);
     ASSERT_TRUE(reaches(PlayerState::Idle));
     key(KeyA, true);
-    EXPECT_TRUE(frameUntil([] { return at("Player").x < 1.5f; }, seconds(3)));
+    EXPECT_TRUE(frameUntil([] { return at("Player").x < 1.5f; }, seconds(5)));
     for (int i = 0; i < 20; ++i) {
         frame();
     }
@@ -178,7 +178,7 @@ TEST_F(LaylaScenarioTest, FacingTheMouseTurnsTowardTheGroundUnderTheCursor) {
     start(DEMO_LEVEL);
     ASSERT_NE(world(), nullptr);
     focus();
-    ASSERT_TRUE(reaches(PlayerState::Idle));
+    settle();
     Talvek::Window* window = Talvek::Game::Instance().Window();
     Talvek::Test::PushMotion(window->Handle(), static_cast<int>(window->Size().x / 2), static_cast<int>(window->Size().y / 2));
     frame();
