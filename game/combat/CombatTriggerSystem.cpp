@@ -60,19 +60,27 @@ void CombatTriggerSystem::AwakeComponent(unsigned* component) {
     triggerList_[i] = TriggerListHandle();
     entity.GetCombat(combat_[i]);
     if (combat_[i].Exists() && listener_[i] == nullptr) {
-        listener_[i] = new HitListener{this, component};
+        listenerRecords_.push_back(HitListener{this, component});
+        listener_[i] = &listenerRecords_.back();
         combat_[i].HitListeners().Add(DelegateList::Listener(listener_[i], &CombatTriggerSystem::onHit_));
     }
     entity.GetTriggerList(triggerList_[i]);
 }
 
 void CombatTriggerSystem::DeinitComponent(unsigned* component) {
-    delete listener_[*component];
-    listener_[*component] = nullptr;
+    // The Combat component may be gone already (its system torn down first): its list is not
+    // touched; the record is only cut off from this component.
+    if (listener_[*component] != nullptr) {
+        listener_[*component]->component = nullptr;
+        listener_[*component] = nullptr;
+    }
 }
 
 void CombatTriggerSystem::onHit_(void* listener, void* event) {
     const HitListener& l = *static_cast<const HitListener*>(listener);
+    if (l.component == nullptr) {
+        return;   // the trigger went with its entity
+    }
     CombatTriggerSystem& s = *l.system;
     const unsigned i = *l.component;
     const int32_t type = static_cast<const CombatEventBase*>(event)->eventType;

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 #include "engine/world/ComponentTypes.h"
@@ -42,7 +43,7 @@ public:
     [[nodiscard]] bool PostInit() override;
     // Binds the Combat component (entering the hit listener in its list) and the trigger list.
     void AwakeComponent(unsigned* component) override;
-    // Frees the listener record (its Combat component goes with the same entity).
+    // Cuts the listener record off from the component: later hits are ignored.
     void DeinitComponent(unsigned* component) override;
 
     // Phase 2: a waiting trigger's delay; at its end it is ready and the list fires again.
@@ -71,6 +72,9 @@ private:
     std::vector<float> timer_;
     std::vector<float> timeDelay_;
     std::vector<HitListener*> listener_;
+    // The records the Combat components' lists point to; they live as long as the system, and
+    // one whose component has gone has a null component and is ignored.
+    std::deque<HitListener> listenerRecords_;
 
     static const bool attributesRegistered_;
 };
