@@ -7,6 +7,7 @@
 #include "game/physics/OBBTriggerSystem.h"
 #include "tests/game/physics/EntityFixture.h"
 #include "tests/game/physics/NativeMachine.h"
+#include "tests/game/physics/SignalCounter.h"
 
 namespace Quillmoor {
 namespace {
@@ -16,30 +17,12 @@ using Talvek::TransformHandle;
 using Talvek::Vector3;
 using Testing::Record;
 
-// A receiver of the level signal that counts it, under a component-type name of its own.
-constexpr unsigned COUNTER_ID = 18 + Talvek::GAME_SYSTEM_COUNT;
-unsigned signals = 0;
-
-class CounterSystem : public Talvek::EntitySystem {
-public:
-    static constexpr unsigned Id = COUNTER_ID;
-    static EntitySystem* Create() { return new CounterSystem; }
-    unsigned SystemId() const override { return Id; }
-    bool Init() override { return PostInit(); }
-    void TriggerComponent(unsigned*) override { ++signals; }
-};
-const Talvek::SystemRegistrar counterRegistrar(COUNTER_ID, &CounterSystem::Create);
+using Testing::COUNTER_ID;
+using Testing::signals;
 
 class OBBTriggerSystemTest : public Testing::EntityFixture {
 protected:
-    void SetUp() override {
-        std::vector<std::string> names(Talvek::ComponentTypeNames, Talvek::ComponentTypeNames + Talvek::GAME_SYSTEM_COUNT);
-        names.push_back("SignalCounter");
-        Talvek::HashTable<std::string, unsigned> ids = Talvek::ComponentTypeNameTable;
-        ids.Insert("SignalCounter", COUNTER_ID);
-        Talvek::GameFactory::RegisterUserSystems(static_cast<unsigned>(names.size()), names.data(), ids);
-        signals = 0;
-    }
+    void SetUp() override { Testing::RegisterSignalCounter(); }
 
     // A tracker and a trigger box that signals the counter on its own entity.
     EntityHandle makeTrigger(const std::string& tracker, const Record& transform, const Record& box) {
