@@ -122,9 +122,13 @@ Concept* ConceptEditor::ConceptFromFile(const DataLocation& source) {
     if (!io.Read(source)) {
         return nullptr;
     }
-    const std::string type = text(io.Root(), "Type");
-    loading_.push_back({type, source.Identifier()});
-    Concept* made = createConcept_(io.Root(), type);
+    return ConceptFromSource(io.Root(), source.Identifier());
+}
+
+Concept* ConceptEditor::ConceptFromSource(const FileObjectSubNode* root, const std::string& identifier) {
+    const std::string type = text(root, "Type");
+    loading_.push_back({type, identifier});
+    Concept* made = createConcept_(root, type);
     loading_.pop_back();
     return made;
 }

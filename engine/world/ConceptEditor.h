@@ -41,6 +41,8 @@ public:
     // A new concept read from one source (its type from the source's "Type"), owned by the
     // caller and not cached; null when the source cannot be read.
     Concept* ConceptFromFile(const DataLocation& source);
+    // The same from a source tree already read (identifier names it in messages).
+    Concept* ConceptFromSource(const FileObjectSubNode* root, const std::string& identifier);
     // Forgets a loaded type (deinitialised and deleted), so that the next request reads it again.
     void ReloadConcept(const std::string& type);
     // Deinitialises and deletes every loaded concept and empties both tables.

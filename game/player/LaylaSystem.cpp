@@ -20,6 +20,7 @@
 #include "game/combat/SpellEvents.h"
 #include "game/player/GestureManager.h"
 #include "game/player/PlayerStates.h"
+#include "game/ui/UIBarFamilyControllerSystem.h"
 
 using Talvek::EntityHandle;
 using Talvek::KeyboardBase;
@@ -199,6 +200,12 @@ void LaylaSystem::Update(float dt) {
     for (ComponentIterator it = ActiveComponentIterator(); it.Valid(); ++it) {
         if (record_[*it] != nullptr) {
             updateComponent_(dt, *it);
+            // The heads-up bar shows her health and mana, and the ink of a stroke being drawn.
+            const unsigned i = *it;
+            const GestureManager& gestures = GestureManager::Instance();
+            UIBarFamilyControllerSystem::ShowPlayer(World(), health_(i), maxHealth_(i), record_[i]->mana, maxMana_[i],
+                                                    gestures.Drawing(),
+                                                    gestures.CurrentLength() * manaInkDrainRate_[i]);
         }
     }
 }

@@ -99,5 +99,55 @@ TEST(EntityBakeTest, SourceErrorsNameTheFileEntityComponentAndKeyAndWriteNothing
     fs::remove_all(folder);
 }
 
+
+// {Entity: Name} stands only for an unsigned attribute of a world's entity, and only for a
+// name the world holds; anything else fails the bake, naming the entity, component and key.
+TEST(EntityBakeTest, EntityReferencesNeedAWorldAnUnsignedAttributeAndAKnownName) {
+    const fs::path folder = fs::temp_directory_path() / ("talvek-refs-" + std::to_string(getpid()));
+    fs::create_directories(folder / "src/Worlds");
+    std::ofstream(folder / "src/edb.yml") << "Index:\n  Entities:\n    - Type: Crate\n      File: Crate\n";
+    std::ofstream(folder / "src/Crate.yml") << "Concept:\n  Name: Crate\n  Components:\n    - Type: Camera\n"
+                                               "      Priority: {Entity: Lid}\n";
+    std::string errors;
+    EXPECT_EQ(Talvek::Test::RunTool("entitybake", {"concepts", (folder / "src").string(), (folder / "out").string()}, errors), 1);
+    EXPECT_NE(errors.find("Crate.yml: entity \"Crate\", component \"Camera\": key \"Priority\" names an entity, "
+                          "which only a world source can"),
+              std::string::npos)
+        << errors;
+
+    const auto bakeYard = [&] {
+        return Talvek::Test::RunTool("entitybake", {"world", (folder / "src").string(), "Worlds/Yard.yml",
+                                                    (folder / "out/Yard.wld.bin").string()},
+                                     errors);
+    };
+    std::ofstream(folder / "src/Worlds/Yard.yml")
+        << "World:\n  Name: Yard\n  Children:\n"
+           "    - Name: Post\n      Components:\n        - Type: Camera\n          Priority: {Entity: Gate}\n"
+           "    - Name: Lamp\n      Components:\n        - Type: Transform\n          Position: {Entity: Post}\n"
+           "    - Name: Fence\n      Components:\n        - Type: Camera\n          ClearDepth: {Entity: Post}\n";
+    EXPECT_EQ(bakeYard(), 1);
+    EXPECT_NE(errors.find("entity \"Yard/Fence\", component \"Camera\": key \"ClearDepth\" names an entity but does not "
+                          "hold an unsigned id"),
+              std::string::npos)
+        << errors;
+    EXPECT_NE(errors.find("entity \"Yard/Lamp\", component \"Transform\": key \"Position\" names an entity but does "
+                          "not hold an unsigned id"),
+              std::string::npos)
+        << errors;
+    EXPECT_FALSE(fs::exists(folder / "out/Yard.wld.bin"));
+
+    // Every key right, one name unknown.
+    std::ofstream(folder / "src/Worlds/Yard.yml")
+        << "World:\n  Name: Yard\n  Children:\n"
+           "    - Name: Post\n      Components:\n        - Type: Camera\n          Priority: {Entity: Gate}\n";
+    EXPECT_EQ(bakeYard(), 1);
+    EXPECT_NE(errors.find("Worlds/Yard.yml: entity \"Yard/Post\", component \"Camera\": key \"Priority\" names entity "
+                          "\"Gate\", which the world does not hold"),
+              std::string::npos)
+        << errors;
+    EXPECT_FALSE(fs::exists(folder / "out/Yard.wld.bin"));
+    fs::remove_all(folder);
+}
+
 }  // namespace
 }  // namespace Talvek

@@ -6,7 +6,8 @@
 //     <output>/Data/Concepts/<File>.bin and writes the concept index <output>/Data/edb.yml.
 //   entitybake world <source folder> <world source> <output file>
 //     Builds a world from a world source (a concept whose children are the root entities,
-//     each an inline concept or a specialisation of a listed type) and writes its image.
+//     each an inline concept or a specialisation of a listed type) and writes its image. An
+//     unsigned attribute written {Entity: Name} there bakes to that entity's id.
 //
 // Every source is checked first; any error (naming the file, the entity, the component and
 // the key) fails the run, and nothing is written.
@@ -28,6 +29,7 @@
 #include "engine/world/DStackAlloc.h"
 #include "engine/world/GameFactory.h"
 #include "engine/world/World.h"
+#include "tools/entitybake/EntityReferences.h"
 #include "tools/entitybake/SourceCheck.h"
 
 namespace {
@@ -47,18 +49,20 @@ int usage() {
     return 2;
 }
 
-// Reads the whole source as a tree and checks it; false after printing its errors.
-bool checkSource(const std::string& path, const ConceptEditor& editor) {
-    DataFileIOYAML io;
+// Reads the whole source as a tree into io; false after printing why it cannot be.
+bool readSource(const std::string& path, DataFileIOYAML& io) {
     const DataLocation location(path);
     if (location.Invalid()) {
         std::fprintf(stderr, "%s: cannot be read\n", path.c_str());
         return false;
     }
-    if (!io.Read(location)) {
-        return false;
-    }
-    return CheckConceptSource(*io.Root(), path, editor) == 0;
+    return io.Read(location) && io.Root() != nullptr;
+}
+
+// Reads the whole source as a tree and checks it; false after printing its errors.
+bool checkSource(const std::string& path, const ConceptEditor& editor) {
+    DataFileIOYAML io;
+    return readSource(path, io) && CheckConceptSource(*io.Root(), path, editor) == 0;
 }
 
 bool readIndex(std::vector<IndexItem>& items) {
@@ -135,26 +139,63 @@ int bakeConcepts(const fs::path& output) {
     return 0;
 }
 
-int bakeWorld(const std::string& source, const fs::path& output) {
-    ConceptEditor editor(GameFactory::SystemCount());
-    if (!editor.Init(DataLocation(INDEX), "") || !checkSource(source, editor)) {
-        return 1;
-    }
-    Concept* level = editor.ConceptFromFile(DataLocation(source));
+// Builds the world of a source tree; null (its concept gone) when it cannot be built.
+World* buildWorld(const FileObjectSubNode& source, const std::string& path, ConceptEditor& editor,
+                  GameFactory& factory, Concept*& level) {
+    level = editor.ConceptFromSource(&source, path);
     if (level == nullptr) {
-        return 1;
+        return nullptr;
     }
-    GameFactory factory;
     World* world = nullptr;
     factory.CreateWorld(world);
-    const bool built = world->InitConcept(level);
-    std::error_code ignored;
-    fs::create_directories(output.parent_path(), ignored);
-    const bool written = built && world->Serialize(output.string());
+    if (!world->InitConcept(level)) {
+        world->DeinitConcept();
+        factory.DestroyWorld(world);
+        level->Deinit();
+        delete level;
+        level = nullptr;
+        return nullptr;
+    }
+    return world;
+}
+
+void destroyWorld(GameFactory& factory, World* world, Concept* level) {
     world->DeinitConcept();
     factory.DestroyWorld(world);
     level->Deinit();
     delete level;
+}
+
+int bakeWorld(const std::string& source, const fs::path& output) {
+    ConceptEditor editor(GameFactory::SystemCount());
+    DataFileIOYAML io;
+    if (!editor.Init(DataLocation(INDEX), "") || !readSource(source, io) ||
+        CheckConceptSource(*io.Root(), source, editor, true) != 0) {
+        return 1;
+    }
+    GameFactory factory;
+    Concept* level = nullptr;
+    const std::vector<EntityReference> references = TakeEntityReferences(*io.Root());
+    if (!references.empty()) {
+        // A first build with the references at no entity gives every name its id.
+        World* draft = buildWorld(*io.Root(), source, editor, factory, level);
+        if (draft == nullptr) {
+            return 1;
+        }
+        const bool resolved = ResolveEntityReferences(references, *draft, source);
+        destroyWorld(factory, draft, level);
+        if (!resolved) {
+            return 1;
+        }
+    }
+    World* world = buildWorld(*io.Root(), source, editor, factory, level);
+    if (world == nullptr) {
+        return 1;
+    }
+    std::error_code ignored;
+    fs::create_directories(output.parent_path(), ignored);
+    const bool written = world->Serialize(output.string());
+    destroyWorld(factory, world, level);
     return written ? 0 : 1;
 }
 

@@ -8,13 +8,15 @@
 #include "engine/world/ConceptEditor.h"
 #include "engine/world/EntitySystem.h"
 #include "engine/world/GameFactory.h"
+#include "tools/entitybake/EntityReferences.h"
 
 namespace Talvek {
 namespace {
 
 class Checker {
 public:
-    Checker(const std::string& file, const ConceptEditor& editor) : file_(file), editor_(editor) {}
+    Checker(const std::string& file, const ConceptEditor& editor, bool world)
+        : file_(file), editor_(editor), world_(world) {}
 
     // where: the path of the parent entity; depth 0 for the source's own root.
     void Entity(const FileObjectSubNode& source, const std::string& where, unsigned depth) {
@@ -84,6 +86,14 @@ private:
             const FileSubNode::FileSubNodeType expected = attribute->isArray ? FileSubNode::ArrayNode
                                                           : composite_(attribute->type) ? FileSubNode::ObjectNode
                                                                                         : FileSubNode::DataNode;
+            if (key->Type() == FileSubNode::ObjectNode && IsEntityReference(static_cast<const FileObjectSubNode&>(*key))) {
+                if (!world_) {
+                    error_(entity, system, k, "names an entity, which only a world source can");
+                } else if (attribute->isArray || attribute->type != AttributeUnsigned) {
+                    error_(entity, system, k, "names an entity but does not hold an unsigned id");
+                }
+                continue;
+            }
             if (key->Type() != expected) {
                 error_(entity, system, k,
                        expected == FileSubNode::ArrayNode    ? "must be a list"
@@ -110,13 +120,15 @@ private:
 
     const std::string& file_;
     const ConceptEditor& editor_;
+    bool world_;
     unsigned errors_ = 0;
 };
 
 }  // namespace
 
-unsigned CheckConceptSource(const FileObjectSubNode& source, const std::string& file, const ConceptEditor& editor) {
-    Checker checker(file, editor);
+unsigned CheckConceptSource(const FileObjectSubNode& source, const std::string& file, const ConceptEditor& editor,
+                            bool world) {
+    Checker checker(file, editor, world);
     checker.Entity(source, "", 0);
     return checker.Errors();
 }

@@ -11,7 +11,9 @@ class FileObjectSubNode;
 class ConceptEditor;
 
 // The number of errors found in the source tree (each printed to standard error). Child
-// types must be known to the editor's index.
-unsigned CheckConceptSource(const FileObjectSubNode& source, const std::string& file, const ConceptEditor& editor);
+// types must be known to the editor's index. Entity references ({Entity: Name} for an
+// unsigned attribute) are allowed in world sources only.
+unsigned CheckConceptSource(const FileObjectSubNode& source, const std::string& file, const ConceptEditor& editor,
+                            bool world = false);
 
 }  // namespace Talvek

@@ -73,7 +73,7 @@ bool SpriteSystem::PostInit() {
     vertexFormat_ = nullptr;
     GraphicsSystem* graphics = graphics_();
     if (graphics == nullptr) {
-        return false;
+        return true;   // a world that is never drawn (a baker's) keeps its sprites as data
     }
     graphics->CreateVertexFormat(vertexFormat_);
     PositionUVColorVertex::Format(vertexFormat_);
@@ -145,7 +145,7 @@ bool SpriteSystem::drawable_(unsigned i) const {
 void SpriteSystem::RenderSprite(float) {
     const GameFactory* factory = FactoryOf(World());
     RenderQueue* queue = factory != nullptr ? factory->RenderQueue() : nullptr;
-    if (queue == nullptr) {
+    if (queue == nullptr || vertexBuffer_ == nullptr) {
         return;
     }
     for (ComponentIterator it = ActiveComponentIterator(); it.Valid(); ++it) {

@@ -60,7 +60,7 @@ TEST_F(ProjectileDemoLevelTest, TheVolleyFliesIsBattedBackAndHeld) {
         rooted = entity("RootedDummy");
         guard = entity("GuardDummy");
         ASSERT_TRUE(thrower.Exists() && javelin.Exists() && roots.Exists() && rooted.Exists() && guard.Exists());
-        // The level names these two by id: they must stay where the file puts them.
+        // The level names these two by name; the baker wrote their ids.
         EXPECT_EQ(of<JavelinHandle>(javelin).Source(), thrower.Handle());
         EXPECT_EQ(of<EntangleHandle>(roots).Entity(), static_cast<int32_t>(rooted.Handle()));
         EXPECT_TRUE(of<Talvek::SoundEmitterHandle>(roots).IsPlaying("Root"));

@@ -1,0 +1,36 @@
+// What the screen families share: finding a member entity's component by the member's name in
+// the whole world, and the factor that keeps layouts authored for a 4:3 window in place on
+// other shapes. Update thread, like every family controller.
+#pragma once
+
+#include <string>
+
+#include "engine/world/EntityHandle.h"
+#include "engine/world/World.h"
+
+namespace Quillmoor {
+
+class ScreenFamily {
+public:
+    // The component of Handle's kind on the live entity of that name; an empty handle when
+    // there is no such entity, it lacks the component or the world lacks the system.
+    template <class Handle>
+    static Handle Member(Talvek::World* world, const std::string& name) {
+        Handle handle;
+        if (world == nullptr) {
+            return handle;
+        }
+        Talvek::EntityHandle entity;
+        world->EntityByName(entity, name);
+        if (entity.Exists()) {
+            entity.Get(handle);
+        }
+        return handle;
+    }
+
+    // (height / width) / 0.75 of the game's window: 1 on 4:3, below 1 on wider windows; 1
+    // while the window has no width yet.
+    static float AspectFactor();
+};
+
+}  // namespace Quillmoor
