@@ -482,15 +482,11 @@ void World::initTree_(unsigned id) { runTreeHook_(id, &EntitySystem::InitCompone
 
 // ---- Teardown ---------------------------------------------------------------------------
 
-// Every component is deinitialised before any system goes: a component's hook may still
-// reach a component of another system of its entity (a listener it entered there, say).
 void World::deleteSystems_(bool deinitComponents) {
-    if (deinitComponents) {
-        for (EntitySystem* system : systems_) {
+    for (EntitySystem* system : systems_) {
+        if (deinitComponents) {
             system->DeinitAllComponents();
         }
-    }
-    for (EntitySystem* system : systems_) {
         system->Deinit();
         delete system;
     }

@@ -1,25 +1,21 @@
 #include "game/combat/CombatTriggerSystem.h"
 
+#include "engine/world/World.h"
 #include "game/combat/CombatEvent.h"
+#include "game/combat/CombatNames.h"
 #include "game/framework/ScriptNativeRegistry.h"
 #include "game/physics/ScriptEntitySwitch.h"
+
+using Talvek::EntityHandle;
 
 namespace Quillmoor {
 
 namespace {
-
 const Talvek::SystemRegistrar combatTriggerRegistrar(CombatTriggerSystem::Id, &CombatTriggerSystem::Create);
-const bool nativeRegistered =
-    ScriptNativeRegistry::Register("EnableCombatTrigger", &CombatTriggerSystem::EnableCombatTrigger);
-
-DelegateList::Listener listenerOf(CombatTriggerSystem::HitListener* listener) {
-    return DelegateList::Listener::FromMethod<CombatTriggerSystem::HitListener, &CombatTriggerSystem::HitListener::OnHit>(
-        listener);
-}
-
+const bool nativeRegistered = ScriptNativeRegistry::Register("EnableCombatTrigger", &CombatTriggerSystem::EnableNative);
 }  // namespace
 
-// The order fixes the packed record of concept and world files.
+// The order fixes the packed record of concept and world data.
 const bool CombatTriggerSystem::attributesRegistered_ = [] {
     using S = CombatTriggerSystem;
     RegisterAttribute<S, uint32_t, &S::meleeReactive_, &defaultOff_>("MeleeReactive");
@@ -28,8 +24,8 @@ const bool CombatTriggerSystem::attributesRegistered_ = [] {
     RegisterAttribute<S, uint32_t, &S::chainLightningReactive_, &defaultOff_>("ChainLightningReactive");
     RegisterAttribute<S, uint32_t, &S::entangleReactive_, &defaultOff_>("EntangleReactive");
     RegisterAttribute<S, uint32_t, &S::toggles_, &defaultOff_>("Toggles");
-    RegisterAttribute<S, uint32_t, &S::enabled_, &defaultOn_>("Enabled");
-    RegisterAttribute<S, float, &S::timeDelay_, &defaultZero_>("TimeDelay");
+    RegisterAttribute<S, uint32_t, &S::enabled_, &defaultEnabled_>("Enabled");
+    RegisterAttribute<S, float, &S::timeDelay_, &defaultTimeDelay_>("TimeDelay");
     return true;
 }();
 
@@ -44,101 +40,81 @@ bool CombatTriggerSystem::Init() {
     RegisterColumn<&defaultOff_>(chainLightningReactive_);
     RegisterColumn<&defaultOff_>(entangleReactive_);
     RegisterColumn<&defaultOff_>(toggles_);
-    RegisterColumn<&defaultOn_>(enabled_);
+    RegisterColumn<&defaultEnabled_>(enabled_);
     RegisterColumn<&defaultState_>(state_);
-    RegisterColumn<&defaultZero_>(timer_);
-    RegisterColumn<&defaultZero_>(timeDelay_);
-    RegisterColumn<nullptr>(hitListener_);
+    RegisterColumn<nullptr>(timer_);
+    RegisterColumn<&defaultTimeDelay_>(timeDelay_);
+    RegisterColumn<nullptr>(listener_);
     return PostInit();
 }
 
 bool CombatTriggerSystem::PostInit() {
-    RegisterUpdate(2, Talvek::DelegateEx<float, void>::FromMethod<CombatTriggerSystem, &CombatTriggerSystem::update_>(this));
+    RegisterUpdate(2, Talvek::DelegateEx<float, void>::FromMethod<CombatTriggerSystem, &CombatTriggerSystem::Update>(this));
     return true;
 }
 
 void CombatTriggerSystem::AwakeComponent(unsigned* component) {
     const unsigned i = *component;
-    const Talvek::EntityHandle entity = ComponentEntity(i);
+    const EntityHandle entity = ComponentEntity(i);
     combat_[i] = CombatHandle();
-    entity.GetCombat(combat_[i]);
-    if (combat_[i].Exists()) {
-        hitListener_[i] = new HitListener{this, component};
-        combat_[i].HitListeners().Add(listenerOf(hitListener_[i]));
-    }
     triggerList_[i] = TriggerListHandle();
+    entity.GetCombat(combat_[i]);
+    if (combat_[i].Exists() && listener_[i] == nullptr) {
+        listenerRecords_.push_back(HitListener{this, component});
+        listener_[i] = &listenerRecords_.back();
+        combat_[i].HitListeners().Add(DelegateList::Listener(listener_[i], &CombatTriggerSystem::onHit_));
+    }
     entity.GetTriggerList(triggerList_[i]);
 }
 
 void CombatTriggerSystem::DeinitComponent(unsigned* component) {
-    const unsigned i = *component;
-    HitListener* listener = hitListener_[i];
-    if (listener == nullptr) {
-        return;
-    }
-    // A trigger removed before its combatant leaves no call to the freed record behind.
-    if (ComponentEntity(i).ComponentExists(CombatSystem::Id) && combat_[i].Exists()) {
-        combat_[i].HitListeners().Remove(listenerOf(listener));
-    }
-    delete listener;
-    hitListener_[i] = nullptr;
-}
-
-void CombatTriggerSystem::Deinit() {
-    for (HitListener*& listener : hitListener_) {
-        delete listener;
-        listener = nullptr;
-    }
-    EntitySystem::Deinit();
-}
-
-void CombatTriggerSystem::HitListener::OnHit(void* event) {
-    if (event != nullptr) {
-        system->onHit_(*component, static_cast<const CombatEventBase*>(event)->eventType);
+    // The Combat component may be gone already (its system torn down first): its list is not
+    // touched; the record is only cut off from this component.
+    if (listener_[*component] != nullptr) {
+        listener_[*component]->component = nullptr;
+        listener_[*component] = nullptr;
     }
 }
 
-bool CombatTriggerSystem::Reacts(unsigned i, int32_t eventType) const {
-    switch (eventType) {
-    case CombatEventType::Conic:
-    case CombatEventType::Circular: return meleeReactive_[i] != 0;
-    case CombatEventType::Slash: return slashReactive_[i] != 0;
-    case CombatEventType::Lightning: return lightningReactive_[i] != 0;
-    case CombatEventType::Entangle: return entangleReactive_[i] != 0;
-    case CombatEventType::ChainLightning: return chainLightningReactive_[i] != 0;
-    default: return false;   // the teleport never fires a trigger
+void CombatTriggerSystem::onHit_(void* listener, void* event) {
+    const HitListener& l = *static_cast<const HitListener*>(listener);
+    if (l.component == nullptr) {
+        return;   // the trigger went with its entity
+    }
+    CombatTriggerSystem& s = *l.system;
+    const unsigned i = *l.component;
+    const int32_t type = static_cast<const CombatEventBase*>(event)->eventType;
+    const bool reacts = (type == CombatEventType::Slash && s.slashReactive_[i] != 0) ||
+                        (type == CombatEventType::Lightning && s.lightningReactive_[i] != 0) ||
+                        (type == CombatEventType::ChainLightning && s.chainLightningReactive_[i] != 0) ||
+                        (type == CombatEventType::Entangle && s.entangleReactive_[i] != 0) ||
+                        ((type == CombatEventType::Conic || type == CombatEventType::Circular) && s.meleeReactive_[i] != 0);
+    if (reacts) {
+        (void)s.fire_(i);   // a refused hit changes nothing
     }
 }
 
-void CombatTriggerSystem::onHit_(unsigned i, int32_t eventType) {
-    if (Reacts(i, eventType)) {
-        Fire(i);
-    }
-}
-
-bool CombatTriggerSystem::Fire(unsigned i) {
+bool CombatTriggerSystem::fire_(unsigned i) {
     if (enabled_[i] == 0) {
         return false;
     }
-    int32_t& state = state_[i];
-    const bool delayed = timeDelay_[i] > 0.0f;
-    const bool goes = state == Ready || (state == Spent && toggles_[i] != 0) || (state == Waiting && delayed);
-    if (!goes) {
+    const int32_t state = state_[i];
+    const bool takes = state == Ready || (state == Spent && toggles_[i] != 0) || (state == Waiting && timeDelay_[i] > 0.0f);
+    if (!takes) {
         return false;
     }
-    if (state != Spent && delayed) {
-        state = Waiting;
+    if (state != Spent && timeDelay_[i] > 0.0f) {
+        state_[i] = Waiting;
         timer_[i] = 0.0f;
     } else {
-        state = state != Spent ? Spent : Ready;
+        state_[i] = state != Spent ? Spent : Ready;
     }
     triggerList_[i].Trigger();
     return true;
 }
 
-// A running delay completes even when the trigger was switched off meanwhile.
-void CombatTriggerSystem::update_(float dt) {
-    for (ComponentIterator it = ActiveComponentIterator(); it.Valid(); ++it) {
+void CombatTriggerSystem::Update(float dt) {
+    for (auto it = ActiveComponentIterator(); it.Valid(); ++it) {
         const unsigned i = *it;
         if (state_[i] != Waiting) {
             continue;
@@ -151,22 +127,15 @@ void CombatTriggerSystem::update_(float dt) {
     }
 }
 
-SQInteger CombatTriggerSystem::EnableCombatTrigger(HSQUIRRELVM vm) {
-    SQInteger id = 0;
-    SQBool enabled = SQFalse;
-    if (sq_gettop(vm) != 3 || SQ_FAILED(sq_getinteger(vm, 2, &id)) || SQ_FAILED(sq_getbool(vm, 3, &enabled))) {
-        return 1;   // missing or mistyped arguments: nothing to switch
-    }
-    Talvek::World* world = ScriptEntitySwitch::WorldOf(vm);
-    if (world == nullptr || id < 0 || !world->IsLive(static_cast<unsigned>(id))) {
-        return 1;
-    }
-    Talvek::EntityHandle entity;
-    world->EntityById(entity, static_cast<unsigned>(id));
-    CombatTriggerHandle trigger;
-    entity.GetCombatTrigger(trigger);
-    if (trigger.Exists()) {
-        trigger.Enabled(enabled != SQFalse);
+SQInteger CombatTriggerSystem::EnableNative(HSQUIRRELVM vm) {
+    EntityHandle entity;
+    bool on = false;
+    if (ScriptEntitySwitch::Read(vm, entity, on)) {
+        CombatTriggerHandle trigger;
+        entity.GetCombatTrigger(trigger);
+        if (trigger.Exists()) {
+            trigger.Enabled(on ? 1 : 0);
+        }
     }
     return 1;
 }

@@ -1,12 +1,14 @@
-// The entity system of component type "CombatTrigger": turns hits into level signals. It
-// listens on its own entity's Combat component; a hit by a kind of attack it reacts to fires
-// the entity's TriggerList, once, on every hit ("Toggles"), or at once and again "TimeDelay"
-// seconds after the last hit. Scripts switch it with "EnableCombatTrigger"; other systems
-// write its "Enabled" through CombatTriggerHandle. Update thread only; the hooks run where the
-// world adds and removes components.
+// The entity system of component type "CombatTrigger": a strikeable switch. It listens on its
+// entity's Combat component and, for a hit of a kind it reacts to ("MeleeReactive",
+// "SlashReactive", "LightningReactive", "ChainLightningReactive", "EntangleReactive") while
+// "Enabled", fires the entity's trigger list: once (ready → spent), on every hit ("Toggles"),
+// or at the hit and again "TimeDelay" seconds after the last one, ready again then. Scripts
+// switch it with "EnableCombatTrigger"; a disc switch writes "Enabled" through the handle.
+// Threads: the update thread (update, hits from the combat system, native). Nothing locks.
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 #include "engine/world/ComponentTypes.h"
@@ -20,49 +22,42 @@ namespace Quillmoor {
 class CombatTriggerSystem : public Talvek::EntitySystem {
 public:
     static constexpr unsigned Id = Talvek::ComponentTypeId::CombatTrigger;
+
     enum State : int32_t { Spent = 0, Ready = 1, Waiting = 2 };
 
-    // The object of a trigger's entry in its Combat component's hit listeners.
+    // What the Combat component's hit-listener list holds for one trigger.
     struct HitListener {
-        CombatTriggerSystem* system = nullptr;
-        unsigned* component = nullptr;
-
-        // The combat system's call after a hit on the trigger's combatant; event is the
-        // CombatEventBase that hit.
-        void OnHit(void* event);
+        CombatTriggerSystem* system;
+        unsigned* component;
     };
 
     static inline const uint32_t defaultOff_ = 0;
-    static inline const uint32_t defaultOn_ = 1;
+    static inline const uint32_t defaultEnabled_ = 1;
+    static inline const float defaultTimeDelay_ = 0.0f;
     static inline const int32_t defaultState_ = Ready;
-    static inline const float defaultZero_ = 0.0f;
 
     static EntitySystem* Create();
 
     unsigned SystemId() const override { return Id; }
     [[nodiscard]] bool Init() override;
-    bool PostInit() override;
-    // Binds the entity's Combat component (and listens on it) and its TriggerList.
+    [[nodiscard]] bool PostInit() override;
+    // Binds the Combat component (entering the hit listener in its list) and the trigger list.
     void AwakeComponent(unsigned* component) override;
-    // Stops listening and frees the listener record.
+    // Cuts the listener record off from the component: later hits are ignored.
     void DeinitComponent(unsigned* component) override;
-    void Deinit() override;
 
-    // Fires the trigger of that index when its state lets it; true when the list fired.
-    bool Fire(unsigned index);
-    // Whether the trigger reacts to combat events of that type.
-    bool Reacts(unsigned index, int32_t eventType) const;
+    // Phase 2: a waiting trigger's delay; at its end it is ready and the list fires again.
+    void Update(float dt);
 
-    // "EnableCombatTrigger"(id, enabled): sets the trigger's "Enabled"; an id of no entity or
-    // of one without a trigger, or arguments other than a number and a bool, do nothing.
-    // Returns 1 without pushing a value.
-    static SQInteger EnableCombatTrigger(HSQUIRRELVM vm);
+    // "EnableCombatTrigger"(id, enabled): "Enabled" of the entity's trigger; returns 1. Another
+    // count, or arguments that are not a number and a bool, change nothing.
+    static SQInteger EnableNative(HSQUIRRELVM vm);
 
 private:
     friend class CombatTriggerHandle;
 
-    void update_(float dt);
-    void onHit_(unsigned index, int32_t eventType);
+    static void onHit_(void* listener, void* event);
+    bool fire_(unsigned i);
 
     std::vector<CombatHandle> combat_;
     std::vector<TriggerListHandle> triggerList_;
@@ -76,12 +71,15 @@ private:
     std::vector<int32_t> state_;
     std::vector<float> timer_;
     std::vector<float> timeDelay_;
-    std::vector<HitListener*> hitListener_;
+    std::vector<HitListener*> listener_;
+    // The records the Combat components' lists point to; they live as long as the system, and
+    // one whose component has gone has a null component and is ignored.
+    std::deque<HitListener> listenerRecords_;
 
     static const bool attributesRegistered_;
 };
 
-// A CombatTrigger component: the system and the component's stable index pointer.
+// A "CombatTrigger" component: the system and the component's stable index pointer.
 class CombatTriggerHandle {
 public:
     using SystemType = CombatTriggerSystem;
@@ -92,10 +90,10 @@ public:
     bool Exists() const { return system_ != nullptr; }
     unsigned* Component() const { return component_; }
 
-    bool Enabled() const { return system_->enabled_[*component_] != 0; }
-    void Enabled(bool enabled) { system_->enabled_[*component_] = enabled ? 1 : 0; }
+    uint32_t Enabled() const { return system_->enabled_[*component_]; }
+    void Enabled(uint32_t enabled) { system_->enabled_[*component_] = enabled; }
+    // 1 ready, 0 spent, 2 waiting for its delay.
     int32_t State() const { return system_->state_[*component_]; }
-    float Timer() const { return system_->timer_[*component_]; }
 
 private:
     CombatTriggerSystem* system_ = nullptr;

@@ -13,15 +13,6 @@ public:
     using Listener = Talvek::DelegateEx<void*, void>;
 
     void Add(const Listener& listener) { listeners_.push_back(listener); }
-    // Empties every entry equal to the listener; its place stays (empty entries are skipped),
-    // so a removal during a pass moves no other listener.
-    void Remove(const Listener& listener) {
-        for (Listener& entry : listeners_) {
-            if (entry == listener) {
-                entry = Listener();
-            }
-        }
-    }
     std::size_t Size() const { return listeners_.size(); }
 
     // Calls every listener in list order with the argument, skipping empty ones. The size is

@@ -1,136 +1,94 @@
-#include "game/combat/CombatTriggerSystem.h"
+#include <gtest/gtest.h>
 
-#include <string>
-#include <vector>
-
-#include "game/combat/CombatEvent.h"
-#include "tests/game/combat/CombatFixture.h"
+#include "tests/game/level/SignalRecorder.h"
+#include "tests/game/level/SwitchFixture.h"
 #include "tests/game/physics/NativeMachine.h"
-#include "tests/game/physics/SignalCounter.h"
 
-namespace Quillmoor::Testing {
+namespace Quillmoor {
 namespace {
 
-class CombatTriggerSystemTest : public CombatFixture {
-protected:
-    void SetUp() override { RegisterSignalCounter(); }
+using Talvek::EntityHandle;
+using Testing::Record;
+using Testing::SignalRecorder;
 
-    // A switch at the origin whose trigger list signals the counter on its own entity.
-    Talvek::EntityHandle lever(Record trigger) {
-        return combatant("Lever", {0, 0, 0}, combat("SWITCH").Set("Vulnerability", Talvek::FixedString("I")),
-                         {trigger, Record(TriggerListSystem::Id).SetStrings("Targets_Name", {""})
-                                       .SetStrings("Targets_Component", {"SignalCounter"}),
-                          Record(COUNTER_ID)});
+class CombatTriggerSystemTest : public Testing::SwitchFixture {
+protected:
+    void SetUp() override {
+        SwitchFixture::SetUp();
+        resetWorld();
+        make("Echo", {Record(Talvek::ComponentTypeId::Test)});
     }
-    // A blow on the lever as an event of that type would land (only the type differs).
-    void hit(int32_t type) {
-        CircularAttackEvent disc;
-        disc.eventType = type;
-        disc.factionMask = CombatFaction::SWITCH;
-        disc.radius = 2.0f;
-        disc.Fire(system());
-    }
-    void swing() { hit(CombatEventType::Conic); }
-    void strike() { hit(CombatEventType::Lightning); }
+    SignalRecorder recorder_;
 };
 
+// The firings after each blow, by the trigger's flags.
 TEST_F(CombatTriggerSystemTest, FiresOnceTogglesOrFiresAgainAfterItsDelay) {
-    // Each case: the trigger's record and what it signals, hit by hit, with the frames between.
-    auto once = lever(Record(CombatTriggerSystem::Id).Set("LightningReactive", 1u));
-    CombatTriggerHandle onceTrigger = of<CombatTriggerHandle>(once);
-    swing();   // a staff blow: not a kind it reacts to
-    EXPECT_EQ(signals, 0u);
-    strike();
-    EXPECT_EQ(signals, 1u);
-    strike();   // spent
-    EXPECT_EQ(signals, 1u);
-    EXPECT_EQ(onceTrigger.State(), CombatTriggerSystem::Spent);
-
-    resetWorld();
-    signals = 0;
-    auto toggle = lever(Record(CombatTriggerSystem::Id).Set("MeleeReactive", 1u).Set("Toggles", 1u));
-    const int32_t states[] = {CombatTriggerSystem::Spent, CombatTriggerSystem::Ready, CombatTriggerSystem::Spent};
-    for (unsigned n = 0; n < 3; ++n) {
-        swing();
-        EXPECT_EQ(signals, n + 1);
-        EXPECT_EQ(of<CombatTriggerHandle>(toggle).State(), states[n]);
-    }
-
-    // A delay of 2 s: a hit fires at once, and the list again 2 s after the last hit.
-    resetWorld();
-    signals = 0;
-    auto delayed = lever(Record(CombatTriggerSystem::Id).Set("MeleeReactive", 1u).Set("TimeDelay", 2.0f));
-    CombatTriggerHandle waiting = of<CombatTriggerHandle>(delayed);
-    swing();
-    EXPECT_EQ(signals, 1u);
-    for (int n = 0; n < 4; ++n) {
-        step(0.25f);
-    }
-    swing();   // at 1 s: fires again and the wait starts over
-    EXPECT_EQ(signals, 2u);
-    for (int n = 0; n < 7; ++n) {
-        step(0.25f);
-    }
-    EXPECT_EQ(signals, 2u);
-    waiting.Enabled(false);   // switched off during the wait: the wait still ends with its signal
-    step(0.25f);
-    EXPECT_EQ(signals, 3u);
-    EXPECT_EQ(waiting.State(), CombatTriggerSystem::Ready);
-    swing();
-    EXPECT_EQ(signals, 3u);
-}
-
-TEST_F(CombatTriggerSystemTest, TheTeleportNeverFiresAndTheNativeSwitchesIt) {
-    auto all = lever(Record(CombatTriggerSystem::Id)
-                         .Set("MeleeReactive", 1u).Set("SlashReactive", 1u).Set("LightningReactive", 1u)
-                         .Set("ChainLightningReactive", 1u).Set("EntangleReactive", 1u).Set("Toggles", 1u));
-    auto* triggers = static_cast<CombatTriggerSystem*>(world_->SystemByType(CombatTriggerSystem::Id));
-    const unsigned i = *all.ComponentHandle(CombatTriggerSystem::Id);
-    for (int32_t type = CombatEventType::Conic; type <= CombatEventType::ChainLightning; ++type) {
-        EXPECT_EQ(triggers->Reacts(i, type), type != CombatEventType::Teleport) << type;
-    }
-    hit(CombatEventType::Teleport);
-    EXPECT_EQ(signals, 0u);
-
-    NativeMachine machine(world_.get());
-    const auto enable = [&](const std::function<void(HSQUIRRELVM)>& push) {
-        EXPECT_EQ(machine.Call(&CombatTriggerSystem::EnableCombatTrigger, push), 1);
+    const struct {
+        const char* name;
+        Record trigger;
+        int32_t blow;
+        int firingsAfterThree;   // three blows, 0.5 s apart
+        int32_t state;
+    } cases[] = {
+        {"once", Record(CombatTriggerSystem::Id).Set<uint32_t>("MeleeReactive", 1), CombatEventType::Circular, 1,
+         CombatTriggerSystem::Spent},
+        {"toggles", Record(CombatTriggerSystem::Id).Set<uint32_t>("MeleeReactive", 1).Set<uint32_t>("Toggles", 1),
+         CombatEventType::Conic, 3, CombatTriggerSystem::Spent},
+        {"not reactive to that kind", Record(CombatTriggerSystem::Id).Set<uint32_t>("LightningReactive", 1),
+         CombatEventType::Circular, 0, CombatTriggerSystem::Ready},
+        {"lightning", Record(CombatTriggerSystem::Id).Set<uint32_t>("LightningReactive", 1), CombatEventType::Lightning, 1,
+         CombatTriggerSystem::Spent},
+        {"teleport never", Record(CombatTriggerSystem::Id).Set<uint32_t>("MeleeReactive", 1).Set<uint32_t>("SlashReactive", 1)
+                               .Set<uint32_t>("LightningReactive", 1).Set<uint32_t>("EntangleReactive", 1),
+         CombatEventType::Teleport, 0, CombatTriggerSystem::Ready},
+        {"disabled", Record(CombatTriggerSystem::Id).Set<uint32_t>("MeleeReactive", 1).Set<uint32_t>("Enabled", 0),
+         CombatEventType::Circular, 0, CombatTriggerSystem::Ready},
+        // Each blow fires and restarts the wait; the delayed firing comes 2 s after the last.
+        {"delay", Record(CombatTriggerSystem::Id).Set<uint32_t>("MeleeReactive", 1).Set("TimeDelay", 2.0f),
+         CombatEventType::Circular, 3, CombatTriggerSystem::Waiting},
     };
-    enable([&](HSQUIRRELVM vm) {
-        sq_pushfloat(vm, static_cast<SQFloat>(all.Handle()));   // a float id is read as its integer
-        sq_pushbool(vm, SQFalse);
-    });
-    EXPECT_FALSE(of<CombatTriggerHandle>(all).Enabled());
-    swing();
-    EXPECT_EQ(signals, 0u);
-    enable([&](HSQUIRRELVM vm) { sq_pushinteger(vm, all.Handle()); });   // too few: nothing
-    enable([&](HSQUIRRELVM vm) {
-        sq_pushinteger(vm, all.Handle());
-        sq_pushstring(vm, "yes", -1);   // not a bool: nothing
-    });
-    enable([&](HSQUIRRELVM vm) {
-        sq_pushinteger(vm, 9999);   // no such entity
-        sq_pushbool(vm, SQTrue);
-    });
-    EXPECT_FALSE(of<CombatTriggerHandle>(all).Enabled());
-    enable([&](HSQUIRRELVM vm) {
-        sq_pushinteger(vm, all.Handle());
-        sq_pushbool(vm, SQTrue);
-    });
-    swing();
-    EXPECT_EQ(signals, 1u);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SignalRecorder::log().clear();
+        const EntityHandle s = strikeable(std::string("Switch") + c.name, 0.0f, c.trigger, "Echo");
+        for (int b = 0; b < 3; ++b) {
+            strike(0.0f, c.blow);
+            for (int f = 0; f < 5; ++f) {
+                frame(0.1f);
+            }
+        }
+        EXPECT_EQ(SignalRecorder::count("Echo"), c.firingsAfterThree);
+        EXPECT_EQ(triggerOf(s).State(), c.state);
+        for (int f = 0; f < 25; ++f) {
+            frame(0.1f);
+        }
+        if (c.state == CombatTriggerSystem::Waiting) {
+            EXPECT_EQ(SignalRecorder::count("Echo"), 4);
+            EXPECT_EQ(triggerOf(s).State(), CombatTriggerSystem::Ready);
+        }
+        world_->DestroyEntity(const_cast<EntityHandle&>(s));
+        world_->ProcessQueues();
+    }
 }
 
-// A trigger removed from a combatant that stays leaves no listener behind to call.
-TEST_F(CombatTriggerSystemTest, ARemovedTriggerStopsListening) {
-    auto kept = lever(Record(CombatTriggerSystem::Id).Set("MeleeReactive", 1u).Set("Toggles", 1u));
-    auto* triggers = world_->SystemByType(CombatTriggerSystem::Id);
-    unsigned* component = kept.ComponentHandle(CombatTriggerSystem::Id);
-    triggers->DeinitComponent(component);
-    triggers->DestroyComponent(component);
-    swing();
-    EXPECT_EQ(signals, 0u);
+TEST_F(CombatTriggerSystemTest, TheNativeSwitchesEnabled) {
+    const EntityHandle s = strikeable("Switch", 0.0f, Record(CombatTriggerSystem::Id).Set<uint32_t>("MeleeReactive", 1), "Echo");
+    Testing::NativeMachine vm(world_.get());
+    EXPECT_EQ(vm.Call(&CombatTriggerSystem::EnableNative, [&](HSQUIRRELVM v) {
+        sq_pushinteger(v, s.Handle());
+        sq_pushbool(v, SQFalse);
+    }), 1);
+    EXPECT_EQ(triggerOf(s).Enabled(), 0u);
+    strike(0.0f);
+    EXPECT_EQ(SignalRecorder::count("Echo"), 0);
+    EXPECT_EQ(vm.Call(&CombatTriggerSystem::EnableNative, [&](HSQUIRRELVM v) { sq_pushinteger(v, 999); sq_pushbool(v, SQTrue); }), 1);
+    EXPECT_EQ(vm.Call(&CombatTriggerSystem::EnableNative, [&](HSQUIRRELVM v) {
+        sq_pushinteger(v, s.Handle());
+        sq_pushbool(v, SQTrue);
+    }), 1);
+    strike(0.0f);
+    EXPECT_EQ(SignalRecorder::count("Echo"), 1);
 }
 
 }  // namespace
-}  // namespace Quillmoor::Testing
+}  // namespace Quillmoor

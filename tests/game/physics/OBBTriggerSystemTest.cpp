@@ -7,7 +7,6 @@
 #include "game/physics/OBBTriggerSystem.h"
 #include "tests/game/physics/EntityFixture.h"
 #include "tests/game/physics/NativeMachine.h"
-#include "tests/game/physics/SignalCounter.h"
 
 namespace Quillmoor {
 namespace {
@@ -17,12 +16,30 @@ using Talvek::TransformHandle;
 using Talvek::Vector3;
 using Testing::Record;
 
-using Testing::COUNTER_ID;
-using Testing::signals;
+// A receiver of the level signal that counts it, under a component-type name of its own.
+constexpr unsigned COUNTER_ID = 18 + Talvek::GAME_SYSTEM_COUNT;
+unsigned signals = 0;
+
+class CounterSystem : public Talvek::EntitySystem {
+public:
+    static constexpr unsigned Id = COUNTER_ID;
+    static EntitySystem* Create() { return new CounterSystem; }
+    unsigned SystemId() const override { return Id; }
+    bool Init() override { return PostInit(); }
+    void TriggerComponent(unsigned*) override { ++signals; }
+};
+const Talvek::SystemRegistrar counterRegistrar(COUNTER_ID, &CounterSystem::Create);
 
 class OBBTriggerSystemTest : public Testing::EntityFixture {
 protected:
-    void SetUp() override { Testing::RegisterSignalCounter(); }
+    void SetUp() override {
+        std::vector<std::string> names(Talvek::ComponentTypeNames, Talvek::ComponentTypeNames + Talvek::GAME_SYSTEM_COUNT);
+        names.push_back("SignalCounter");
+        Talvek::HashTable<std::string, unsigned> ids = Talvek::ComponentTypeNameTable;
+        ids.Insert("SignalCounter", COUNTER_ID);
+        Talvek::GameFactory::RegisterUserSystems(static_cast<unsigned>(names.size()), names.data(), ids);
+        signals = 0;
+    }
 
     // A tracker and a trigger box that signals the counter on its own entity.
     EntityHandle makeTrigger(const std::string& tracker, const Record& transform, const Record& box) {
