@@ -10,7 +10,15 @@ set(resource_kinds
   "AnimTrees|atr.yml|animtree|.atr.bin"
   "Textures|tex.yml|texture|.dds"
   "Sounds|snd.yml|sound|.wav"
-  "Music|mus.yml|sound|.ogg")
+  "Music|mus.yml|sound|.ogg"
+  # The deferred lighting's programs, its pass, light, shadow and effect materials and its
+  # light volume models.
+  "Shaders/Deferred|sdr.yml|shader|.sdr.bin"
+  "Materials/Compositors|mat.yml|material|.mat.bin"
+  "Materials/Lights|mat.yml|material|.mat.bin"
+  "Materials/Shadows|mat.yml|material|.mat.bin"
+  "Materials/Effects|mat.yml|material|.mat.bin"
+  "Models/Lights|sbm.yml|model|.sbm")
 set(resource_outputs)
 foreach(kind ${resource_kinds})
   string(REPLACE "|" ";" fields "${kind}")
@@ -42,10 +50,11 @@ foreach(source ${image_sources})
     COMMENT "Baking Textures/${name}.dds")
   list(APPEND resource_outputs ${output})
 endforeach()
-file(GLOB shader_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/Shaders/*.vs ${CMAKE_CURRENT_SOURCE_DIR}/Shaders/*.fs)
+file(GLOB shader_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/Shaders/*.vs ${CMAKE_CURRENT_SOURCE_DIR}/Shaders/*.fs
+     ${CMAKE_CURRENT_SOURCE_DIR}/Shaders/Deferred/*.vs ${CMAKE_CURRENT_SOURCE_DIR}/Shaders/Deferred/*.fs)
 foreach(source ${shader_sources})
-  get_filename_component(file ${source} NAME)
-  set(output ${TALVEK_DATA_DIR}/Shaders/${file})
+  file(RELATIVE_PATH file ${CMAKE_CURRENT_SOURCE_DIR} ${source})
+  set(output ${TALVEK_DATA_DIR}/${file})
   add_custom_command(OUTPUT ${output}
     COMMAND ${CMAKE_COMMAND} -E copy ${source} ${output}
     DEPENDS ${source})

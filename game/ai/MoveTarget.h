@@ -1,6 +1,6 @@
-// Helpers the movement actions and systems share: the transform of a named entity, a unit
-// vector that never comes out NaN, and the yaw that faces along a direction. The lookup
-// reads the world (update thread); the others are pure.
+// Helpers the movement actions and systems share: the transform of a named entity, a named
+// child, a unit vector that never comes out NaN, and the yaw that faces along a direction.
+// The lookups read the world (update thread); the others are pure.
 #pragma once
 
 #include <cmath>
@@ -24,6 +24,17 @@ inline Talvek::TransformHandle NamedTransform(const Talvek::EntityHandle& from, 
     Talvek::TransformHandle transform;
     named.GetTransform(transform);
     return transform;
+}
+
+// The first child of parent, in child order, whose name is exactly name (empty when none is).
+inline Talvek::EntityHandle ChildNamed(const Talvek::EntityHandle& parent, const std::string& name) {
+    for (unsigned i = 0; i < parent.ChildCount(); ++i) {
+        const Talvek::EntityHandle child = parent.Child(i);
+        if (child.Name() == name) {
+            return child;
+        }
+    }
+    return Talvek::EntityHandle();
 }
 
 // v normalised, or fallback when v is (nearly) zero.

@@ -37,13 +37,7 @@ int RotateToTargetAction::Execute(float) {
     const Talvek::TransformHandle target = NamedTransform(owner, target_);
     Talvek::TransformHandle turned;
     if (!child_.empty()) {
-        for (unsigned i = 0; i < owner.ChildCount(); ++i) {
-            const Talvek::EntityHandle child = owner.Child(i);
-            if (child.Name() == child_) {
-                child.GetTransform(turned);
-                break;
-            }
-        }
+        ChildNamed(owner, child_).GetTransform(turned);
     }
     if (!turned.Exists()) {
         owner.GetTransform(turned);

@@ -82,6 +82,14 @@ TEST_F(MovementActionTest, ActionsDeclareTheirPropertiesInOrderWithTheirDefaults
         {"A_StopPathfind", {}},
         {"A_WanderPathfind", {{"Speed", "2"}, {"DistanceMin", "1"}, {"DistanceMax", "2"}}},
         {"A_RotateToTarget", {{"Target", "Player"}, {"Child", ""}}},
+        {"A_FlockEnable", {{"Enable", "0"}, {"Child", ""}}},
+        {"A_FlockSetSpeed", {{"Speed", "1"}, {"Child", ""}}},
+        {"A_CheckFlockAtBase", {{"MinDist", "0.01"}, {"Child", ""}}},
+        {"A_CheckSplineCounter", {{"Count", "0"}}},
+        {"A_ExitSpline", {}},
+        {"A_SplineToPlayer", {}},
+        {"A_SplineChangeSpeed", {{"Speed", "1"}, {"Time", "0"}}},
+        {"A_Spline", {{"IsPlayer", "0"}, {"Radius", "1"}, {"Height", "0.25"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
