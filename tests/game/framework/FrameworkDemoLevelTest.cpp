@@ -2,6 +2,7 @@
 // floor, the walls and the centre marker, it steps frame after frame, and it reloads.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,14 @@ protected:
         EXPECT_GT(seen.red, screen / 50) << "the walls";
         EXPECT_GT(seen.blue, 0u) << "the centre marker";
     }
+    // The level's screen fade opens it from black over its first second.
+    void pastTheOpeningFade() {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        for (float stepped = 0.0f; stepped < 1.1f && std::chrono::steady_clock::now() < giveUp;) {
+            frame();
+            stepped += Talvek::Game::Instance().UpdateFrameTime();
+        }
+    }
 };
 
 TEST_F(FrameworkDemoLevelTest, TheLevelLoadsShowsItsFloorWallsAndMarkerStepsAndReloads) {
@@ -70,6 +79,7 @@ TEST_F(FrameworkDemoLevelTest, TheLevelLoadsShowsItsFloorWallsAndMarkerStepsAndR
         frame();
     }
     EXPECT_GE(Talvek::Game::Instance().RenderQueue()->ObjectsDrawn(), 6u) << "floor, four walls, marker";
+    pastTheOpeningFade();
     expectTheLevelInView();
 
     // A reload (the same path again) unloads and loads it at the next handshake.
@@ -82,6 +92,7 @@ TEST_F(FrameworkDemoLevelTest, TheLevelLoadsShowsItsFloorWallsAndMarkerStepsAndR
     changeLevel(DEMO_LEVEL);
     settle();
     ASSERT_NE(world(), nullptr);
+    pastTheOpeningFade();
     expectTheLevelInView();
 }
 

@@ -23,7 +23,7 @@ class HudDemoLevelTest : public Test::UILevelFixture {};
 TEST_F(HudDemoLevelTest, AHitShrinksTheHealthBar) {
     start(DEMO_LEVEL);
     ASSERT_NE(world(), nullptr);
-    runFor(1.0f);
+    runFor(1.5f);   // past the opening fade from black
     std::vector<uint8_t> pixels = readFrame();
     EXPECT_TRUE(red(at(pixels, LEFT + SPAN * 0.25f, ROW)));
     EXPECT_TRUE(red(at(pixels, LEFT + SPAN * 0.9f, ROW)));
