@@ -1,5 +1,5 @@
 # Shader programs, materials, models (".chr.yml": characters), anim trees, textures and sounds: every "<name>.<kind>.yml"
-# source under Shaders/, Materials/, Models/, AnimTrees/, Textures/, Sounds/ and Music/ is baked by talvek-bake
+# source under Shaders/, Materials/, Models/, AnimTrees/, Textures/, Sounds/, Music/ and Videos/ is baked by talvek-bake
 # into the same folder of the data directory; PNG images under Textures/ become DDS files; the GLSL files beside
 # the shader sources are copied as they are.
 set(resource_kinds
@@ -18,7 +18,8 @@ set(resource_kinds
   "Materials/Lights|mat.yml|material|.mat.bin"
   "Materials/Shadows|mat.yml|material|.mat.bin"
   "Materials/Effects|mat.yml|material|.mat.bin"
-  "Models/Lights|sbm.yml|model|.sbm")
+  "Models/Lights|sbm.yml|model|.sbm"
+  "Videos|vid.yml|video|.mkv")
 set(resource_outputs)
 foreach(kind ${resource_kinds})
   string(REPLACE "|" ";" fields "${kind}")

@@ -87,6 +87,8 @@ public:
     // Pictures decoded since Load.
     uint64_t PicturesDecoded() const { return pictures_; }
     bool HasSound() const { return stream_ != 0; }
+    // The push stream whose position is the clip's clock; 0 for a clip without sound.
+    Platform::AudioDevice::Handle Stream() const { return stream_; }
     const std::vector<uint8_t>& Pixels() const { return pixels_; }
 
 private:

@@ -3,7 +3,8 @@
 // text); a texture's SOURCE is a YAML description, or
 // any image file (PNG, BMP, TGA, JPEG) that is converted as it stands; an icon is a texture
 // description written as a 32-bit BMP file (the window's icon); a sound is synthesised from its description
-// into a WAV or Ogg Vorbis file, by the OUTPUT's extension. Exit status 0 on success, 1 on a source error
+// into a WAV or Ogg Vorbis file, by the OUTPUT's extension; a video is made from its description
+// into a Matroska file. Exit status 0 on success, 1 on a source error
 // (the message names the file and the key), 2 on a wrong command line.
 #include <cstdio>
 #include <fstream>
@@ -19,17 +20,18 @@
 #include "tools/bakers/ShaderBaker.h"
 #include "tools/bakers/SoundBaker.h"
 #include "tools/bakers/TextureBaker.h"
+#include "tools/bakers/VideoBaker.h"
 
 int main(int argc, char** argv) {
     using namespace Talvek::Bake;
     if (argc != 4) {
-        std::fprintf(stderr, "usage: talvek-bake shader|material|model|character|animtree|texture|icon|sound|gesture SOURCE OUTPUT\n");
+        std::fprintf(stderr, "usage: talvek-bake shader|material|model|character|animtree|texture|icon|sound|gesture|video SOURCE OUTPUT\n");
         return 2;
     }
     const std::string kind = argv[1];
     BakeSource source;
     if (kind != "shader" && kind != "material" && kind != "model" && kind != "character" && kind != "animtree" && kind != "texture" &&
-        kind != "icon" && kind != "sound" && kind != "gesture") {
+        kind != "icon" && kind != "sound" && kind != "gesture" && kind != "video") {
         std::fprintf(stderr, "talvek-bake: unknown kind \"%s\"\n", argv[1]);
         return 2;
     }
@@ -55,10 +57,12 @@ int main(int argc, char** argv) {
         output << text;
         return output.good() ? 0 : 1;
     }
-    if (kind == "sound") {
+    if (kind == "sound" || kind == "video") {
         SynthesisedSound sound;
         std::vector<uint8_t> file;
-        if (!SynthesiseSound(source, sound) || !EncodeSound(sound, argv[3], file)) {
+        const bool baked = kind == "video" ? BakeVideo(source, file)
+                                           : SynthesiseSound(source, sound) && EncodeSound(sound, argv[3], file);
+        if (!baked) {
             return 1;
         }
         image.AddCopy(reinterpret_cast<const char*>(file.data()), static_cast<uint32_t>(file.size()), 1);

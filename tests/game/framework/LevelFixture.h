@@ -7,20 +7,25 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "engine/foundation/app/Game.h"
 #include "engine/foundation/app/GameStateManager.h"
 #include "engine/foundation/data/DataLocation.h"
 #include "engine/foundation/os/Window.h"
 #include "engine/foundation/threads/SyncPoint.h"
+#include "engine/graphics/device/GraphicsSystem.h"
 #include "engine/world/ComponentTypes.h"
 #include "engine/world/GameFactory.h"
 #include "engine/world/World.h"
 #include "game/framework/StateGame.h"
 #include "game/player/LaylaSystem.h"
+#include "tests/engine/graphics/device/ImageFiles.h"
 #include "tests/support/TestPaths.h"
 #include "tests/support/WindowEvents.h"
 
@@ -118,6 +123,23 @@ protected:
             layla.System()->DeinitComponent(layla.Component());
             layla.System()->DestroyComponent(layla.Component());
         }
+    }
+
+    // The frame drawn last, read back from the back buffer (WIDTH x HEIGHT RGBA, empty when
+    // it cannot be read) and saved as build/artifacts/<name>.
+    static std::vector<uint8_t> savedFrame(const std::string& name) {
+        std::vector<uint8_t> pixels;
+        Talvek::GraphicsSystem* graphics = Talvek::Game::Instance().GraphicsSystem();
+        if (!graphics->Device_()->ReadLevel(graphics->BackBufferTarget_(), 0, pixels) ||
+            pixels.size() != std::size_t(WIDTH) * HEIGHT * 4) {
+            return {};
+        }
+        const auto folder = std::filesystem::path(Talvek::Test::DataDir()).parent_path() / "artifacts";
+        std::filesystem::create_directories(folder);
+        const std::vector<uint8_t> png = Talvek::Test::EncodePng(WIDTH, HEIGHT, 32, pixels);
+        std::ofstream(folder / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+        return pixels;
     }
 
     // The game's window takes the keyboard focus.

@@ -4,14 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <vector>
 
-#include "engine/graphics/device/GraphicsSystem.h"
 #include "engine/graphics/render/Camera.h"
 #include "engine/graphics/render/CameraSystem.h"
-#include "tests/engine/graphics/device/ImageFiles.h"
 #include "tests/game/framework/ParticleLevelFixture.h"
 #include "tests/support/TestPaths.h"
 
@@ -63,16 +59,8 @@ TEST_F(ParticleRenderDemoLevelTest, TheFlameAndTheWispTrailShowWhereTheyProject)
         wisp = project(see("Wisp").origin + Vector3(0, 0.1f, 0));
     });
     frame();
-    std::vector<uint8_t> pixels;
-    Talvek::GraphicsSystem* graphics = Talvek::Game::Instance().GraphicsSystem();
-    ASSERT_TRUE(graphics->Device_()->ReadLevel(graphics->BackBufferTarget_(), 0, pixels));
+    const std::vector<uint8_t> pixels = savedFrame("ParticlesFrame.png");
     ASSERT_EQ(pixels.size(), std::size_t(WIDTH) * HEIGHT * 4);
-
-    const auto folder = std::filesystem::path(Talvek::Test::DataDir()).parent_path() / "artifacts";
-    std::filesystem::create_directories(folder);
-    const std::vector<uint8_t> png = Talvek::Test::EncodePng(WIDTH, HEIGHT, 32, pixels);
-    std::ofstream(folder / "ParticlesFrame.png", std::ios::binary)
-        .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
 
     // Orange to red over the floor's green and the walls' pure red; pale blue over the
     // pedestal's pure blue.

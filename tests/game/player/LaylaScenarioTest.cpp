@@ -7,6 +7,8 @@
 #include <chrono>
 #include <cmath>
 
+#include "engine/animation/AnimationController.h"
+#include "engine/graphics/render/ModelSystem.h"
 #include "engine/world/TransformSystem.h"
 #include "game/physics/JumpableEntitySystem.h"
 #include "game/physics/KinematicBody.h"
@@ -64,7 +66,8 @@ TEST_F(LaylaScenarioTest, RunsWithTheKeysAlongTheCameraRollsAndIsFollowed) {
         EXPECT_LT(now.z, 6.5f) << "short of the raised area";
     });
 
-    // W: state 3, at MoveSpeed along the camera's flat forward (+z in this level).
+    // W: state 3, at MoveSpeed along the camera's flat forward (+z in this level); her tree
+    // plays the run, so her legs swing.
     key(KeyW, true);
     ASSERT_TRUE(reaches(PlayerState::Run));
     atSeam([] {
@@ -73,6 +76,25 @@ TEST_F(LaylaScenarioTest, RunsWithTheKeysAlongTheCameraRollsAndIsFollowed) {
         EXPECT_NEAR(velocity.z, layla().MoveSpeed(), 1e-3f);
         EXPECT_FALSE(std::isnan(layla().Record().yaw));
     });
+    float widest = 0.0f, other = 0.0f;
+    bool running = true;
+    for (int i = 0; i < 30 && running; ++i) {
+        frame();
+        atSeam([&] {
+            Talvek::ModelHandle model;
+            entity("Player").Get(model);
+            ASSERT_TRUE(model.Exists() && model.Controller() != nullptr);
+            // A leg's forward swing: the z of its down direction (0 at rest).
+            const auto swing = [&](const char* bone) { return -model.Controller()->BoneTransform(bone, 0)[2][1]; };
+            if (std::fabs(swing("LeftLeg")) > std::fabs(widest)) {
+                widest = swing("LeftLeg");
+                other = swing("RightLeg");
+            }
+            running = state() == PlayerState::Run;
+        });
+    }
+    EXPECT_GT(std::fabs(widest), 0.1f) << "the left leg swings off its rest";
+    EXPECT_NEAR(other, -widest, 0.05f) << "the legs swing against each other";
     key(KeyW, false);
     ASSERT_TRUE(reaches(PlayerState::Idle));
     key(KeyS, true);
@@ -102,9 +124,14 @@ TEST_F(LaylaScenarioTest, RunsWithTheKeysAlongTheCameraRollsAndIsFollowed) {
     key(KeyA, false);
     ASSERT_TRUE(reaches(PlayerState::Idle));
 
-    // Space: a roll that returns to idle by itself.
+    // Space: a roll, heard, that returns to idle by itself.
     key(KeySpace, true);
     ASSERT_TRUE(reaches(PlayerState::Roll));
+    atSeam([] {
+        Talvek::SoundEmitterHandle sound = layla().Record().sound;
+        ASSERT_TRUE(sound.Exists());
+        EXPECT_TRUE(sound.IsPlaying("Roll0") || sound.IsPlaying("Roll1") || sound.IsPlaying("Roll2"));
+    });
     key(KeySpace, false);
     ASSERT_TRUE(reaches(PlayerState::Idle));
 
