@@ -2,7 +2,6 @@
 // floor, the walls and the centre marker, it steps frame after frame, and it reloads.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 #include <vector>
 
@@ -50,14 +49,6 @@ protected:
         EXPECT_GT(seen.green, screen / 4) << "the floor";
         EXPECT_GT(seen.red, screen / 50) << "the walls";
         EXPECT_GT(seen.blue, 0u) << "the centre marker";
-    }
-    // The level's screen fade opens it from black over its first second.
-    void pastTheOpeningFade() {
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        for (float stepped = 0.0f; stepped < 1.1f && std::chrono::steady_clock::now() < giveUp;) {
-            frame();
-            stepped += Talvek::Game::Instance().UpdateFrameTime();
-        }
     }
 };
 
