@@ -53,10 +53,14 @@ TEST_F(BehaviorTreeDemoLevelTest, TheSentinelsTreeLoadsWholeAndTicks) {
     const auto* wait = static_cast<const TimedDecorator*>(watch->Children()[1]);
     EXPECT_FLOAT_EQ(wait->Delay(), 0.02f);
     const auto* lookOrRest = static_cast<const RandomSelectorNode*>(wait->Children()[0]);
-    EXPECT_EQ(lookOrRest->Weights(), (std::vector<float>{2.0f, 1.0f}));
+    // Each reset may swap the drawn child to the front, weight and all: weights go by child.
     const ReferenceNode* lookAgain = nullptr;
-    for (const BehaviorTreeNode* child : lookOrRest->Children()) {
-        if (child->Kind() == KindReference) {
+    ASSERT_EQ(lookOrRest->Weights().size(), lookOrRest->Children().size());
+    for (size_t i = 0; i < lookOrRest->Children().size(); ++i) {
+        const BehaviorTreeNode* child = lookOrRest->Children()[i];
+        const bool isReference = child->Kind() == KindReference;
+        EXPECT_FLOAT_EQ(lookOrRest->Weights()[i], isReference ? 2.0f : 1.0f) << child->Name();
+        if (isReference) {
             lookAgain = static_cast<const ReferenceNode*>(child);
         }
     }
