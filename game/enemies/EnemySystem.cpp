@@ -9,6 +9,9 @@ namespace {
 
 const Talvek::SystemRegistrar enemyRegistrar(EnemySystem::Id, &EnemySystem::Create);
 
+const char* const GETTER_STATE = "State";
+const char* const GETTER_ATTACK_STATES = "Attack States";
+
 const char* const STATE_NAMES[] = {
     "Birth", "Idle", "Move", "Wander", "Flee", "BattleStance", "Approach", "Attack",
     "Guard", "Leap", "PostAttack", "PostLeap", "Evade", "Flinch", "StatusEffect", "Pull",
@@ -77,41 +80,56 @@ bool EnemySystem::PostInit() {
     return true;
 }
 
-void EnemySystem::InitComponent(unsigned* component) {
-    const unsigned i = *component;
-    const Talvek::EntityHandle entity = ComponentEntity(i);
-    entity_[i] = entity;
-    entity.GetTransform(transform_[i]);
-
-    // The tree: the entity's own, or that of the first child named AnimEntity (only the first).
+Talvek::AnimTree* EnemySystem::findTree_(unsigned index) const {
+    const Talvek::EntityHandle& entity = entity_[index];
     Talvek::AnimTreeHandle tree;
-    if (animEntity_[i].Empty()) {
+    if (animEntity_[index].Empty()) {
         entity.GetAnimTree(tree);
     } else {
         for (unsigned n = 0; n < entity.ChildCount(); ++n) {
             const Talvek::EntityHandle child = entity.Child(n);
-            if (child.Name() == animEntity_[i].View()) {
+            if (child.Name() == animEntity_[index].View()) {
                 child.GetAnimTree(tree);
                 break;
             }
         }
     }
-    if (!tree.Exists() || tree.AnimationTree() == nullptr) {
+    return tree.Exists() ? tree.AnimationTree() : nullptr;
+}
+
+void EnemySystem::InitComponent(unsigned* component) {
+    const unsigned i = *component;
+    const Talvek::EntityHandle entity = ComponentEntity(i);
+    entity_[i] = entity;
+    entity.GetTransform(transform_[i]);
+    Talvek::AnimTree* tree = findTree_(i);
+    if (tree == nullptr) {
         return;
     }
     auto* binding = new EnemyGetterBinding{component, this};
     getterBinding_[i] = binding;
-    tree.AnimationTree()->BindGetter("State", binding, &EnemySystem::stateGetter_);
-    tree.AnimationTree()->BindGetter("Attack States", binding, &EnemySystem::attackStateGetter_);
+    tree->BindGetter(GETTER_STATE, binding, &EnemySystem::stateGetter_);
+    tree->BindGetter(GETTER_ATTACK_STATES, binding, &EnemySystem::attackStateGetter_);
 }
 
 void EnemySystem::DeinitComponent(unsigned* component) {
     const unsigned i = *component;
-    if (EnemyGetterBinding* binding = getterBinding_[i]) {
-        binding->system = nullptr;
-        retiredBindings_.emplace_back(binding);
-        getterBinding_[i] = nullptr;
+    EnemyGetterBinding* binding = getterBinding_[i];
+    if (binding == nullptr) {
+        return;
     }
+    // A tree torn down before this component took its getters with it; one still standing
+    // must not keep a getter whose binding is about to be freed.
+    if (Talvek::AnimTree* tree = findTree_(i)) {
+        for (const char* name : {GETTER_STATE, GETTER_ATTACK_STATES}) {
+            const auto* entry = tree->Getters().Find(name);
+            if (entry != nullptr && entry->value.object == binding) {
+                tree->BindGetter(name, nullptr, nullptr);
+            }
+        }
+    }
+    delete binding;
+    getterBinding_[i] = nullptr;
 }
 
 void EnemySystem::Deinit() {
@@ -119,7 +137,6 @@ void EnemySystem::Deinit() {
         delete binding;
         binding = nullptr;
     }
-    retiredBindings_.clear();
     EntitySystem::Deinit();
 }
 
@@ -134,13 +151,12 @@ void EnemySystem::Update(float) {
 
 void EnemySystem::stateGetter_(void* object, unsigned* out) {
     const auto* binding = static_cast<const EnemyGetterBinding*>(object);
-    *out = binding->system != nullptr ? static_cast<unsigned>(binding->system->animState_[*binding->component]) : 0;
+    *out = static_cast<unsigned>(binding->system->animState_[*binding->component]);
 }
 
 void EnemySystem::attackStateGetter_(void* object, unsigned* out) {
     const auto* binding = static_cast<const EnemyGetterBinding*>(object);
-    *out = binding->system != nullptr ? static_cast<unsigned>(binding->system->animAttackState_[*binding->component])
-                                      : 0;
+    *out = static_cast<unsigned>(binding->system->animAttackState_[*binding->component]);
 }
 
 }  // namespace Quillmoor

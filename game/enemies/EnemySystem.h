@@ -8,7 +8,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +16,10 @@
 #include "engine/world/ComponentTypes.h"
 #include "engine/world/EntitySystem.h"
 #include "engine/world/TransformSystem.h"
+
+namespace Talvek {
+class AnimTree;
+}
 
 namespace Quillmoor {
 
@@ -42,8 +45,7 @@ public:
 
 class EnemySystem;
 
-// What an animation-tree getter holds: the component's stable index and its system (null
-// once the component is gone, so that a getter called later reads 0).
+// What an animation-tree getter holds: the component's stable index and its system.
 struct EnemyGetterBinding {
     unsigned* component = nullptr;
     EnemySystem* system = nullptr;
@@ -69,7 +71,7 @@ public:
     bool PostInit() override;
     // Caches the entity and its transform and binds the animation tree's two getters.
     void InitComponent(unsigned* component) override;
-    // Retires the component's getter binding: a getter still held by the tree reads 0.
+    // Unbinds the two getters from the tree when it is still there, then frees the binding.
     void DeinitComponent(unsigned* component) override;
     void Deinit() override;
 
@@ -79,6 +81,9 @@ public:
 private:
     friend class EnemyHandle;
 
+    // The animation tree the getters go to: the entity's own, or that of its first child
+    // named AnimEntity (only the first); null when there is none.
+    Talvek::AnimTree* findTree_(unsigned index) const;
     static void stateGetter_(void* object, unsigned* out);
     static void attackStateGetter_(void* object, unsigned* out);
 
@@ -98,8 +103,6 @@ private:
     std::vector<int32_t> animState_;
     std::vector<EnemyGetterBinding*> getterBinding_;
     std::vector<int32_t> animAttackState_;
-    // Bindings of removed components, kept until the system goes, for trees that still hold them.
-    std::vector<std::unique_ptr<EnemyGetterBinding>> retiredBindings_;
 
     static const bool attributesRegistered_;
 };

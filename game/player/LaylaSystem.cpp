@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "engine/animation/AnimTree.h"
@@ -693,6 +694,32 @@ void LaylaHandle::FaceDirection(const Vector3& direction) {
     r.turnElapsed = 0.0f;
     PlayerStates::AimAt(r, direction);
     r.lungeDirection = direction;
+}
+
+void LaylaHandle::FaceMouse() {
+    PlayerRecord& r = Record();
+    if (!r.transform.Exists()) {
+        return;
+    }
+    const Vector3 at = r.transform.WorldPosition();
+    // The pick leaves its point alone when the ray misses: a NaN there tells the miss apart.
+    const float none = std::numeric_limits<float>::quiet_NaN();
+    Vector3 hit(none, none, none);
+    PickGroundPoint(hit, Talvek::MouseBase::GetMouseNormalizedPosition(), at.y);
+    if (std::isnan(hit.x)) {
+        return;
+    }
+    Vector3 direction = hit - at;
+    if (direction.LengthSquared() < Talvek::Math::EPSILON) {
+        direction = r.transform.World().Forward();
+    }
+    direction = direction.Normalized();
+    r.moveInput = PlayerStates::Normalized(
+        Talvek::Vector2(direction.Dot(r.cameraRight), direction.Dot(r.cameraForward)));
+    r.startYaw = r.yaw = PlayerStates::CurrentYaw(r);
+    const Vector3 world = PlayerStates::WorldDirection(r, r.moveInput);
+    PlayerStates::AimAt(r, world);
+    r.lungeDirection = world.LengthSquared() > 0.0f ? world.Normalized() : world;
 }
 
 bool LaylaHandle::ReadMoveKeys() {

@@ -183,6 +183,10 @@ public:
 
     // Turns toward the direction over the turn duration; it becomes the lunge direction.
     void FaceDirection(const Talvek::Vector3& direction);
+    // Turns toward the ground point under the mouse (the main camera's ray meeting the level of
+    // her feet); it becomes the move input and the lunge direction. Nothing changes when the
+    // ray runs parallel to that level or there is no main camera.
+    void FaceMouse();
     // Reads W, S, A and D into the move input and aims the turn at it; false when none is
     // held, or when opposite keys cancel out.
     bool ReadMoveKeys();

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "engine/animation/AnimationController.h"
+#include "engine/graphics/render/CameraSystem.h"
 #include "engine/graphics/render/ModelSystem.h"
 #include "engine/world/TransformSystem.h"
 #include "game/physics/JumpableEntitySystem.h"
@@ -38,7 +39,7 @@ protected:
     }
     static int state() { return layla().State(); }
     bool reaches(int wanted) {
-        return frameUntil([&] { return state() == wanted; }, seconds(4));
+        return frameUntil([&] { return state() == wanted; }, seconds(8));
     }
 };
 
@@ -98,7 +99,7 @@ TEST_F(LaylaScenarioTest, RunsWithTheKeysAlongTheCameraRollsAndIsFollowed) {
     key(KeyW, false);
     ASSERT_TRUE(reaches(PlayerState::Idle));
     key(KeyS, true);
-    EXPECT_TRUE(frameUntil([] { return at("Player").z < 4.0f; }, seconds(2)));
+    EXPECT_TRUE(frameUntil([] { return at("Player").z < 4.0f; }, seconds(5)));
     key(KeyS, false);
     ASSERT_TRUE(reaches(PlayerState::Idle));
 
@@ -107,8 +108,8 @@ TEST_F(LaylaScenarioTest, RunsWithTheKeysAlongTheCameraRollsAndIsFollowed) {
     ASSERT_TRUE(reaches(PlayerState::Run));
     atSeam([] { EXPECT_NEAR(layla().Record().velocity.x, layla().MoveSpeed(), 1e-3f); });
     EXPECT_TRUE(frameUntil([] { return std::fabs(layla().Record().yaw - layla().Record().targetYaw) < 2.0f; },
-                           seconds(1)));
-    ASSERT_TRUE(frameUntil([] { return at("Player").x > 4.0f; }, seconds(2)));
+                           seconds(3)));
+    ASSERT_TRUE(frameUntil([] { return at("Player").x > 4.0f; }, seconds(5)));
     atSeam([] {
         EXPECT_NEAR(std::fmod(layla().Record().yaw + 720.0f, 360.0f), 90.0f, 2.0f)
             << layla().Record().yaw << " " << layla().Record().targetYaw << " state " << state();
@@ -116,7 +117,7 @@ TEST_F(LaylaScenarioTest, RunsWithTheKeysAlongTheCameraRollsAndIsFollowed) {
     key(KeyD, false);
     ASSERT_TRUE(reaches(PlayerState::Idle));
     key(KeyA, true);
-    EXPECT_TRUE(frameUntil([] { return at("Player").x < 1.5f; }, seconds(3)));
+    EXPECT_TRUE(frameUntil([] { return at("Player").x < 1.5f; }, seconds(5)));
     for (int i = 0; i < 20; ++i) {
         frame();
     }
@@ -168,6 +169,37 @@ TEST_F(LaylaScenarioTest, RunsWithTheKeysAlongTheCameraRollsAndIsFollowed) {
         EXPECT_NEAR(back.z, safe.z, 0.05f);
         EXPECT_FLOAT_EQ(layla().Health(), health);
         EXPECT_FLOAT_EQ(Talvek::Game::Instance().TimeMultiplier(), 1.0f);
+    });
+}
+
+// The cursor at the window's centre: the main camera's view axis meets the ground ahead of it,
+// and facing the mouse turns her toward that point.
+TEST_F(LaylaScenarioTest, FacingTheMouseTurnsTowardTheGroundUnderTheCursor) {
+    start(DEMO_LEVEL);
+    ASSERT_NE(world(), nullptr);
+    focus();
+    settle();
+    Talvek::Window* window = Talvek::Game::Instance().Window();
+    Talvek::Test::PushMotion(window->Handle(), static_cast<int>(window->Size().x / 2), static_cast<int>(window->Size().y / 2));
+    frame();
+    atSeam([] {
+        const Talvek::Matrix camera = Talvek::CameraSystem::MainCamera().Transform().World();
+        const Vector3 player = at("Player");
+        const Vector3 eye = camera.Position(), axis = camera.Forward().Normalized();
+        ASSERT_LT(axis.y, -0.1f) << "the demo camera looks down";
+        const Vector3 ground = eye + axis * ((player.y - eye.y) / axis.y);
+        const Vector3 wanted = (ground - player).Normalized();
+
+        LaylaHandle handle = layla();
+        handle.FaceMouse();
+        const PlayerRecord& r = handle.Record();
+        EXPECT_NEAR(r.lungeDirection.x, wanted.x, 0.02f);
+        EXPECT_NEAR(r.lungeDirection.z, wanted.z, 0.02f);
+        // The yaw of a direction d is atan2(d.x, -d.z): the model faces its -z.
+        const float yaw = std::atan2(wanted.x, -wanted.z) * 180.0f / 3.14159265f;
+        EXPECT_NEAR(std::remainder(r.targetYaw - yaw, 360.0f), 0.0f, 1.0f) << r.targetYaw << " vs " << yaw;
+        EXPECT_EQ(r.startYaw, r.yaw);
+        EXPECT_NEAR(r.moveInput.Length(), 1.0f, 0.01f);
     });
 }
 

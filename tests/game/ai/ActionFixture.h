@@ -1,0 +1,93 @@
+// A code-built world for the action-node tests: combatants from the combat fixture, action
+// nodes made by type name and loaded from key texts as a tree file gives them (every other
+// property at its default), a node run once a frame, and a small walled tile map.
+#pragma once
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/foundation/data/FileSubNode.h"
+#include "game/ai/ActionNode.h"
+#include "game/ai/BehaviorTree.h"
+#include "game/ai/BehaviorTreeSystem.h"
+#include "game/ai/NodeFactory.h"
+#include "game/ai/PathfindGrid.h"
+#include "game/framework/TileMap.h"
+#include "tests/game/combat/CombatFixture.h"
+
+namespace Quillmoor::Testing {
+
+using Keys = std::vector<std::pair<std::string, std::string>>;
+
+class ActionFixture : public CombatFixture {
+protected:
+    void TearDown() override {
+        CombatFixture::TearDown();
+        TileMap::Instance().Unload();
+        PathfindGrid::Instance().Build();
+    }
+
+    // A node of that type in a tree of owner, loaded from the keys. Null (and a failure) for a
+    // type the factory does not make.
+    template <class X = ActionNodeBase>
+    std::unique_ptr<X> action(const std::string& type, const Talvek::EntityHandle& owner, const Keys& keys = {}) {
+        trees_.emplace_back();
+        trees_.back().owner = owner;
+        BehaviorTreeNode* made = NodeFactory::Instance().CreateInstance(type);
+        EXPECT_NE(made, nullptr) << type;
+        if (made == nullptr) {
+            return nullptr;
+        }
+        made->SetOwner(&trees_.back());
+        Talvek::FileObjectSubNode object;
+        for (const auto& [key, text] : keys) {
+            object.AddData(key, text);
+        }
+        made->Load(object);
+        return std::unique_ptr<X>(static_cast<X*>(made));
+    }
+
+    // The node's results over frames of dt, a world frame before each run (ticks advance).
+    std::vector<int> runFrames(BehaviorTreeNode& node, unsigned frames, float dt) {
+        std::vector<int> results;
+        for (unsigned n = 0; n < frames; ++n) {
+            frame(dt);
+            results.push_back(node.Execute(dt));
+        }
+        return results;
+    }
+
+    // An 8 x 8 map of one sub-cell per tile, all walkable and walled round, with a wall along
+    // x = 4 from z = 1 to the far edge (a gap at row 0), a pit tile at (1, 1) and at (0, 3).
+    void walledMap() {
+        TileMap& map = TileMap::Instance();
+        ASSERT_TRUE(map.Create(8, 8, 1));
+        for (uint32_t z = 0; z < 8; ++z) {
+            for (uint32_t x = 0; x < 8; ++x) {
+                map.SetCellFlag(x, z, 7, true);
+            }
+        }
+        for (uint32_t i = 0; i < 8; ++i) {
+            map.SetCellFlag(0, i, 2, true);
+            map.SetCellFlag(7, i, 0, true);
+            map.SetCellFlag(i, 0, 3, true);
+            map.SetCellFlag(i, 7, 1, true);
+        }
+        for (uint32_t z = 1; z < 8; ++z) {
+            map.SetCellFlag(3, z, 0, true);
+            map.SetCellFlag(4, z, 2, true);
+        }
+        map.SetCellFlag(1, 1, 6, true);
+        map.SetCellFlag(0, 3, 6, true);
+        map.ComputeClearance();
+        PhysicsWorld::Instance().Build();
+        PathfindGrid::Instance().Build();
+    }
+
+    std::deque<BehaviorTree> trees_;
+};
+
+}  // namespace Quillmoor::Testing

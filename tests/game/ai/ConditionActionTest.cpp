@@ -1,0 +1,157 @@
+#include <functional>
+
+#include "game/ai/ActionSupport.h"
+#include "game/ai/ConditionActions.h"
+#include "game/combat/CombatSystem.h"
+#include "game/combat/StatusEffectSystem.h"
+#include "game/enemies/CustomStateSystem.h"
+#include "tests/game/ai/ActionFixture.h"
+
+namespace Quillmoor::Testing {
+namespace {
+
+class ConditionActionTest : public ActionFixture {};
+
+TEST_F(ConditionActionTest, DistanceComparesSquaresWithTheNamedEntityOrThePoint) {
+    auto owner = make("Owner", {transformAt({3, 0, 4})});
+    make("Player", {transformAt({0, 0, 8})});
+    frame();
+    struct Case {
+        Keys keys;
+        int expected;
+    } cases[] = {
+        {{{"Distance", "5"}}, StatusFailure},                         // 25 < 25 fails
+        {{{"CompareType", "<="}, {"Distance", "5"}}, StatusSuccess},
+        {{{"CompareType", "=<"}, {"Distance", "5"}}, StatusFailure},  // unknown: "<"
+        {{{"CompareType", ">"}, {"Distance", "4.9"}}, StatusSuccess},
+        {{{"CompareType", "=="}, {"Distance", "5"}, {"PosX", "6"}, {"PosY", "8"}}, StatusSuccess},
+        {{{"Entity", "Player"}, {"PosX", "3"}, {"PosY", "4"}, {"Distance", "5.1"}}, StatusSuccess},
+        {{{"Entity", "Player"}, {"Distance", "4.9"}}, StatusFailure},
+    };
+    for (const Case& c : cases) {
+        auto node = action("A_CheckDistance", owner, c.keys);
+        EXPECT_EQ(node->Execute(0.0f), c.expected) << testing::PrintToString(c.keys);
+    }
+    const auto* added = ActionSupport::CompareOperatorTable().Find("=<");
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(added->value, 0);
+}
+
+TEST_F(ConditionActionTest, CombatConditionsReadTheOwnersCombatRow) {
+    auto owner = combatant("Grunt", {0, 0, 0}, combat("ENEMY", 8.0f));
+    CombatHandle c = of(owner);
+    struct Case {
+        const char* type;
+        Keys keys;
+        std::function<void(CombatHandle&)> setUp;
+        int expected;
+    } cases[] = {
+        {"A_CheckHealth", {}, [](CombatHandle&) {}, StatusSuccess},   // 8 < 10
+        {"A_CheckHealth", {{"CompareType", ">="}, {"Health", "8"}}, [](CombatHandle&) {}, StatusSuccess},
+        {"A_CheckHealth", {{"CompareType", "<="}, {"Health", "0"}}, [](CombatHandle&) {}, StatusFailure},
+        {"A_CheckTolerance", {}, [](CombatHandle& h) { h.ToleranceLeft(0.5f); }, StatusSuccess},
+        {"A_CheckTolerance", {}, [](CombatHandle& h) { h.ToleranceLeft(0.0f); }, StatusFailure},
+        {"A_CheckTolerance", {{"CompareType", "=="}}, [](CombatHandle& h) { h.ToleranceLeft(0.0f); }, StatusSuccess},
+        {"A_CheckFlinch", {{"FlinchType", "Heavy"}}, [](CombatHandle& h) { h.ReactionCode(2); }, StatusSuccess},
+        {"A_CheckFlinch", {{"FlinchType", "Light"}}, [](CombatHandle& h) { h.ReactionCode(2); }, StatusFailure},
+        {"A_CheckFlinch", {}, [](CombatHandle& h) { h.ReactionCode(0); }, StatusSuccess},
+        {"A_CheckOnHit", {}, [](CombatHandle& h) { h.HitThisFrame(1); }, StatusSuccess},
+        {"A_CheckOnHit", {}, [](CombatHandle& h) { h.HitThisFrame(0); }, StatusFailure},
+        {"A_CheckShield", {}, [](CombatHandle& h) { h.ShieldEntity({}); }, StatusFailure},
+        {"A_CheckShield", {{"HasShield", "0"}}, [](CombatHandle& h) { h.ShieldEntity({}); }, StatusSuccess},
+    };
+    for (const Case& cs : cases) {
+        cs.setUp(c);
+        auto node = action(cs.type, owner, cs.keys);
+        EXPECT_EQ(node->Execute(0.0f), cs.expected) << cs.type << " " << testing::PrintToString(cs.keys);
+    }
+}
+
+TEST_F(ConditionActionTest, StatusEffectTestsOneFlagOrNone) {
+    auto owner = combatant("Grunt", {0, 0, 0}, combat("ENEMY"), {Record(StatusEffectSystem::Id)});
+    StatusEffectHandle status = of<StatusEffectHandle>(owner);
+    struct Case {
+        int32_t flags;
+        Keys keys;
+        int expected;
+    } cases[] = {
+        {0, {}, StatusSuccess},
+        {StatusEffectFlags::Pull, {}, StatusFailure},
+        {StatusEffectFlags::InPull | StatusEffectFlags::Lightning, {{"StatusEffect", "InPull"}}, StatusSuccess},
+        {StatusEffectFlags::Lightning, {{"StatusEffect", "InPull"}}, StatusFailure},
+        {StatusEffectFlags::Lightning, {{"StatusEffect", "Entangle"}, {"Equal", "0"}}, StatusSuccess},
+        {StatusEffectFlags::Entangle, {{"StatusEffect", "Entangle"}, {"Equal", "0"}}, StatusFailure},
+    };
+    for (const Case& c : cases) {
+        status.Flags(c.flags);
+        EXPECT_EQ(action("A_CheckStatusEffect", owner, c.keys)->Execute(0.0f), c.expected)
+            << c.flags << " " << testing::PrintToString(c.keys);
+    }
+}
+
+TEST_F(ConditionActionTest, BlackboardConditionsReadEnemyCustomStateAndSpecialId) {
+    auto owner = make("Grunt", {transformAt({0, 0, 0}), Record(EnemySystem::Id), Record(BehaviorTreeSystem::Id),
+                                Record(CustomStateSystem::Id).SetStrings("StateNames", {"Calm", "Alert", "Frenzy"})});
+    EnemyHandle enemy = handleOf<EnemyHandle>(owner);
+    enemy.State(EnemyState::Attack);
+    frame();   // LastState Attack
+    BehaviorTreeSystem::SpecialId(owner, 4);
+    handleOf<CustomStateHandle>(owner).Index(2);
+
+    EXPECT_EQ(action("A_CheckStateEnemy", owner, {{"State", "Attack"}})->Execute(0), StatusSuccess);
+    EXPECT_EQ(action("A_CheckStateEnemy", owner)->Execute(0), StatusFailure);   // "Idle"
+    EXPECT_EQ(action("A_CheckStateEnemy", owner, {{"State", "Idle"}, {"Equals", "0"}})->Execute(0), StatusSuccess);
+    EXPECT_EQ(action("A_CheckAggressiveEnemy", owner)->Execute(0), StatusSuccess);
+    EXPECT_EQ(action("A_CheckAggressiveEnemy", owner, {{"Aggressive", "1"}})->Execute(0), StatusFailure);
+    EXPECT_EQ(action("A_CheckSpecialID", owner, {{"SpecialID", "4"}})->Execute(0), StatusSuccess);
+    EXPECT_EQ(action("A_CheckSpecialID", owner)->Execute(0), StatusFailure);
+
+    auto third = action<CheckCustomStateAction>("A_CheckCustomState", owner, {{"State", "Frenzy"}});
+    EXPECT_EQ(third->state_.id, 2);
+    EXPECT_EQ(third->Execute(0), StatusSuccess);
+    // A name the map lacks (here by case) never matches a real state, not even state 0.
+    handleOf<CustomStateHandle>(owner).Index(0);
+    auto missing = action<CheckCustomStateAction>("A_CheckCustomState", owner, {{"State", "calm"}});
+    EXPECT_EQ(missing->state_.id, CustomStateSystem::NoState);
+    EXPECT_EQ(missing->Execute(0), StatusFailure);
+}
+
+TEST_F(ConditionActionTest, AlignmentMeasuresTowardTheTargetAlongTheNegatedForwardAxis) {
+    auto owner = make("Owner", {transformAt({0, 0, 0})});   // faces -Z
+    auto target = make("Player", {transformAt({0, 0, -3})});
+    make("Behind", {transformAt({0, 0, 3})});
+    frame();
+    EXPECT_EQ(action("A_CheckAlignment", owner)->Execute(0), StatusSuccess);
+    EXPECT_EQ(action("A_CheckAlignment", owner, {{"Target", "Behind"}})->Execute(0), StatusFailure);
+    EXPECT_EQ(action("A_CheckAlignment", owner, {{"Target", "Nobody"}})->Execute(0), StatusFailure);
+    (void)target;
+}
+
+TEST_F(ConditionActionTest, TileMapConditionsProbeTheWallBehindAndThePitUnder) {
+    walledMap();
+    auto owner = make("Owner", {transformAt({3.7f, 0, 4})});   // the wall at x = 4 at its back
+    make("Player", {transformAt({1, 0, 4})});
+    make("East", {transformAt({6, 0, 4})});
+    auto wet = make("Wet", {transformAt({-0.5f, 0, 3.7f})});   // cell (0, 3)
+    frame();
+    EXPECT_EQ(action("A_CheckBehindCollision", owner)->Execute(0), StatusSuccess);
+    EXPECT_EQ(action("A_CheckBehindCollision", owner, {{"Inverse", "1"}})->Execute(0), StatusFailure);
+    EXPECT_EQ(action("A_CheckBehindCollision", owner, {{"Entity", "East"}})->Execute(0), StatusFailure);
+    EXPECT_EQ(action("A_CheckInWater", wet)->Execute(0), StatusSuccess);
+    EXPECT_EQ(action("A_CheckInWater", owner)->Execute(0), StatusFailure);
+}
+
+TEST_F(ConditionActionTest, AMissingComponentOrTargetIsAnError) {
+    auto bare = make("Bare", {});
+    auto placed = make("Placed", {transformAt({0, 0, 0})});
+    for (const char* type : {"A_CheckStateEnemy", "A_CheckAggressiveEnemy", "A_CheckDistance", "A_CheckOnHit",
+                             "A_CheckHealth", "A_CheckTolerance", "A_CheckInWater", "A_CheckFlinch",
+                             "A_CheckStatusEffect", "A_CheckShield", "A_CheckBehindCollision", "A_OnPlayerMelee"}) {
+        EXPECT_EQ(action(type, bare)->Execute(0), StatusError) << type;
+    }
+    EXPECT_EQ(action("A_CheckBehindCollision", placed, {{"Entity", "Nobody"}})->Execute(0), StatusError);
+    EXPECT_EQ(action("A_CheckCustomState", placed)->Execute(0), StatusFailure);
+}
+
+}  // namespace
+}  // namespace Quillmoor::Testing
