@@ -13,7 +13,9 @@
 #include "engine/foundation/math/Math.h"
 #include "engine/foundation/os/Keyboard.h"
 #include "game/framework/StateGame.h"
+#include "game/level/TriggerListSystem.h"
 #include "game/physics/KinematicBody.h"
+#include "game/player/GestureManager.h"
 #include "game/player/LaylaSystem.h"
 
 using Talvek::FiniteStateUpdateParameter;
@@ -426,8 +428,57 @@ void finaleEnter(PlayerStateContext& c) {
     r.movementFrozen = 1;
     r.gesturesFrozen = 0;
 }
-void finaleTick(PlayerStateContext& c, float) { rec(c).animationState = PlayerStates::RestAnimation(c); }
+// Strokes in the finale are not cast (the input step leaves them here): each one answers the
+// boss, and a missing entity or trigger list fires nothing while the step still moves on.
+void finaleTick(PlayerStateContext& c, float) {
+    rec(c).animationState = PlayerStates::RestAnimation(c);
+    GestureResult result;
+    GesturePoints stroke;
+    if (!GestureManager::Instance().PollResult(result, stroke)) {
+        return;
+    }
+    const PlayerStates::FinaleReaction reaction = PlayerStates::ReactInFinale(c.finaleStep, result.recognised, result.kind);
+    if (reaction.ends) {
+        change(c, PlayerState::CinematicHold);
+    }
+    if (reaction.trigger == nullptr) {
+        return;
+    }
+    Talvek::EntityHandle target;
+    c.system->World()->EntityByName(target, reaction.trigger);
+    TriggerListHandle list;
+    if (target.Exists()) {
+        target.GetTriggerList(list);
+    }
+    list.Trigger();
+}
 }  // namespace
+
+PlayerStates::FinaleReaction PlayerStates::ReactInFinale(int& step, bool recognised, unsigned kind) {
+    constexpr const char* smash = "ThrundleSmashEvent";
+    switch (step) {
+    case 1:
+        if (!recognised || kind != GestureSlash) {
+            return {smash, false};
+        }
+        step = 2;
+        return {"NextSlashEvent", false};
+    case 2:
+        if (!recognised || kind != GestureSlash) {
+            return {smash, false};
+        }
+        step = 3;
+        return {"LightningEvent", false};
+    case 3:
+        if (!recognised || kind != GestureLightning) {
+            return {smash, false};
+        }
+        step = 0;
+        return {"EndEvent", true};
+    default:
+        return {};
+    }
+}
 
 void PlayerStates::Bind(Talvek::FiniteStateMachine& machine, PlayerStateContext& context) {
     using E = Talvek::DelegateEx<void*, void>;

@@ -38,6 +38,16 @@ struct PlayerStates {
     static void BodyFlag(PlayerRecord& r, unsigned flag, bool on);
     // Puts transform and body on a point; the body's previous position stays where it was.
     static void PlaceAt(PlayerRecord& r, const Talvek::Vector3& point);
+
+    // The finale's answer to one drawn gesture at a step (1 slash, 2 slash, 3 lightning): the
+    // name of the entity whose trigger list fires (null at any other step) and whether the
+    // finale ends. The right gesture advances the step (the last one to 0); any other fires
+    // the boss's smash and leaves the step as it was.
+    struct FinaleReaction {
+        const char* trigger = nullptr;
+        bool ends = false;
+    };
+    static FinaleReaction ReactInFinale(int& step, bool recognised, unsigned kind);
 };
 
 }  // namespace Quillmoor

@@ -39,25 +39,16 @@ void DirectionalLightSystem::copy_(unsigned index) {
 void DirectionalLightSystem::InitComponent(unsigned* component) {
     const unsigned i = *component;
     Talvek::GameFactory* factory = Talvek::FactoryOf(World());
-    auto* light = new DirectionalLight(factory != nullptr ? factory->GraphicsSystem() : nullptr,
-                                       LightManager::MaterialsOf(factory));
+    DirectionalLight* light = LightManager::Adopt(new DirectionalLight(
+        factory != nullptr ? factory->GraphicsSystem() : nullptr, LightManager::MaterialsOf(factory)));
     light_[i] = light;
-    LightManager::Instance().AddLight(light);
-    light->Load();
     copy_(i);
     // Hooks run while the update thread is parked: the light draws its first values at once.
     light->Publish();
 }
 
 void DirectionalLightSystem::DeinitComponent(unsigned* component) {
-    DirectionalLight*& light = light_[*component];
-    if (light == nullptr) {
-        return;
-    }
-    light->Unload();
-    LightManager::Instance().RemoveLight(light);
-    delete light;
-    light = nullptr;
+    LightManager::Dispose(light_[*component]);
 }
 
 void DirectionalLightSystem::Update(float) {

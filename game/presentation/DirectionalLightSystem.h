@@ -35,12 +35,8 @@ public:
     // Phase 3: the values copied into the lights.
     void Update(float dt);
 
-    // The component's light (null before InitComponent and after DeinitComponent).
-    DirectionalLight* LightOf(unsigned* component) const { return light_[*component]; }
-    // The component's "Direction" (the shadow fit points its camera along it).
-    const Talvek::Vector3& Direction(unsigned* component) const { return direction_[*component]; }
-
 private:
+    friend class DirectionalLightHandle;
     void copy_(unsigned index);
 
     std::vector<Talvek::Vector3> direction_;
@@ -48,6 +44,26 @@ private:
     std::vector<DirectionalLight*> light_;
 
     static const bool attributesRegistered_;
+};
+
+// A DirectionalLight component: the system and the component's stable index pointer.
+class DirectionalLightHandle {
+public:
+    using SystemType = DirectionalLightSystem;
+
+    DirectionalLightHandle() = default;
+    DirectionalLightHandle(DirectionalLightSystem* system, unsigned* component) : system_(system), component_(component) {}
+
+    bool Exists() const { return system_ != nullptr && component_ != nullptr; }
+    // "Direction" (the shadow fit points its camera along it).
+    const Talvek::Vector3& Direction() const { return system_->direction_[*component_]; }
+    void Direction(const Talvek::Vector3& direction) { system_->direction_[*component_] = direction; }
+    // The light object (null outside the component's life).
+    DirectionalLight* Light() const { return system_->light_[*component_]; }
+
+private:
+    DirectionalLightSystem* system_ = nullptr;
+    unsigned* component_ = nullptr;
 };
 
 }  // namespace Quillmoor

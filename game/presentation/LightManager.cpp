@@ -67,6 +67,11 @@ Talvek::MaterialCache* LightManager::MaterialsOf(const Talvek::GameFactory* fact
                                                                        : Instance().Materials();
 }
 
+Talvek::ModelCache* LightManager::ModelsOf(const Talvek::GameFactory* factory) {
+    return factory != nullptr && factory->ModelCache() != nullptr ? factory->ModelCache()
+                                                                    : Talvek::Game::Instance().ModelCache();
+}
+
 bool LightManager::Ready(const Talvek::MaterialCache::Handle& material) {
     Talvek::Material* loaded = material.Loaded() ? material.Get() : nullptr;
     return loaded != nullptr && loaded->PassCount() > 0 && loaded->Shader(0).Loaded() &&

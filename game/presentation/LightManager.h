@@ -15,6 +15,7 @@
 #include "engine/foundation/templates/IntrusiveList.h"
 #include "engine/foundation/threads/SyncPoint.h"
 #include "engine/graphics/resources/MaterialCache.h"
+#include "engine/graphics/resources/ModelCache.h"
 #include "game/presentation/Light.h"
 
 namespace Talvek {
@@ -74,6 +75,27 @@ public:
     void Materials(Talvek::MaterialCache* cache) { materials_ = cache; }
     // The material cache of a world's factory, else Materials().
     static Talvek::MaterialCache* MaterialsOf(const Talvek::GameFactory* factory);
+
+    // The model cache of a world's factory, else the Game's.
+    static Talvek::ModelCache* ModelsOf(const Talvek::GameFactory* factory);
+
+    // Lists a light its system has just made and starts its loads; returns it.
+    template <class T>
+    static T* Adopt(T* light) {
+        Instance().AddLight(light);
+        light->Load();
+        return light;
+    }
+    // Unloads, unlists and deletes a system's light and clears the pointer; null is ignored.
+    template <class T>
+    static void Dispose(T*& light) {
+        if (light != nullptr) {
+            light->Unload();
+            Instance().RemoveLight(light);
+            delete light;
+            light = nullptr;
+        }
+    }
 
     // A material that is loaded, whose pass 0 program is loaded too.
     static bool Ready(const Talvek::MaterialCache::Handle& material);

@@ -7,7 +7,9 @@
 #include "engine/graphics/render/CompositorChain.h"
 #include "engine/graphics/resources/Material.h"
 #include "engine/graphics/resources/ShaderProgram.h"
+#include "game/presentation/LightConstants.h"
 #include "game/presentation/LightManager.h"
+#include "game/presentation/ShadowSourceSystem.h"
 
 namespace Quillmoor {
 
@@ -84,6 +86,28 @@ void LightingCompositor::Render() {
     output_->Unset();
 }
 
-void LightingCompositor::shadows_() {}
+void LightingCompositor::shadows_() {
+    LightManager& manager = LightManager::Instance();
+    const ShadowSourceSystem* sources = manager.ShadowSources();
+    if (sources == nullptr || !LightManager::Ready(shadowMaterial_)) {
+        return;
+    }
+    Talvek::Material* material = shadowMaterial_.Get();
+    LightManager::Bind(material, 0, manager.Target(LightManager::Depth));
+    Talvek::ShaderProgram* program = material->Shader(0).Get();
+    sources->ForEachShadow([&](Talvek::RenderTarget* map, const Talvek::Camera& camera) {
+        LightManager::Bind(material, 1, map);
+        void* mapped = nullptr;
+        program->Map(mapped, 0);
+        if (mapped != nullptr) {
+            program->UpdateConstants(mapped, 0);
+            LightConstants out(mapped);
+            out.Put(0, manager.InverseViewProjection());
+            out.Put(64, camera.Projection() * camera.View());
+            program->Unmap(0);
+        }
+        draw_(material);
+    });
+}
 
 }  // namespace Quillmoor

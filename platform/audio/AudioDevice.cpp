@@ -152,6 +152,12 @@ struct DeviceState {
     uint64_t streamFrames(Channel& channel);
     void flush(Channel& channel);
     void fill(Channel& channel);
+    // Unqueues the buffers the source has finished, advancing the base frame past them.
+    void retire(Channel& channel);
+    // Paused while it had run dry (its source stopped): nothing queued has played.
+    static bool heldInStall(Channel& channel) {
+        return channel.run == Run::Paused && channel.voice.State() != AL_PAUSED;
+    }
     void service(Channel& channel);
     void pumpAll();
     bool startDevice(ALCdevice* device, const ALCint* attributes, uint32_t frequency, uint32_t sources);
@@ -344,6 +350,9 @@ uint64_t DeviceState::streamFrames(Channel& channel) {
     if (state == AL_PLAYING || state == AL_PAUSED) {
         return channel.baseFrame + static_cast<uint64_t>(channel.voice.Offset());
     }
+    if (heldInStall(channel)) {
+        return channel.baseFrame;
+    }
     // Drained or not yet started: the processed buffers are what has been played.
     uint64_t played = channel.baseFrame;
     ALint processed = channel.voice.Processed();
@@ -420,7 +429,7 @@ void DeviceState::fill(Channel& channel) {
 }
 
 // Hands played buffers back, refills them, and restarts a playing stream that ran dry.
-void DeviceState::service(Channel& channel) {
+void DeviceState::retire(Channel& channel) {
     ALint processed = channel.voice.Processed();
     for (ALint i = 0; i < processed && !channel.queued.empty(); ++i) {
         Chunk chunk;
@@ -428,6 +437,14 @@ void DeviceState::service(Channel& channel) {
         channel.baseFrame += channel.queued.front().frames;
         channel.freeChunks.push_back(channel.queued.front());
         channel.queued.pop_front();
+    }
+}
+
+void DeviceState::service(Channel& channel) {
+    // A stopped source counts every queued buffer as processed: for a stream paused while it
+    // waited for data, what is queued has not been heard and waits for the resume.
+    if (!heldInStall(channel)) {
+        retire(channel);
     }
     fill(channel);
     if (channel.run == Run::Playing && channel.voice.State() != AL_PLAYING && !channel.queued.empty()) {
@@ -913,8 +930,14 @@ bool AudioDevice::StreamFree(Handle stream) {
 bool AudioDevice::ChannelPlay(Handle handle, bool restart) {
     return onChannel(handle, false, [&](DeviceState& state, Channel& c) {
         if (!restart && c.run == Run::Paused) {
+            const bool held = state.heldInStall(c);
             c.run = Run::Playing;
             if (c.isStream()) {
+                // Played before the refill counts anything as processed: the source starts
+                // on the first of the buffers queued while it was held.
+                if (held && !c.queued.empty()) {
+                    c.voice.Play();
+                }
                 state.service(c);
             } else {
                 c.voice.Play();
@@ -980,6 +1003,10 @@ bool AudioDevice::ChannelPause(Handle handle) {
     return onChannel(handle, false, [&](DeviceState& state, Channel& c) {
         if (c.run != Run::Playing) {
             return fail(Error::NotPlaying);
+        }
+        if (c.isStream() && c.voice.State() != AL_PLAYING) {
+            // Ran dry: what it played is retired now, so all that stays queued is unheard.
+            state.retire(c);
         }
         c.voice.Pause();
         c.run = Run::Paused;

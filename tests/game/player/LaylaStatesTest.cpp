@@ -1,10 +1,12 @@
 // The player's states in a world built in code, on fixed 1/60 s frames: the intro run, running
 // from the keys, opposite keys, the roll, the scripted walk, teleport and the scripted
-// animation's entry.
+// animation's entry; the finale's answers to the gestures drawn.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
+#include "game/player/GestureRecognizer.h"
 #include "game/player/PlayerStates.h"
 #include "tests/game/player/LaylaFixture.h"
 
@@ -130,6 +132,35 @@ TEST_F(LaylaStatesTest, AScriptedAnimationFreezesUntilReleasedAndLyingWaitsForAK
     layla().Record().movementFrozen = 0;
     frames(2);
     EXPECT_EQ(state(), PlayerState::Idle);
+}
+
+// Each finale gesture in turn: the step it leaves, the trigger list it fires, whether it ends.
+TEST_F(LaylaStatesTest, TheFinaleWantsSlashSlashLightningAndAnswersAnythingElseWithTheSmash) {
+    struct Gesture {
+        bool recognised;
+        unsigned kind;
+        int step;
+        const char* trigger;
+        bool ends;
+    };
+    const char* const smash = "ThrundleSmashEvent";
+    const std::vector<Gesture> gestures = {
+        {true, GestureLightning, 1, smash, false},   // lightning first: wrong
+        {false, GestureSlash, 1, smash, false},      // a slash shape the recogniser refused
+        {true, GestureSlash, 2, "NextSlashEvent", false},
+        {true, GestureEntangle, 2, smash, false},
+        {true, GestureSlash, 3, "LightningEvent", false},
+        {true, GestureSlash, 3, smash, false},
+        {true, GestureLightning, 0, "EndEvent", true},
+        {true, GestureSlash, 0, nullptr, false},     // over: nothing more
+    };
+    int step = 1;
+    for (size_t g = 0; g < gestures.size(); ++g) {
+        const PlayerStates::FinaleReaction reaction = PlayerStates::ReactInFinale(step, gestures[g].recognised, gestures[g].kind);
+        EXPECT_EQ(step, gestures[g].step) << g;
+        EXPECT_STREQ(reaction.trigger, gestures[g].trigger) << g;
+        EXPECT_EQ(reaction.ends, gestures[g].ends) << g;
+    }
 }
 
 }  // namespace

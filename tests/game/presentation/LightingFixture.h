@@ -63,10 +63,13 @@ protected:
         return out;
     }
     // One frame of the update thread, then the handshake's deferred calls and the queue swap.
-    void Frame(float dt = 0.016f) {
+    // Without finishing loads, what the caches loaded since stays unpublished.
+    void Frame(float dt = 0.016f, bool finishLoads = true) {
         world_.Update(dt);
         sync_->FinishDeferredCalls();
-        pool_.FinishTasks(nullptr);
+        if (finishLoads) {
+            pool_.FinishTasks(nullptr);
+        }
         queue_->SwapQueue(nullptr);
     }
     // Lets the caches' background loads finish (their finish stages run as at a seam).
@@ -100,7 +103,7 @@ protected:
     Talvek::EntityHandle makeBox(const Talvek::Vector3& centre, const Talvek::Vector3& size,
                                  const std::string& name = "Box") {
         return Make(name, {ComponentRecord(Talvek::TransformSystem::Id).Set("Position", centre).Set("Scale", size),
-                           ComponentRecord(Talvek::ModelSystem::Id).Set("ModelPath", Talvek::FixedString(whiteBox_()))});
+                           ComponentRecord(Talvek::ModelSystem::Id).Set("ModelPath", Talvek::FixedString(WhiteBox()))});
     }
     // A floor whose top face lies at height y.
     Talvek::EntityHandle makeFloor(float y = 0) { return makeBox({0, y - 0.1f, 0}, {40, 0.2f, 40}, "Floor"); }
@@ -112,9 +115,11 @@ protected:
     }
 
     // One frame through the camera: its output (the chain's) or its first target.
-    Talvek::RenderTarget* DrawFrame(float dt = 0.016f) {
-        WaitForLoads();
-        Frame(dt);
+    Talvek::RenderTarget* DrawFrame(bool finishLoads = true) {
+        if (finishLoads) {
+            WaitForLoads();
+        }
+        Frame(0.016f, finishLoads);
         queue_->Draw();
         Talvek::Camera* camera = Talvek::CameraSystem::MainCamera().GraphicsCamera();
         Talvek::CompositorChain* chain = camera->CompositorChain();
@@ -127,6 +132,31 @@ protected:
     }
     Talvek::Test::Rgba At(Talvek::RenderTarget* target, unsigned x, unsigned y) {
         return Pixel(target->ColorTexture_(), x, y);
+    }
+    // The pixel where a point of the floor plane (y = 0) lands, and the floor point that
+    // pixel's centre shows (the pixels are coarse: tests compute what they expect there).
+    struct Sample {
+        Talvek::Test::Rgba pixel;
+        Talvek::Vector3 point;
+    };
+    Sample At(Talvek::RenderTarget* target, const Talvek::Vector3& p) {
+        unsigned x = 0, y = 0;
+        Project(p, x, y);
+        const Talvek::Camera* camera = Talvek::CameraSystem::MainCamera().GraphicsCamera();
+        const Talvek::Matrix inverse = (camera->Projection() * camera->View()).Inversed();
+        const float u = (x + 0.5f) / Width * 2 - 1, v = 1 - (y + 0.5f) / Height * 2;
+        Talvek::Vector4 nearPoint(u, v, 0, 1), farPoint(u, v, 1, 1);
+        inverse.Transform(nearPoint);
+        inverse.Transform(farPoint);
+        const Talvek::Vector3 a(nearPoint.x / nearPoint.w, nearPoint.y / nearPoint.w, nearPoint.z / nearPoint.w);
+        const Talvek::Vector3 b(farPoint.x / farPoint.w, farPoint.y / farPoint.w, farPoint.z / farPoint.w);
+        const float t = a.y / (a.y - b.y);
+        return {At(target, x, y), a + (b - a) * t};
+    }
+    // The lit value of a white surface: light plus the squared ambient, as 8-bit channels.
+    Talvek::Test::Rgba Lit(float r, float g, float b) const {
+        const float a = ambient_.r * ambient_.r;
+        return {Byte(r + a), Byte(g + a), Byte(b + a), 255};
     }
     // Where a point of the floor plane lands for the camera.
     static void Project(const Talvek::Vector3& p, unsigned& x, unsigned& y) {
@@ -143,12 +173,11 @@ protected:
     std::unique_ptr<Talvek::RenderQueue> queue_;
     std::unique_ptr<Talvek::SyncPoint> sync_;
     Talvek::GameFactory factory_;
-    Talvek::World world_{Talvek::GameFactory::WORLD_PHASES, Talvek::GAME_SYSTEM_COUNT};
+    Talvek::World world_{Talvek::GameFactory::WORLD_PHASES, Talvek::ENGINE_SYSTEM_COUNT + Talvek::GAME_SYSTEM_COUNT};
     std::vector<std::unique_ptr<Talvek::Test::ConceptBlock>> blocks_;
 
-private:
     // A unit box of the white scene material, baked once into the scratch folder.
-    std::string whiteBox_() {
+    std::string WhiteBox() {
         if (!whiteBoxBaked_) {
             whiteBoxBaked_ = true;
             const auto source = scratch_ / "Scratch" / "WhiteBox.sbm.yml";
@@ -163,6 +192,7 @@ private:
         }
         return "Scratch/WhiteBox.sbm";
     }
+private:
     bool whiteBoxBaked_ = false;
 };
 

@@ -240,6 +240,33 @@ TEST_F(AudioDeviceTest, PushStreamCountsConsumedBytesAndRecoversFromUnderrun) {
     EXPECT_EQ(AudioDevice::LastError(), Error::Format);
 }
 
+// A push stream paused while it waits for data holds its position whatever is pushed, and
+// plays all of it once resumed.
+TEST_F(AudioDeviceTest, PushStreamPausedInAStallHoldsItsPositionUntilResumed) {
+    Handle stream = AudioDevice::StreamCreatePush(rate, 2, AudioDevice::SampleFloat);
+    ASSERT_NE(stream, 0u);
+    std::vector<float> block = Sine(2048, 2, 440.0, rate, 0.5f);
+    auto blockBytes = static_cast<uint32_t>(block.size() * sizeof(float));
+    AudioDevice::StreamPutData(stream, block.data(), blockBytes);
+    ASSERT_TRUE(AudioDevice::ChannelPlay(stream, false));
+    render(4096);
+    ASSERT_EQ(AudioDevice::ChannelIsActive(stream), Activity::Stalled);
+
+    ASSERT_TRUE(AudioDevice::ChannelPause(stream));
+    for (int i = 0; i < 3; ++i) {
+        AudioDevice::StreamPutData(stream, block.data(), blockBytes);
+        EXPECT_EQ(render(1024).left, 0.0f);
+        EXPECT_EQ(AudioDevice::ChannelGetPosition(stream), 2048u * 8) << "push " << i;
+    }
+    EXPECT_EQ(AudioDevice::ChannelIsActive(stream), Activity::Paused);
+
+    ASSERT_TRUE(AudioDevice::ChannelPlay(stream, false));
+    EXPECT_NEAR(render(2048).left, 0.5f, 0.01f);
+    EXPECT_EQ(AudioDevice::ChannelGetPosition(stream), (2048u + 2048u) * 8);
+    render(8192);
+    EXPECT_EQ(AudioDevice::ChannelGetPosition(stream), (2048u + 3 * 2048u) * 8);
+}
+
 TEST_F(AudioDeviceTest, ThreeDSourceFollowsTheListenerInTheEnginesFrame) {
     // x is to the right of a listener facing +z; OpenAL's frame has z the other way.
     std::vector<uint8_t> wav = sineWav(rate, 1);
