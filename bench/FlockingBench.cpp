@@ -1,5 +1,5 @@
-// 200 boids: the flocking system's update (columns, handles, transforms written) against a
-// struct-of-arrays loop doing the same maths on plain float arrays.
+// 200 boids over 600 frames (ten seconds): the flocking system's update (columns, handles,
+// transforms written) against a struct-of-arrays loop doing the same maths on plain arrays.
 // Run: TalvekBench --benchmark_filter=Flock
 #include <benchmark/benchmark.h>
 
@@ -156,8 +156,10 @@ void BM_FlockingSoA(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_FlockingSystem)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_FlockingSoA)->Unit(benchmark::kMicrosecond);
+// A fixed number of frames from the same start, so both runs follow the same flight (the
+// neighbour counts, and so the work per frame, change as the flock gathers).
+BENCHMARK(BM_FlockingSystem)->Iterations(600)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FlockingSoA)->Iterations(600)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace Quillmoor
