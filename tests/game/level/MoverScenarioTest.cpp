@@ -29,6 +29,8 @@ constexpr uint8_t EastWall = 1;
 
 class MoverScenarioTest : public Test::LevelFixture {
 protected:
+    // The machinery's checks are timed: frames of 1/60 s whatever the machine's load.
+    void SetUp() override { fixedFrames(); }
     template <class Handle>
     static Handle of(const char* name) {
         Handle handle;
