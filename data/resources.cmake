@@ -55,7 +55,7 @@ foreach(source ${image_sources})
 endforeach()
 file(GLOB shader_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/Shaders/*.vs ${CMAKE_CURRENT_SOURCE_DIR}/Shaders/*.fs
      ${CMAKE_CURRENT_SOURCE_DIR}/Shaders/Deferred/*.vs ${CMAKE_CURRENT_SOURCE_DIR}/Shaders/Deferred/*.fs
-     ${CMAKE_CURRENT_SOURCE_DIR}/Shaders/Compositors/*.fs)
+     ${CMAKE_CURRENT_SOURCE_DIR}/Shaders/Compositors/*.vs ${CMAKE_CURRENT_SOURCE_DIR}/Shaders/Compositors/*.fs)
 foreach(source ${shader_sources})
   file(RELATIVE_PATH file ${CMAKE_CURRENT_SOURCE_DIR} ${source})
   set(output ${TALVEK_DATA_DIR}/${file})

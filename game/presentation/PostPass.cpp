@@ -22,14 +22,15 @@ void PostPass::unload_(Talvek::MaterialCache::Handle& material) {
 }
 
 bool PostPass::begin_(std::initializer_list<const Talvek::RenderTarget*> needed,
-                      std::initializer_list<const Talvek::MaterialCache::Handle*> materials, bool depth) {
+                      std::initializer_list<const Talvek::MaterialCache::Handle*> materials, bool depth,
+                      bool needsLitCamera) {
     if (output_ == nullptr) {
         return false;
     }
     output_->Set(true);
     output_->Clear(Talvek::Color(0, 0, 0, 1), depth);
     const char* missing = nullptr;
-    if (LightManager::Instance().Camera() == nullptr) {
+    if (needsLitCamera && LightManager::Instance().Camera() == nullptr) {
         missing = "a lit camera";
     }
     for (const Talvek::RenderTarget* target : needed) {
@@ -44,6 +45,9 @@ bool PostPass::begin_(std::initializer_list<const Talvek::RenderTarget*> needed,
     }
     if (missing == nullptr && chain_ == nullptr) {
         missing = "a chain";
+    }
+    if (missing == nullptr && !input_) {
+        missing = "an input";
     }
     if (missing == nullptr) {
         failing_ = false;

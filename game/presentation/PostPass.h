@@ -24,11 +24,13 @@ protected:
     static Talvek::MaterialCache::Handle load_(const char* path);
     // Unloads a valid handle and empties it.
     static void unload_(Talvek::MaterialCache::Handle& material);
-    // Sets the output and clears it to opaque black. True when the lit camera, every target
-    // listed and every material are there; otherwise the output is unset again, the first
-    // failure in a row is logged, and the pass must draw nothing.
+    // Sets the output and clears it to opaque black. True when the lit camera (unless the
+    // pass does without), every target listed, every material and an input are there;
+    // otherwise the output is unset again, the first failure in a row is logged, and the
+    // pass must draw nothing.
     [[nodiscard]] bool begin_(std::initializer_list<const Talvek::RenderTarget*> needed,
-                              std::initializer_list<const Talvek::MaterialCache::Handle*> materials, bool depth);
+                              std::initializer_list<const Talvek::MaterialCache::Handle*> materials, bool depth,
+                              bool needsLitCamera = true);
     // Begin(0), the chain's full-screen quad, End(0).
     void draw_(Talvek::Material* material);
     // Constant buffer 0 of the material's pass-0 program filled with the material's values,
