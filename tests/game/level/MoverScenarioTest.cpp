@@ -29,8 +29,6 @@ constexpr uint8_t EastWall = 1;
 
 class MoverScenarioTest : public Test::LevelFixture {
 protected:
-    // The machinery's checks are timed: frames of 1/60 s whatever the machine's load.
-    void SetUp() override { fixedFrames(); }
     template <class Handle>
     static Handle of(const char* name) {
         Handle handle;
@@ -52,6 +50,9 @@ protected:
 };
 
 TEST_F(MoverScenarioTest, TheLiftCarriesThePlayerAcrossThePit) {
+    // Frames of 1/60 s whatever the machine's load: the carry is checked frame by frame, and
+    // the sounds that play in real time are not checked here.
+    fixedFrames();
     start(DEMO_LEVEL);
     ASSERT_NE(world(), nullptr);
     atSeam(handSteerPlayer);
