@@ -194,6 +194,13 @@ void ParticleSystemSystem::InitComponent(unsigned* component) {
     if (system->Renderer() == nullptr) {
         Log::Warning("particle system of entity \"%s\" has no renderer: it is not drawn", name.c_str());
     }
+    // A damaged record must not size the pool past what any effect uses.
+    constexpr unsigned MaxParticleCount = 1u << 16;
+    if (particleCount_[i] > MaxParticleCount) {
+        Log::Error("particle system of entity \"%s\": \"ParticleCount\" %u is above %u: it holds %u",
+                   name.c_str(), particleCount_[i], MaxParticleCount, MaxParticleCount);
+        particleCount_[i] = MaxParticleCount;
+    }
     (void)system->Init(particleCount_[i]);   // always true
 }
 

@@ -119,6 +119,10 @@ void UIPauseMenuFamilyControllerSystem::Update(float) {
     }
 }
 
+UIPauseMenuFamilyControllerHandle UIPauseMenuFamilyControllerHandle::Find(Talvek::World* world) {
+    return ScreenFamily::Member<UIPauseMenuFamilyControllerHandle>(world, "UIPauseMenuFamilyEntity");
+}
+
 void UIPauseMenuFamilyControllerSystem::onRestart_(unsigned i) {
     OpenFamily(owned_[i].sureRestart);
     ResetButtonLooks(i);

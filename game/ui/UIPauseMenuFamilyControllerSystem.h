@@ -77,7 +77,13 @@ private:
 class UIPauseMenuFamilyControllerHandle : public ScreenFamilyHandle<UIPauseMenuFamilyControllerSystem> {
 public:
     using ScreenFamilyHandle::ScreenFamilyHandle;
+
+    // The pause screen of the world ("UIPauseMenuFamilyEntity"); empty without one.
+    static UIPauseMenuFamilyControllerHandle Find(Talvek::World* world);
+
+    // Frees (true) or locks (false) every pause screen of the world.
     void AllowPause(bool allowed) const { Family()->AllowPause(allowed); }
+    bool PauseAllowed() const { return Family()->PauseAllowed(); }
 };
 
 }  // namespace Quillmoor
