@@ -171,6 +171,8 @@ public:
     float MaxHealth() const { return system_->maxHealth_(*component_); }
     float Mana() const { return Record().mana; }
     void Mana(float value) { Record().mana = value; }
+    // "Mana": the most mana she can hold.
+    float MaxMana() const { return system_->maxMana_[*component_]; }
     unsigned SpellBitmask() const { return system_->spellBitmask_[*component_]; }
     // Sets "SpellBitmask" and the gesture recogniser's enabled kinds with it.
     void SpellBitmask(unsigned mask);
@@ -181,6 +183,8 @@ public:
     void InitialRunDuration(float seconds) { system_->initialRunDuration_[*component_] = seconds; }
     const Talvek::Vector3& InitialVelocity() const { return system_->initialVelocity_[*component_]; }
 
+    // Lights the staff's glow (0 idle, 1 light, 2 heavy) and holds it for 3 s.
+    void GlowStaff(int glow);
     // Turns toward the direction over the turn duration; it becomes the lunge direction.
     void FaceDirection(const Talvek::Vector3& direction);
     // Turns toward the ground point under the mouse (the main camera's ray meeting the level of
