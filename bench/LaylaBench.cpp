@@ -89,6 +89,12 @@ void levelFrame(benchmark::State& state, bool playerActive) {
             physics.commitPending_();
             physics.flushRemovals_();
         }
+        // Where the Player ended: both frames should have stepped her to the same place.
+        Talvek::TransformHandle t;
+        layla.GetTransform(t);
+        state.counters["x"] = t.WorldPosition().x;
+        state.counters["z"] = t.WorldPosition().z;
+        state.counters["yaw"] = t.Rotation().y;
         world.Deinit();
     }
     PhysicsWorld::Instance().Clear();

@@ -6,12 +6,14 @@
 #include "engine/foundation/math/Angle.h"
 #include "engine/foundation/math/Interpolation.h"
 #include "engine/foundation/math/Matrix.h"
+#include "engine/world/ConceptModifier.h"
 #include "engine/world/World.h"
 #include "game/ai/ActionSupport.h"
 #include "game/ai/BehaviorTreeSystem.h"
 #include "game/ai/NodeFactory.h"
 #include "game/combat/CombatEvent.h"
 #include "game/combat/CombatSystem.h"
+#include "game/combat/EntangleSystem.h"
 #include "game/combat/StatusEffectSystem.h"
 #include "game/enemies/ChargerSystem.h"
 #include "game/physics/GroundProbe.h"
@@ -30,6 +32,7 @@ const ActionRegistrar<ExecuteAttackEnemyAction> attackRegistrar(ExecuteAttackEne
 const ActionRegistrar<ExecuteLeapEnemyAction> leapRegistrar(ExecuteLeapEnemyAction::Id);
 const ActionRegistrar<ExecuteFlinchEnemyAction> flinchRegistrar(ExecuteFlinchEnemyAction::Id);
 const ActionRegistrar<ExecuteKnockbackEnemyAction> knockbackRegistrar(ExecuteKnockbackEnemyAction::Id);
+const ActionRegistrar<ExecuteEntangleEnemyAction> entangleRegistrar(ExecuteEntangleEnemyAction::Id);
 const ActionRegistrar<ExecuteLightningEnemyAction> lightningRegistrar(ExecuteLightningEnemyAction::Id);
 const ActionRegistrar<ExecutePullEnemyAction> pullRegistrar(ExecutePullEnemyAction::Id);
 const ActionRegistrar<ExecuteChargeEnemyAction> chargeRegistrar(ExecuteChargeEnemyAction::Id);
@@ -49,6 +52,22 @@ void stopBody(const Talvek::EntityHandle& entity) {
     }
 }
 
+// Releases the roots that hold the entity, when its status effect links live ones.
+void releaseRoots(const Talvek::EntityHandle& entity) {
+    const StatusEffectHandle status = Component<StatusEffectHandle>(entity);
+    if (!status.Exists()) {
+        return;
+    }
+    const Talvek::EntityHandle roots = status.RootsLink();
+    if (!roots.Exists() || roots.GetWorld() == nullptr || !roots.GetWorld()->IsLive(roots.Handle())) {
+        return;
+    }
+    EntangleHandle entangle = Component<EntangleHandle>(roots);
+    if (entangle.Exists()) {
+        entangle.Release();
+    }
+}
+
 }  // namespace
 
 int KillEnemyAction::Execute(float) {
@@ -61,6 +80,7 @@ int KillEnemyAction::Execute(float) {
     if (combat.Exists()) {
         combat.KillListeners().Invoke(nullptr);
     }
+    releaseRoots(owner);
     const KinematicBodyHandle body = Component<KinematicBodyHandle>(owner);
     if (body.Exists() && body.Body() != nullptr) {
         body.Body()->mass_ = 1.0f;
@@ -208,6 +228,48 @@ int ExecuteKnockbackEnemyAction::Execute(float dt) {
         return StatusSuccess;   // the pull moves the body
     }
     body.Velocity(ZERO);
+    return StatusSuccess;
+}
+
+void ExecuteEntangleEnemyAction::DeclareProperties() {
+    AddProperty<&ExecuteEntangleEnemyAction::entangleDuration_>("EntangleDuration");
+    AddProperty<&ExecuteEntangleEnemyAction::entangleScale_>("EntangleScale");
+}
+
+int ExecuteEntangleEnemyAction::Execute(float) {
+    const Talvek::EntityHandle owner = OwnerEntity();
+    StatusEffectHandle status = Component<StatusEffectHandle>(owner);
+    KinematicBodyHandle body = Component<KinematicBodyHandle>(owner);
+    const auto transform = Component<Talvek::TransformHandle>(owner);
+    Talvek::World* world = owner.GetWorld();
+    if (!status.Exists() || !body.Exists() || body.Body() == nullptr || !transform.Exists() || world == nullptr) {
+        return StatusError;
+    }
+    Talvek::ConceptData* roots = world->CreateConceptInstance("EntanglingRoots");
+    if (roots == nullptr) {
+        return StatusError;
+    }
+    status.EntangleTime(entangleDuration_);
+    status.Clear(StatusEffectFlags::Entangle);
+    status.Set(StatusEffectFlags::InEntangle);
+    releaseRoots(owner);
+    ActionSupport::StopSteering(owner);
+    body.Velocity(ZERO);
+    // Held in place: the status-effect update gives the mass back when the hold runs out.
+    body.Body()->mass_ = 0.0f;
+    body.Body()->flags_ |= PhysicsBody::MovingStaticBody;
+
+    Talvek::ConceptModifier modifier(roots);
+    const Talvek::Vector3 at = transform.WorldPosition();
+    const Talvek::Vector3 scale(entangleScale_, entangleScale_, entangleScale_);
+    const auto held = int32_t(owner.Handle());
+    modifier.SetAttribute(Talvek::ComponentTypeId::Transform, "Position", &at);
+    modifier.SetAttribute(Talvek::ComponentTypeId::Transform, "Scale", &scale);
+    modifier.SetAttribute(Talvek::ComponentTypeId::Entangle, "Duration", &entangleDuration_);
+    modifier.SetAttribute(Talvek::ComponentTypeId::Entangle, "Entity", &held);
+    Talvek::EntityHandle grown;
+    world->CreateEntityImmediate(grown, roots, Talvek::EntityHandle::None);
+    status.RootsLink(grown);
     return StatusSuccess;
 }
 

@@ -20,7 +20,8 @@ public:
     static constexpr int Id = 10;
     KillEnemyAction() : EnemyNode(Id) {}
     static void DeclareProperties() {}
-    // Death (16), the kill listeners called, the body's mass back to 1; 1.
+    // Death (16), the kill listeners called, roots holding it released, the body's mass back
+    // to 1; 1.
     int Execute(float dt) override;
 };
 
@@ -81,6 +82,20 @@ public:
     // Pushes the body back while knockback time is left (2), then stops it (unless a pull
     // moves it), 1.
     int Execute(float dt) override;
+};
+
+class ExecuteEntangleEnemyAction : public EnemyNode<ExecuteEntangleEnemyAction> {
+public:
+    static constexpr int Id = 15;
+    ExecuteEntangleEnemyAction() : EnemyNode(Id) {}
+    static void DeclareProperties();
+    // Turns a pending entangle into a hold: the old roots released, the owner stopped and
+    // made static, new "EntanglingRoots" grown at it for "EntangleDuration"; 1. 3 without a
+    // StatusEffect, a body or the roots' concept.
+    int Execute(float dt) override;
+
+    float entangleDuration_ = 0.0f;
+    float entangleScale_ = 1.0f;
 };
 
 class ExecuteLightningEnemyAction : public EnemyNode<ExecuteLightningEnemyAction> {

@@ -152,15 +152,15 @@ bool PathfindGrid::FindPath(uint32_t startColumn, uint32_t startRow, uint32_t go
             const float dx = std::fabs(float(goalColumn) - float(nc));
             const float dy = std::fabs(float(goalRow) - float(nr));
             float newEstimate = newCost + std::max(dx, dy) - std::min(dx, dy) + DiagonalCost * std::min(dx, dy);
-            if (!CanStep(uint32_t(nc), uint32_t(nr), uint32_t(column), uint32_t(row), radius)) {
-                continue;
-            }
             const size_t index = size_t(nr) * width_ + size_t(nc);
             const float penalty = ReservedPenalty * float(occupancy_[index]);
             newCost += penalty;
             newEstimate += penalty;
             PathfindNode* neighbour = nodes_[index].get();
-            if (neighbour->state == 0 || neighbour->estimate > newEstimate) {
+            // The step test is the costly part (a wall sweep and a static-body query) and
+            // depends only on the two cells: it runs only for a neighbour this step improves.
+            if ((neighbour->state == 0 || neighbour->estimate > newEstimate) &&
+                CanStep(uint32_t(nc), uint32_t(nr), uint32_t(column), uint32_t(row), radius)) {
                 const bool append = neighbour->state != 1;
                 neighbour->estimate = newEstimate;
                 neighbour->cost = newCost;

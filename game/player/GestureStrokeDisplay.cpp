@@ -161,7 +161,8 @@ void GestureStrokeDisplay::Update(float) {
         queueQuads_(lineMaterial_, lineQuads_, quadCount_, LINE_DEPTH);
         glowCoordinates_();
         queueQuads_(glowMaterial_, glowQuads_, quadCount_, GLOW_DEPTH);
-    } else {
+    } else if (sparkles_.LiveCount() > 0) {
+        // With no stroke and no sparkle left there is nothing to age or draw.
         sparkles_.Update(t, false);
     }
 }

@@ -1,15 +1,21 @@
 // A code-built world for the action-node tests: combatants from the combat fixture, action
 // nodes made by type name and loaded from key texts as a tree file gives them (every other
-// property at its default), a node run once a frame, and a small walled tile map.
+// property at its default), a node run once a frame, a small walled tile map, and concepts
+// baked into a scratch folder, with a frame handshake, for the nodes that create entities.
 #pragma once
 
 #include <deque>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "engine/foundation/data/DataLocation.h"
 #include "engine/foundation/data/FileSubNode.h"
+#include "engine/foundation/threads/SyncPoint.h"
+#include "engine/world/ConceptBuilder.h"
 #include "game/ai/ActionNode.h"
 #include "game/ai/BehaviorTree.h"
 #include "game/ai/BehaviorTreeSystem.h"
@@ -28,6 +34,48 @@ protected:
         CombatFixture::TearDown();
         TileMap::Instance().Unload();
         PathfindGrid::Instance().Build();
+        if (!dir_.empty()) {
+            builder_.Deinit();
+            Talvek::DataLocation::Deinit();
+            std::filesystem::current_path(previous_);
+            std::filesystem::remove_all(dir_);
+        }
+    }
+
+    // The concepts, each an entity of its name with those components, made known to the world,
+    // which gets a frame handshake to queue creations on (call once, before the entities).
+    void shelve(const std::vector<std::pair<std::string, std::vector<Record>>>& concepts) {
+        previous_ = std::filesystem::current_path();
+        char pattern[] = "/tmp/quillmoor-concepts-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        std::filesystem::current_path(dir_);
+        Talvek::DataLocation::Deinit();
+        ASSERT_TRUE(Talvek::DataLocation::Init());
+        factory_.RegisterThreadingSystems(&sync_, nullptr);
+        world_->Factory(&factory_);
+        ASSERT_TRUE(world_->InitThread());
+        std::string index = "Index:\n  Entities:\n";
+        for (const auto& [name, records] : concepts) {
+            index += "    - Type: " + name + "\n      File: " + name + "\n";
+            std::ofstream(name + ".bin", std::ios::binary) << ConceptOf(name, records).FileBytes();
+        }
+        std::ofstream("edb.yml", std::ios::binary) << index;
+        ASSERT_TRUE(builder_.Init(Talvek::DataLocation("edb.yml")));
+        world_->Builder(&builder_);
+    }
+    // Runs the handshake: queued entities exist after it.
+    void seam() { sync_.Synchronize(); }
+    // Every live entity of the name.
+    std::vector<Talvek::EntityHandle> named(const std::string& name) {
+        std::vector<Talvek::EntityHandle> found;
+        for (unsigned id = 0; id < world_->EntityCount(); ++id) {
+            Talvek::EntityHandle entity(world_.get(), id);
+            if (world_->IsLive(id) && entity.Name() == name) {
+                found.push_back(entity);
+            }
+        }
+        return found;
     }
 
     // A node of that type in a tree of owner, loaded from the keys. Null (and a failure) for a
@@ -88,6 +136,13 @@ protected:
     }
 
     std::deque<BehaviorTree> trees_;
+
+private:
+    std::filesystem::path previous_;
+    std::filesystem::path dir_;
+    Talvek::SyncPoint sync_;
+    Talvek::GameFactory factory_;
+    Talvek::ConceptBuilder builder_;
 };
 
 }  // namespace Quillmoor::Testing

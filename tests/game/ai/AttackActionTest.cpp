@@ -3,6 +3,7 @@
 
 #include "game/ai/AttackActions.h"
 #include "game/ai/SteeringSystem.h"
+#include "game/combat/EntangleSystem.h"
 #include "game/enemies/ChargerSystem.h"
 #include "game/physics/ColliderSphereSystem.h"
 #include "game/physics/KinematicBody.h"
@@ -157,6 +158,38 @@ TEST_F(AttackActionTest, LightningHoldsTheShockAndDeathCallsTheKillListeners) {
     EXPECT_EQ(handleOf<EnemyHandle>(owner).State(), EnemyState::Death);
     EXPECT_EQ(calls, 1);
     EXPECT_FLOAT_EQ(handleOf<KinematicBodyHandle>(owner).Body()->mass_, 1.0f);
+}
+
+TEST_F(AttackActionTest, EntangleReplacesTheRootsThatHoldTheEnemyAndDeathReleasesThem) {
+    shelve({{"EntanglingRoots", {transformAt({0, 0, 0}), Record(EntangleSystem::Id)}}});
+    auto owner = grunt({2, 0, 3}, 0, {Record(SteeringSystem::Id)});
+    StatusEffectHandle status = handleOf<StatusEffectHandle>(owner);
+    auto entangle = action("A_ExecuteEntangleEnemy", owner, {{"EntangleDuration", "2"}, {"EntangleScale", "1.5"}});
+    std::vector<Talvek::EntityHandle> grown;
+    for (int n = 0; n < 2; ++n) {
+        status.Flags(StatusEffectFlags::Entangle);
+        handleOf<KinematicBodyHandle>(owner).Velocity({1, 0, 0});
+        EXPECT_EQ(entangle->Execute(0), StatusSuccess);
+        EXPECT_EQ(status.Flags(), StatusEffectFlags::InEntangle);
+        EXPECT_FLOAT_EQ(status.EntangleTime(), 2.0f);
+        EXPECT_VEC3(velocity(owner), Vector3(0, 0, 0));
+        const PhysicsBody& body = *handleOf<KinematicBodyHandle>(owner).Body();
+        EXPECT_EQ(body.mass_, 0.0f);
+        EXPECT_TRUE(body.Has(PhysicsBody::MovingStaticBody));
+        grown.push_back(status.RootsLink());
+        EntangleHandle roots = handleOf<EntangleHandle>(grown.back());
+        ASSERT_TRUE(roots.Exists());
+        EXPECT_EQ(roots.Entity(), int32_t(owner.Handle()));
+        EXPECT_FLOAT_EQ(roots.Duration(), 2.0f);
+        EXPECT_VEC3(handleOf<Talvek::TransformHandle>(grown.back()).Position(), Vector3(2, 0, 3));
+        EXPECT_VEC3(handleOf<Talvek::TransformHandle>(grown.back()).Scale(), Vector3(1.5f, 1.5f, 1.5f));
+    }
+    // The second hold released the first roots before it grew its own.
+    EXPECT_NE(handleOf<EntangleHandle>(grown[0]).State(), handleOf<EntangleHandle>(grown[1]).State());
+    const int32_t holding = handleOf<EntangleHandle>(grown[1]).State();
+    EXPECT_EQ(action("A_KillEnemy", owner)->Execute(0), StatusSuccess);
+    EXPECT_NE(handleOf<EntangleHandle>(grown[1]).State(), holding);
+    EXPECT_EQ(handleOf<EntangleHandle>(grown[1]).State(), handleOf<EntangleHandle>(grown[0]).State());
 }
 
 TEST_F(AttackActionTest, ChargerAcceleratesOnConsecutiveTicksAndStopsAtAWall) {

@@ -155,3 +155,40 @@ TEST_F(ConditionActionTest, AMissingComponentOrTargetIsAnError) {
 
 }  // namespace
 }  // namespace Quillmoor::Testing
+
+
+namespace Quillmoor::Testing {
+namespace {
+
+// The keys in declaration order (the order Save and Load walk), each default as its text.
+TEST_F(ConditionActionTest, FreshNodesSaveTheirKeysInOrderWithTheirDefaults) {
+    auto owner = make("Owner", {});
+    struct Case {
+        const char* type;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"A_CheckHealth", {"CompareType: <", "Health: 10"}},
+        {"A_CheckDistance", {"CompareType: <", "Distance: 1", "PosX: 0", "PosY: 0", "Entity: "}},
+        {"A_CheckAlignment", {"Target: Player", "Tolerance: 0.9"}},
+        {"A_OnPlayerMelee", {"Player: player", "Time: 0.2"}},
+        {"A_ExecuteLeapEnemy", {"Radius: 1", "Speed: 1", "Damage: 1", "MaxLeapDist: 6", "Height: 1"}},
+        {"A_SetAnimEnemy", {"Transition: State", "State: 0", "Replay: 0"}},
+        {"A_PlaySound", {"SoundName: ", "Play: 0", "FromID: 0", "ToID: 0"}},
+        {"A_AttackArcProjectileEnemy", {"SpawnDist: 0.1", "SpawnHeight: 0.1", "Accuracy: 1", "AccurateMax: 1",
+                                        "AccurateMin: 0", "InaccurateMax: 2", "InaccurateMin: 1", "AreaRadius: 0",
+                                        "AreaDPS: 0", "AreaDuration: 0"}},
+        {"A_ThrowJavelin", {"SpawnDist: 0.1", "SpawnHeight: 0", "Speed: 0", "LifeTime: 0", "Damage: 0",
+                            "Concept: JavelinConcept"}},
+    };
+    for (const Case& c : cases) {
+        auto node = action(c.type, owner);
+        std::vector<std::string> lines;
+        for (const Property& property : node->Properties()) {
+            lines.push_back(property.name + ": " + property.getter(*node));
+        }
+        EXPECT_EQ(lines, c.lines) << c.type;
+    }
+}
+
+}  // namespace
+}  // namespace Quillmoor::Testing

@@ -53,6 +53,11 @@ TEST_F(FlockingSystemTest, ThirteenAttributesPackIntoThreeHundredAndFourBytes) {
     EXPECT_TRUE(flock(wisp).Enabled());
     EXPECT_FLOAT_EQ(flock(wisp).Speed(), 3.0f);
     EXPECT_TRUE(flock(wisp).HasGoal());
+    // A root boid with no goal name has no goal: it stays where it is.
+    auto stray = make("Stray", {transformAt({3, 1, 3}), Record(FlockingSystem::Id)});
+    EXPECT_FALSE(flock(stray).HasGoal());
+    world_->Update(0.1f);
+    EXPECT_VEC3(handleOf<Talvek::TransformHandle>(stray).Position(), Vector3(3, 1, 3));
 }
 
 TEST_F(FlockingSystemTest, ALoneBoidFliesAtItsGoalAndNeighboursAtOnePointIgnoreEachOther) {
@@ -63,6 +68,16 @@ TEST_F(FlockingSystemTest, ALoneBoidFliesAtItsGoalAndNeighboursAtOnePointIgnoreE
     EXPECT_VEC3(flock(lone).Velocity(), Vector3(1.5f, 0, 0));
     EXPECT_VEC3(flock(lone).Position(), Vector3(0.15f, 0, 0));
     EXPECT_VEC3(handleOf<Talvek::TransformHandle>(lone).Rotation(), Vector3(0, 90, 0));
+
+    // Straight up there is no sideways axis: pitched up, no bank, nothing NaN.
+    resetWorld();
+    base({0, 5, 0});
+    auto riser = boid({0, 0, 0});
+    world_->Update(0.1f);
+    const Vector3 pitch = handleOf<Talvek::TransformHandle>(riser).Rotation();
+    EXPECT_NEAR(pitch.x, -90.0f, 1e-3f);
+    EXPECT_TRUE(std::isfinite(pitch.y));
+    EXPECT_FLOAT_EQ(pitch.z, 0.0f);
 
     resetWorld();
     base({4, 0, 0});

@@ -115,5 +115,26 @@ TEST(NodeFactoryTest, APlantMakesItsActionByNameAndCopiesEveryMember) {
     factory.RegisterFactoryPlant(ProbeAction::ID, previous);
 }
 
+// Every name but "A_CheckEvade" makes its action, which carries the name's id and saves the
+// name as its type.
+TEST(NodeFactoryTest, EveryActionNameButTheEvadeCheckHasItsPlant) {
+    for (int id = 0; id < ACTION_COUNT; ++id) {
+        const std::string& name = ActionTypeNames()[id];
+        std::unique_ptr<BehaviorTreeNode> node(NodeFactory::Instance().CreateInstance(name));
+        if (id == 56) {
+            EXPECT_EQ(node, nullptr);
+            continue;
+        }
+        ASSERT_NE(node, nullptr) << name;
+        auto& action = static_cast<ActionNodeBase&>(*node);
+        EXPECT_EQ(action.ActionId(), id) << name;
+        Talvek::FileObjectSubNode saved;
+        action.Save(saved);
+        std::string type;
+        saved.Data("Type", type, std::string());
+        EXPECT_EQ(type, name);
+    }
+}
+
 }  // namespace
 }  // namespace Quillmoor

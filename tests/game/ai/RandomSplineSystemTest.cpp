@@ -92,6 +92,20 @@ TEST_F(RandomSplineSystemTest, ASwoopPassesThroughThePlayerAndOneLongFrameAddsOn
     EXPECT_EQ(spline.Counter(), 4);
 }
 
+TEST_F(RandomSplineSystemTest, CoincidentPointsStepAsIfAlongAUnitTangent) {
+    auto bat = flier({1, 1, 1});
+    RandomSplineHandle spline = handleOf<RandomSplineHandle>(bat);
+    for (int n = 0; n < 4; ++n) {
+        spline.Point(n) = Vector3(1, 1, 1);
+    }
+    handleOf<Talvek::TransformHandle>(bat).Rotation(Vector3(0, 20, 0));
+    spline.Active(1);
+    world_->Update(0.5f);
+    EXPECT_FLOAT_EQ(spline.T(), 0.5f);   // speed 1 over a tangent taken as 1 long
+    EXPECT_VEC3(handleOf<Talvek::TransformHandle>(bat).Position(), Vector3(1, 1, 1));
+    EXPECT_FLOAT_EQ(handleOf<Talvek::TransformHandle>(bat).Rotation().y, 20.0f);   // heading kept
+}
+
 TEST_F(RandomSplineSystemTest, SpeedChangesBlendAndATimeOfZeroAppliesAtOnce) {
     auto bat = flier({0, 1, 0});
     RandomSplineHandle spline = handleOf<RandomSplineHandle>(bat);

@@ -1,14 +1,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <filesystem>
-#include <fstream>
 #include <set>
 
-#include "engine/foundation/threads/SyncPoint.h"
-#include "engine/foundation/data/DataLocation.h"
 #include "engine/foundation/math/Random.h"
-#include "engine/world/ConceptBuilder.h"
 #include "engine/world/Attribute.h"
 #include "game/ai/SpawnActions.h"
 #include "game/enemies/SpawnerListSystem.h"
@@ -25,61 +20,9 @@ struct FloatList {
     std::array<float, Talvek::ATTRIBUTE_ARRAY_SLOTS> values;
 };
 
-// The spawning tests' world: concepts baked into a scratch folder and read by a concept
-// builder, and a frame handshake through which queued entities are created.
 class SpawnActionTest : public ActionFixture {
 protected:
-    void SetUp() override {
-        ActionFixture::SetUp();
-        previous_ = std::filesystem::current_path();
-        char pattern[] = "/tmp/quillmoor-spawn-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        std::filesystem::current_path(dir_);
-        Talvek::DataLocation::Deinit();
-        ASSERT_TRUE(Talvek::DataLocation::Init());
-        factory_.RegisterThreadingSystems(&sync_, nullptr);
-        world_->Factory(&factory_);
-        ASSERT_TRUE(world_->InitThread());
-    }
-    void TearDown() override {
-        ActionFixture::TearDown();
-        builder_.Deinit();
-        Talvek::DataLocation::Deinit();
-        std::filesystem::current_path(previous_);
-        std::filesystem::remove_all(dir_);
-    }
-    // The concepts, each an entity of its name with those components, made known to the world.
-    void shelve(const std::vector<std::pair<std::string, std::vector<Record>>>& concepts) {
-        std::string index = "Index:\n  Entities:\n";
-        for (const auto& [name, records] : concepts) {
-            index += "    - Type: " + name + "\n      File: " + name + "\n";
-            std::ofstream(name + ".bin", std::ios::binary) << ConceptOf(name, records).FileBytes();
-        }
-        std::ofstream("edb.yml", std::ios::binary) << index;
-        ASSERT_TRUE(builder_.Init(Talvek::DataLocation("edb.yml")));
-        world_->Builder(&builder_);
-    }
-    // Runs the handshake: queued entities exist after it.
-    void seam() { sync_.Synchronize(); }
-    // Every live entity of the name.
-    std::vector<Talvek::EntityHandle> named(const std::string& name) {
-        std::vector<Talvek::EntityHandle> found;
-        for (unsigned id = 0; id < world_->EntityCount(); ++id) {
-            Talvek::EntityHandle entity(world_.get(), id);
-            if (world_->IsLive(id) && entity.Name() == name) {
-                found.push_back(entity);
-            }
-        }
-        return found;
-    }
     static Vector3 position(const Talvek::EntityHandle& entity) { return handleOf<Talvek::TransformHandle>(entity).Position(); }
-
-    std::filesystem::path previous_;
-    std::filesystem::path dir_;
-    Talvek::SyncPoint sync_;
-    Talvek::GameFactory factory_;
-    Talvek::ConceptBuilder builder_;
 };
 
 TEST_F(SpawnActionTest, OrbsPopOutAtEqualAnglesAtAFixedHeight) {

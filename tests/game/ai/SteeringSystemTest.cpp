@@ -131,6 +131,100 @@ TEST_F(SteeringSystemTest, AGoalBehindAWallIsPlannedAfterSixStuckFrames) {
     EXPECT_EQ(PathfindGrid::Instance().WorldToCell(at.x, at.z).row, 4u);
 }
 
+// A 16 × 8 open map (cells one unit wide) with a short wall between columns 3 and 4 over
+// rows 3..5: a walker at (3, 4) heading for (5, 4) is stuck and plans round the wall's end.
+void shortWallMap() {
+    TileMap& tiles = TileMap::Instance();
+    ASSERT_TRUE(tiles.Create(16, 8, 1));
+    for (uint32_t z = 0; z < 8; ++z) {
+        for (uint32_t x = 0; x < 16; ++x) {
+            tiles.SetCellFlag(x, z, 7, true);
+        }
+    }
+    for (uint32_t z = 3; z <= 5; ++z) {
+        tiles.SetCellFlag(3, z, 0, true);
+        tiles.SetCellFlag(4, z, 2, true);
+    }
+    tiles.ComputeClearance();
+    PhysicsWorld::Instance().Build();
+}
+
+TEST_F(SteeringSystemTest, APlannedPathFeedsTheNextCellsUntilThreeAreLeft) {
+    shortWallMap();
+    auto entity = walker({3.5f, 0, 4.5f}, 0.25f);
+    SteeringHandle steering = handleOf<SteeringHandle>(entity);
+    steering.Speed(2.0f);
+    ASSERT_TRUE(SteeringSystem::MoveTo(Vector2(5.5f, 4.5f), steering));
+    for (int f = 0; f < 10 && steering.Path().empty(); ++f) {
+        frame();
+    }
+    // Round the wall's north end: (3,5) (3,6) (4,6) (5,5) (5,4), listed goal first.
+    const std::vector<unsigned> planned = steering.Path();
+    ASSERT_EQ(planned.size(), 5u);
+    EXPECT_EQ(planned.front(), 4u * 16u + 5u);
+    EXPECT_EQ(planned.back(), 5u * 16u + 3u);
+    std::vector<Vector2> nextCells;
+    std::vector<size_t> pathLeft;
+    for (int f = 0; f < 240 && steering.ReplanCounter() >= 0; ++f) {
+        frame();
+        const Vector2 next = steering.NextCell();
+        if (next.x >= 0 && (nextCells.empty() || nextCells.back().x != next.x || nextCells.back().y != next.y)) {
+            nextCells.push_back(next);
+            pathLeft.push_back(steering.Path().size());
+        }
+    }
+    // Two cells from the path, the start end first; with three left it is dropped and the rest
+    // walked greedily to the goal.
+    ASSERT_GE(nextCells.size(), 3u);
+    EXPECT_EQ(nextCells[0].x, 3.0f);
+    EXPECT_EQ(nextCells[0].y, 5.0f);
+    EXPECT_EQ(nextCells[1].x, 3.0f);
+    EXPECT_EQ(nextCells[1].y, 6.0f);
+    EXPECT_EQ(pathLeft[0], 4u);
+    EXPECT_EQ(pathLeft[1], 0u);
+    const Vector3 at = handleOf<Talvek::TransformHandle>(entity).WorldPosition();
+    EXPECT_EQ(PathfindGrid::Instance().WorldToCell(at.x, at.z).column, 5u);
+    EXPECT_EQ(PathfindGrid::Instance().WorldToCell(at.x, at.z).row, 4u);
+}
+
+TEST_F(SteeringSystemTest, AGoalMovedMoreThanFiveCellsFromThePathsEndIsPlannedAgain) {
+    const struct {
+        float goalX;
+        bool replans;
+    } cases[] = {{11.5f, true}, {10.5f, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.goalX);
+        resetWorld();
+        shortWallMap();
+        auto entity = walker({3.5f, 0, 4.5f}, 0.25f);
+        SteeringHandle steering = handleOf<SteeringHandle>(entity);
+        ASSERT_TRUE(SteeringSystem::MoveTo(Vector2(5.5f, 4.5f), steering));
+        for (int f = 0; f < 10 && steering.Path().empty(); ++f) {
+            frame();
+        }
+        ASSERT_EQ(steering.Path().front(), 4u * 16u + 5u);
+        ASSERT_TRUE(SteeringSystem::MoveTo(Vector2(c.goalX, 4.5f), steering));
+        frame();   // the next cell choice
+        EXPECT_EQ(steering.Path().front(), c.replans ? 4u * 16u + unsigned(c.goalX) : 4u * 16u + 5u);
+    }
+}
+
+TEST_F(SteeringSystemTest, RotationLockZeroWalksWithoutTurning) {
+    map(false);
+    auto entity = make("Walker", {transformAt({1.5f, 0, 1.5f}, {0, 37, 0}),
+                                  Record(Talvek::ComponentTypeId::KinematicBody),
+                                  Record(SteeringSystem::Id).Set("RotationLock", 0u)});
+    SteeringHandle steering = handleOf<SteeringHandle>(entity);
+    steering.Speed(4.0f);
+    ASSERT_TRUE(SteeringSystem::MoveTo(Vector2(5.5f, 5.5f), steering));
+    for (int f = 0; f < 60; ++f) {
+        frame();
+    }
+    const Talvek::TransformHandle transform = handleOf<Talvek::TransformHandle>(entity);
+    EXPECT_GT(transform.WorldPosition().x, 3.0f);
+    EXPECT_FLOAT_EQ(transform.Rotation().y, 37.0f);
+}
+
 TEST_F(SteeringSystemTest, TurnsTakeTheShortWayAndTheirTimeFromTheRate) {
     auto entity = make("Turner", {transformAt({0, 0, 0}, {0, 170, 0}), Record(SteeringSystem::Id)});
     SteeringHandle steering = handleOf<SteeringHandle>(entity);

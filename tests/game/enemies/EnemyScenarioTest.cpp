@@ -1,7 +1,7 @@
 // The demo level's grunt end to end through the game, on a fake clock of 1/60 s frames: it
 // patrols PatrolA -> PatrolB -> PatrolA, ignores the Player behind the inner wall, notices her
-// in sight in its room, chases her through the gate round the wall, closes in to strike,
-// flinches from a blow and dies at no health. The Player is steered by her body's velocity at
+// in sight in its room, chases her through the gate round the wall, stops within reach, swings
+// at her once a second, flinches from a blow and dies at no health. The Player is steered by her body's velocity at
 // the handshake.
 
 #include <gtest/gtest.h>
@@ -120,7 +120,7 @@ protected:
     }
 };
 
-TEST_F(EnemyScenarioTest, TheGruntPatrolsNoticesChasesRoundTheWallFlinchesAndDies) {
+TEST_F(EnemyScenarioTest, TheGruntPatrolsNoticesChasesRoundTheWallStrikesFlinchesAndDies) {
     Talvek::Random::Shared().Seed(38);
     start(DEMO_LEVEL);
     ASSERT_NE(world(), nullptr);
@@ -162,10 +162,16 @@ TEST_F(EnemyScenarioTest, TheGruntPatrolsNoticesChasesRoundTheWallFlinchesAndDie
     EXPECT_TRUE(crossed);
     EXPECT_TRUE(walkable);
 
-    // It stands within reach, in its attack.
+    // It stands, turns to her and swings once a second: about three blows in three seconds.
+    const float before = of<CombatHandle>("Player").Health();
     until([] { return false; }, 3 * Second);
     EXPECT_EQ(grunt().LastState(), EnemyState::Attack);
-    EXPECT_LT(apart(), 1.6f);
+    EXPECT_LT(apart(), 1.5f);
+    const Vector3 v = of<KinematicBodyHandle>("Grunt").Body()->velocity_;
+    EXPECT_LT(std::hypot(v.x, v.z), 0.05f) << "it stands";
+    const float blows = (before - of<CombatHandle>("Player").Health()) / 5.0f;
+    EXPECT_GE(blows, 2.0f);
+    EXPECT_LE(blows, 3.0f);
 
     // A blow makes it flinch; enough of them kill it.
     atSeam([] { strikeGrunt(5.0f); });
