@@ -194,7 +194,14 @@ void ParticleSystemSystem::InitComponent(unsigned* component) {
     if (system->Renderer() == nullptr) {
         Log::Warning("particle system of entity \"%s\" has no renderer: it is not drawn", name.c_str());
     }
-    (void)system->Init(particleCount_[i]);   // always true
+    unsigned count = particleCount_[i];
+    if (count > MaxParticleCount) {
+        // A damaged or mistyped count would take all memory for one effect.
+        Log::Error("particle system of entity \"%s\": ParticleCount %u is above %u; %u is used", name.c_str(), count,
+                   MaxParticleCount, MaxParticleCount);
+        count = MaxParticleCount;
+    }
+    (void)system->Init(count);   // always true
 }
 
 void ParticleSystemSystem::DeinitComponent(unsigned* component) {
