@@ -194,14 +194,14 @@ void ParticleSystemSystem::InitComponent(unsigned* component) {
     if (system->Renderer() == nullptr) {
         Log::Warning("particle system of entity \"%s\" has no renderer: it is not drawn", name.c_str());
     }
-    unsigned count = particleCount_[i];
-    if (count > MaxParticleCount) {
-        // A damaged or mistyped count would take all memory for one effect.
-        Log::Error("particle system of entity \"%s\": ParticleCount %u is above %u; %u is used", name.c_str(), count,
-                   MaxParticleCount, MaxParticleCount);
-        count = MaxParticleCount;
+    // A damaged record must not size the pool past what any effect uses.
+    constexpr unsigned MaxParticleCount = 1u << 16;
+    if (particleCount_[i] > MaxParticleCount) {
+        Log::Error("particle system of entity \"%s\": \"ParticleCount\" %u is above %u: it holds %u",
+                   name.c_str(), particleCount_[i], MaxParticleCount, MaxParticleCount);
+        particleCount_[i] = MaxParticleCount;
     }
-    (void)system->Init(count);   // always true
+    (void)system->Init(particleCount_[i]);   // always true
 }
 
 void ParticleSystemSystem::DeinitComponent(unsigned* component) {

@@ -28,8 +28,6 @@ namespace Talvek {
 class ParticleSystemSystem : public EntitySystem {
 public:
     static constexpr unsigned Id = ComponentTypeId::ParticleSystem;
-    // The most particles one component keeps; a larger "ParticleCount" is cut to it.
-    static constexpr unsigned MaxParticleCount = 65536;
     using InitDelegate = DelegateEx<void*, void>;
 
     static const TransformHandle defaultTransform_;

@@ -87,7 +87,7 @@ bool ArcProjectileSystem::Init() {
 }
 
 bool ArcProjectileSystem::PostInit() {
-    RegisterUpdate(2, Talvek::DelegateEx<float, void>::FromMethod<ArcProjectileSystem, &ArcProjectileSystem::update_>(this));
+    RegisterUpdate(2, Talvek::DelegateEx<float, void>::FromMethod<ArcProjectileSystem, &ArcProjectileSystem::Update>(this));
     return true;
 }
 
@@ -143,39 +143,52 @@ void ArcProjectileSystem::InitComponent(unsigned* component) {
     }
 }
 
-void ArcProjectileSystem::update_(float dt) {
+void ArcProjectileSystem::Update(float dt) {
     Talvek::World* world = World();
+    // Rows are neither added nor removed during the walk (creations and removals wait for
+    // the frame's end), so the columns stay where they are: their data is read through
+    // pointers taken once, which the landing's calls cannot make the loop reload.
+    const int32_t* landed = landed_.data();
+    float* linger = linger_.data();
+    float* elapsed = elapsed_.data();
+    const float* flightTime = flightTime_.data();
+    const float* gravity = gravity_.data();
+    const float* spin = spin_.data();
+    const Talvek::Vector3* velocity = velocity_.data();
+    const Talvek::Vector3* start = start_.data();
+    Talvek::TransformHandle* transforms = transform_.data();
     ForEachActiveRun([&](unsigned begin, unsigned end) {
         for (unsigned i = begin; i < end; ++i) {
-            if (landed_[i] != 0) {
-                if (linger_[i] > 0.0f) {
-                    linger_[i] -= dt;
+            if (landed[i] != 0) {
+                if (linger[i] > 0.0f) {
+                    linger[i] -= dt;
                 }
-                if (linger_[i] <= 0.0f) {
+                if (linger[i] <= 0.0f) {
                     Talvek::EntityHandle entity = ComponentEntity(i);
                     world->DestroyEntity(entity);
                 }
                 continue;
             }
-            const float t = elapsed_[i] + dt;
-            elapsed_[i] = t;
-            Talvek::TransformHandle& transform = transform_[i];
+            const float t = elapsed[i] + dt;
+            elapsed[i] = t;
+            Talvek::TransformHandle& transform = transforms[i];
             if (!transform.Exists()) {
-                if (t >= flightTime_[i]) {
+                if (t >= flightTime[i]) {
                     land_(i);
                 }
                 continue;
             }
-            if (flightTime_[i] > 0.0f) {
-                const Talvek::Vector3& v = velocity_[i];
-                const Talvek::Vector3& s = start_[i];
-                transform.Position(Talvek::Vector3(s.x + v.x * t, s.y + v.y * t - 0.5f * gravity_[i] * t * t, s.z + v.z * t));
+            if (flightTime[i] > 0.0f) {
+                const Talvek::Vector3& v = velocity[i];
+                const Talvek::Vector3& s = start[i];
+                transform.Position(Talvek::Vector3(s.x + v.x * t, s.y + v.y * t - 0.5f * gravity[i] * t * t, s.z + v.z * t));
             }
-            if (t >= flightTime_[i]) {
+            // The landing clears the rotation; the roll of this frame comes after it.
+            if (t >= flightTime[i]) {
                 land_(i);
             }
             Talvek::Vector3 rotation = transform.Rotation();
-            rotation.z += spin_[i] * dt;
+            rotation.z += spin[i] * dt;
             transform.Rotation(rotation);
         }
     });

@@ -65,9 +65,10 @@ public:
     int32_t TypeIndex(unsigned index) const { return typeIndex_[index]; }
     bool Landed(unsigned index) const { return landed_[index] != 0; }
 
-private:
     // Phase 2: flight, landing and linger of every row.
-    void update_(float dt);
+    void Update(float dt);
+
+private:
     void land_(unsigned index);
     void burst_(unsigned index);
 

@@ -51,6 +51,9 @@ void AreaEffectSystem::update_(float dt) {
     world->EntityByName(player, "Player");
     LaylaHandle layla;
     player.GetLayla(layla);
+    if (layla.Exists() && !layla.System()->HasRecord(*layla.Component())) {
+        layla = LaylaHandle();   // a player component taken out: no record to poison
+    }
     const Talvek::Vector3 playerAt = CombatSystem::WorldPositionOf(player);
 
     for (ComponentIterator it = ActiveComponentIterator(); it.Valid(); ++it) {

@@ -128,7 +128,13 @@ void JavelinSystem::Touched(unsigned i, PhysicsBody* other) {
     if (other == nullptr || !target.Exists() || other != target.Body()) {
         return;   // anything but the target (or a wall) is flown through
     }
-    const Talvek::Vector3 at = transform_[i].Exists() ? transform_[i].WorldPosition() : Talvek::Vector3(0, 0, 0);
+    // Centred where the bodies touched: the transform follows its body only in the next
+    // frame's update, so its world position is a frame's flight behind the contact, and a
+    // fast javelin would miss the player it has just struck.
+    const PhysicsBody* own = body_[i].Exists() ? body_[i].Body() : nullptr;
+    const Talvek::Vector3 at = own != nullptr              ? own->position_
+                               : transform_[i].Exists() ? transform_[i].WorldPosition()
+                                                        : Talvek::Vector3(0, 0, 0);
     CircularAttackEvent hit;
     hit.factionMask = targetMask_[i];
     hit.damage = damage_[i];

@@ -89,7 +89,7 @@ private:
             if (key->Type() == FileSubNode::ObjectNode && IsEntityReference(static_cast<const FileObjectSubNode&>(*key))) {
                 if (!world_) {
                     error_(entity, system, k, "names an entity, which only a world source can");
-                } else if (attribute->isArray || attribute->type != AttributeUnsigned) {
+                } else if (attribute->isArray || !holdsEntityId_(*attribute)) {
                     error_(entity, system, k, "names an entity but does not hold an unsigned id");
                 }
                 continue;
@@ -101,6 +101,12 @@ private:
                                                              : "must be a single value");
             }
         }
+    }
+
+    // An id fits an unsigned attribute and a 4-byte integer one (held entities are written
+    // as signed integers, negative for none).
+    static bool holdsEntityId_(const Attribute& attribute) {
+        return attribute.type == AttributeUnsigned || (attribute.type == AttributeAny && attribute.size == 4);
     }
 
     static bool composite_(AttributeType type) {

@@ -70,6 +70,7 @@ TEST_F(FrameworkDemoLevelTest, TheLevelLoadsShowsItsFloorWallsAndMarkerStepsAndR
         frame();
     }
     EXPECT_GE(Talvek::Game::Instance().RenderQueue()->ObjectsDrawn(), 6u) << "floor, four walls, marker";
+    pastTheOpeningFade();
     expectTheLevelInView();
 
     // A reload (the same path again) unloads and loads it at the next handshake.
@@ -82,6 +83,7 @@ TEST_F(FrameworkDemoLevelTest, TheLevelLoadsShowsItsFloorWallsAndMarkerStepsAndR
     changeLevel(DEMO_LEVEL);
     settle();
     ASSERT_NE(world(), nullptr);
+    pastTheOpeningFade();
     expectTheLevelInView();
 }
 

@@ -105,6 +105,15 @@ protected:
         }
         return held;
     }
+    // Frames past the first second of the level's real time, while its screen fade opens it
+    // from black (half a minute at most).
+    void pastTheOpeningFade() {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        for (float stepped = 0.0f; stepped < 1.1f && std::chrono::steady_clock::now() < giveUp;) {
+            frame();
+            stepped += Talvek::Game::Instance().FrameTime();
+        }
+    }
     // The level's live entity of that name (an empty handle when there is none).
     static Talvek::EntityHandle entity(const char* name) {
         Talvek::EntityHandle found;

@@ -58,6 +58,7 @@ TEST_F(VideoDemoLevelTest, TheScreenShowsThePictureOfTheClipsClock) {
     EXPECT_EQ(clip->Width(), 320u);
     EXPECT_EQ(clip->Height(), 180u);
 
+    pastTheOpeningFade();
     // Paused, the clock stands still: the pictures catch up with it and stay.
     atSeam([&] { clip->Pause(); });
     uint64_t picture = 0;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "game/player/LaylaSystem.h"
+#include "game/ui/UIOverlayInteractIconSystem.h"
 #include "tests/game/ui/UILevelFixture.h"
 
 namespace Quillmoor {
@@ -23,7 +24,7 @@ class HudDemoLevelTest : public Test::UILevelFixture {};
 TEST_F(HudDemoLevelTest, AHitShrinksTheHealthBar) {
     start(DEMO_LEVEL);
     ASSERT_NE(world(), nullptr);
-    runFor(1.0f);
+    runFor(1.5f);   // past the opening fade from black
     std::vector<uint8_t> pixels = readFrame();
     EXPECT_TRUE(red(at(pixels, LEFT + SPAN * 0.25f, ROW)));
     EXPECT_TRUE(red(at(pixels, LEFT + SPAN * 0.9f, ROW)));
@@ -42,6 +43,37 @@ TEST_F(HudDemoLevelTest, AHitShrinksTheHealthBar) {
     EXPECT_TRUE(red(at(pixels, LEFT + SPAN * 0.45f, ROW)));
     EXPECT_TRUE(darkRed(at(pixels, LEFT + SPAN * 0.55f, ROW)));
     EXPECT_TRUE(darkRed(at(pixels, LEFT + SPAN * 0.9f, ROW)));
+}
+
+
+// At the start the welcome prompt comes up, and the icon over the gate's box, four units
+// from her, shows over the box where the main camera sees it.
+TEST_F(HudDemoLevelTest, TheStartShowsItsPromptAndTheGateIcon) {
+    start(DEMO_LEVEL);
+    ASSERT_NE(world(), nullptr);
+    atSeam(handSteerPlayer);
+    runFor(1.5f);
+    float prompt = 0, icon = 0;
+    Talvek::Vector3 iconAt;
+    atSeam([&] {
+        const auto opacity = [](const char* name) {
+            Talvek::SpriteHandle sprite;
+            entity(name).GetSprite(sprite);
+            return sprite.Exists() ? sprite.Opacity() : -1.0f;
+        };
+        prompt = opacity("UITutorialStart");
+        icon = opacity("GateIcon");
+        Talvek::UIResizeHandle place;
+        entity("GateIcon").GetUIResize(place);
+        iconAt = place.Position();
+    });
+    EXPECT_FLOAT_EQ(prompt, 1.0f);
+    EXPECT_FLOAT_EQ(icon, 1.0f);
+    const std::vector<uint8_t> pixels = readFrame();
+    const Quillmoor::Test::Pixel p = at(pixels, iconAt.x, iconAt.y);
+    EXPECT_TRUE(p.r > 200 && p.g > 170 && p.b < 90) << p.r << " " << p.g << " " << p.b;
+    const Quillmoor::Test::Pixel plate = at(pixels, 0.3f, -0.625f);
+    EXPECT_TRUE(plate.b > 120 && plate.r < 60) << plate.r << " " << plate.g << " " << plate.b;
 }
 
 }  // namespace

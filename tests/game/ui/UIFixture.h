@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -60,7 +61,7 @@ protected:
 
     // Frames of DT (the update's dt times the multiplier) for that many seconds of real time.
     void run(float seconds) {
-        const int frames = static_cast<int>(seconds / DT + 0.5f);
+        const int frames = static_cast<int>(std::lround(seconds / DT));
         for (int n = 0; n < frames; ++n) {
             frame(DT * Talvek::Game::Instance().TimeMultiplier());
         }

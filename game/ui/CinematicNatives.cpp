@@ -1,0 +1,166 @@
+// The cinematic system's eleven script natives, added to the ScriptNativeRegistry while the
+// game library loads. Each finds its world through "worldPtr_" and the system by its type;
+// in a world without it every one does nothing. The move natives and "StartCine"/"EndCine"
+// hand back the value on top of the stack (their last argument, or the environment); the
+// six natives of one bool act only on exactly one argument, and the four player natives
+// act on the entity named "Player".
+// Update thread only (natives run inside a script component's update).
+#include "engine/world/World.h"
+#include "game/framework/ScriptNativeRegistry.h"
+#include "game/player/LaylaSystem.h"
+#include "game/ui/CinematicSystem.h"
+#include "game/ui/ScreenFamily.h"
+#include "game/ui/UIPauseMenuFamilyControllerSystem.h"
+#include "game/ui/UIScriptArgs.h"
+
+namespace Quillmoor {
+namespace {
+
+using Args = UIScriptArgs;
+
+CinematicSystem* cinematicOf(HSQUIRRELVM vm) {
+    Talvek::World* world = Args::WorldOf(vm);
+    return world != nullptr ? static_cast<CinematicSystem*>(world->SystemByType(CinematicSystem::Id)) : nullptr;
+}
+
+SQInteger moveToPlayer(HSQUIRRELVM vm) {
+    if (CinematicSystem* cinematic = cinematicOf(vm)) {
+        cinematic->MoveToPlayer(CinematicSystem::EasingCode(Args::String(vm, 2)), Args::Float(vm, 3));
+    }
+    return 1;
+}
+
+// An id that names no entity follows nothing: the camera heads for the origin.
+SQInteger moveCameraToEntity(HSQUIRRELVM vm) {
+    if (CinematicSystem* cinematic = cinematicOf(vm)) {
+        Talvek::TransformHandle tracked;
+        const Talvek::EntityHandle entity = Args::Entity(vm, cinematic->World(), 4);
+        if (entity.Exists()) {
+            entity.GetTransform(tracked);
+        }
+        cinematic->StartMove(CinematicSystem::EasingCode(Args::String(vm, 2)), Args::Float(vm, 3), tracked,
+                             Talvek::Vector3(0, 0, 0), Args::Float(vm, 5), Args::Float(vm, 6), Args::Float(vm, 7));
+    }
+    return 1;
+}
+
+SQInteger moveCamera(HSQUIRRELVM vm) {
+    if (CinematicSystem* cinematic = cinematicOf(vm)) {
+        const Talvek::Vector3 point(Args::Float(vm, 4), Args::Float(vm, 5), Args::Float(vm, 6));
+        cinematic->StartMove(CinematicSystem::EasingCode(Args::String(vm, 2)), Args::Float(vm, 3), {}, point,
+                             Args::Float(vm, 7), Args::Float(vm, 8), Args::Float(vm, 9));
+    }
+    return 1;
+}
+
+SQInteger startCine(HSQUIRRELVM vm) {
+    if (CinematicSystem* cinematic = cinematicOf(vm)) {
+        cinematic->SetCinematic(true);
+    }
+    return 1;
+}
+
+SQInteger endCine(HSQUIRRELVM vm) {
+    if (CinematicSystem* cinematic = cinematicOf(vm)) {
+        cinematic->SetCinematic(false);
+    }
+    return 1;
+}
+
+// The system and the bool of a one-bool native, when it is called with exactly one argument.
+CinematicSystem* oneBool(HSQUIRRELVM vm, bool& value) {
+    if (Args::Count(vm) != 1) {
+        return nullptr;
+    }
+    value = Args::Bool(vm, 2);
+    return cinematicOf(vm);
+}
+
+SQInteger showBorders(HSQUIRRELVM vm) {
+    bool shown = false;
+    if (CinematicSystem* cinematic = oneBool(vm, shown)) {
+        cinematic->ShowBorders(shown);
+        if (const int first = cinematic->FirstComponent(); first >= 0) {
+            cinematic->InCinematic(static_cast<unsigned>(first), shown);
+        }
+        if (UIPauseMenuFamilyControllerHandle pause = UIPauseMenuFamilyControllerHandle::Find(cinematic->World());
+            pause.Exists()) {
+            pause.AllowPause(!shown);
+        }
+    }
+    return 0;
+}
+
+// The record of the initialised player named "Player", for the player natives.
+PlayerRecord* playerRecord(CinematicSystem* cinematic) {
+    if (cinematic == nullptr) {
+        return nullptr;
+    }
+    LaylaHandle player = ScreenFamily::Member<LaylaHandle>(cinematic->World(), "Player");
+    if (!player.Exists() || !player.System()->HasRecord(*player.Component())) {
+        return nullptr;
+    }
+    return &player.Record();
+}
+
+SQInteger hookCamera(HSQUIRRELVM vm) {
+    bool on = false;
+    if (PlayerRecord* r = playerRecord(oneBool(vm, on))) {
+        r->cameraHooked = on ? 1 : 0;
+    }
+    return 0;
+}
+
+SQInteger freezePlayer(HSQUIRRELVM vm) {
+    bool on = false;
+    if (PlayerRecord* r = playerRecord(oneBool(vm, on))) {
+        r->movementFrozen = r->attacksFrozen = on ? 1 : 0;
+    }
+    return 0;
+}
+
+SQInteger freezeGestures(HSQUIRRELVM vm) {
+    bool on = false;
+    if (PlayerRecord* r = playerRecord(oneBool(vm, on))) {
+        r->gesturesFrozen = on ? 1 : 0;
+    }
+    return 0;
+}
+
+SQInteger freezeAttacks(HSQUIRRELVM vm) {
+    bool on = false;
+    if (PlayerRecord* r = playerRecord(oneBool(vm, on))) {
+        r->attacksFrozen = on ? 1 : 0;
+    }
+    return 0;
+}
+
+SQInteger showHud(HSQUIRRELVM vm) {
+    bool shown = false;
+    if (CinematicSystem* cinematic = oneBool(vm, shown)) {
+        const int first = cinematic->FirstComponent();
+        if (first >= 0 && cinematic->Hud(static_cast<unsigned>(first)).Exists()) {
+            UIBarFamilyControllerHandle hud = cinematic->Hud(static_cast<unsigned>(first));
+            hud.Visible(shown);
+        }
+    }
+    return 0;
+}
+
+const bool registered = [] {
+    ScriptNativeRegistry::Register("MoveToPlayer", &moveToPlayer);
+    ScriptNativeRegistry::Register("MoveCameraToEntity", &moveCameraToEntity);
+    ScriptNativeRegistry::Register("MoveCamera", &moveCamera);
+    ScriptNativeRegistry::Register("StartCine", &startCine);
+    ScriptNativeRegistry::Register("EndCine", &endCine);
+    ScriptNativeRegistry::Register("CinematicShowBorders", &showBorders);
+    ScriptNativeRegistry::Register("CinematicHookCamera", &hookCamera);
+    ScriptNativeRegistry::Register("CinematicFreezePlayer", &freezePlayer);
+    ScriptNativeRegistry::Register("CinematicFreezeGestures", &freezeGestures);
+    ScriptNativeRegistry::Register("CinematicFreezeAttacks", &freezeAttacks);
+    ScriptNativeRegistry::Register("CinematicShowHUD", &showHud);
+    return true;
+}();
+
+}  // namespace
+}  // namespace Quillmoor

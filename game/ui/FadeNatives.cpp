@@ -1,0 +1,97 @@
+// The four script natives of the subtitles and the screen fade, added to the
+// ScriptNativeRegistry while the game library loads: "SubtitlesShow" (id, text, duration),
+// "SubtitlesClear" (id), "FadeToColor" (id, target, duration[, red, green, blue[, depth]])
+// and "FadeFlicker" (id, amplitude, interval). The entity is a live id of the world of
+// "worldPtr_" that has the component; otherwise, or with another argument count, nothing
+// happens. None returns a value.
+// Update thread only (natives run inside a script component's update).
+#include "engine/world/World.h"
+#include "game/framework/ScriptNativeRegistry.h"
+#include "game/ui/FadeSystem.h"
+#include "game/ui/SubtitlesSystem.h"
+#include "game/ui/UIScriptArgs.h"
+
+namespace Quillmoor {
+namespace {
+
+using Args = UIScriptArgs;
+
+// The subtitles system and component index of the id argument.
+SubtitlesSystem* subtitlesOf(HSQUIRRELVM vm, unsigned& index) {
+    const Talvek::EntityHandle entity = Args::Entity(vm, Args::WorldOf(vm), 2);
+    if (!entity.Exists()) {
+        return nullptr;
+    }
+    unsigned* component = entity.ComponentHandle(SubtitlesSystem::Id);
+    auto* system = static_cast<SubtitlesSystem*>(entity.GetWorld()->SystemByType(SubtitlesSystem::Id));
+    if (component == nullptr || system == nullptr) {
+        return nullptr;
+    }
+    index = *component;
+    return system;
+}
+
+FadeHandle fadeOf(HSQUIRRELVM vm) {
+    FadeHandle fade;
+    const Talvek::EntityHandle entity = Args::Entity(vm, Args::WorldOf(vm), 2);
+    if (entity.Exists()) {
+        entity.GetFade(fade);
+    }
+    return fade;
+}
+
+SQInteger subtitlesShow(HSQUIRRELVM vm) {
+    unsigned i = 0;
+    if (Args::Count(vm) != 3) {
+        return 0;
+    }
+    if (SubtitlesSystem* subtitles = subtitlesOf(vm, i)) {
+        const SQChar* text = Args::String(vm, 3);
+        subtitles->Show(i, text != nullptr ? text : "", Args::Float(vm, 4));
+    }
+    return 0;
+}
+
+SQInteger subtitlesClear(HSQUIRRELVM vm) {
+    unsigned i = 0;
+    if (Args::Count(vm) != 1) {
+        return 0;
+    }
+    if (SubtitlesSystem* subtitles = subtitlesOf(vm, i)) {
+        subtitles->Show(i, "", 0.0f);
+    }
+    return 0;
+}
+
+SQInteger fadeToColor(HSQUIRRELVM vm) {
+    const SQInteger count = Args::Count(vm);
+    if (count < 3) {
+        return 0;
+    }
+    if (FadeHandle fade = fadeOf(vm); fade.Exists()) {
+        const Talvek::Color colour(Args::Float(vm, 5), Args::Float(vm, 6), Args::Float(vm, 7), 1.0f);
+        fade.FadeTo(Args::Float(vm, 3), Args::Float(vm, 4), colour, count >= 7 ? Args::Float(vm, 8) : -1.0f);
+    }
+    return 0;
+}
+
+SQInteger fadeFlicker(HSQUIRRELVM vm) {
+    if (Args::Count(vm) != 3) {
+        return 0;
+    }
+    if (FadeHandle fade = fadeOf(vm); fade.Exists()) {
+        fade.Flicker(Args::Float(vm, 3), Args::Float(vm, 4));
+    }
+    return 0;
+}
+
+const bool registered = [] {
+    ScriptNativeRegistry::Register("SubtitlesShow", &subtitlesShow);
+    ScriptNativeRegistry::Register("SubtitlesClear", &subtitlesClear);
+    ScriptNativeRegistry::Register("FadeToColor", &fadeToColor);
+    ScriptNativeRegistry::Register("FadeFlicker", &fadeFlicker);
+    return true;
+}();
+
+}  // namespace
+}  // namespace Quillmoor

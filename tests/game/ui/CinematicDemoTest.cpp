@@ -1,0 +1,97 @@
+// The demo level's gate cut-scene drawn through the game: it locks the pause screen, brings
+// the letterbox in, shows its line over the backdrop and the keeper's banner, and at its end frees the pause screen
+// and takes the letterbox away. A frame of it is saved as build/artifacts/CinematicFrame.png.
+#include <gtest/gtest.h>
+
+#include "engine/graphics/ui/BitmapTextSystem.h"
+#include "engine/graphics/ui/SpriteSystem.h"
+#include "game/framework/SquirrelWrapSystem.h"
+#include "game/ui/UIPauseMenuFamilyControllerSystem.h"
+#include "tests/game/ui/UILevelFixture.h"
+
+namespace Quillmoor {
+namespace {
+
+bool black(const Quillmoor::Test::Pixel& p) { return p.r <= 2 && p.g <= 2 && p.b <= 2; }
+
+class CinematicDemoTest : public Test::UILevelFixture {
+protected:
+    static bool pauseAllowed() {
+        return UIPauseMenuFamilyControllerHandle::Find(world()).PauseAllowed();
+    }
+};
+
+TEST_F(CinematicDemoTest, TheGateSceneLocksPauseShowsItsLineAndFreesPause) {
+    start(DEMO_LEVEL);
+    ASSERT_NE(world(), nullptr);
+    runFor(1.2f);
+    atSeam([] {
+        ASSERT_TRUE(pauseAllowed());
+        SquirrelWrapHandle script;
+        entity("GateCineScript").Get(script);
+        ASSERT_TRUE(script.Exists());
+        world()->SystemByType(SquirrelWrapSystem::Id)->TriggerComponent(script.Component());
+    });
+    runFor(0.9f);
+    bool locked = true;
+    atSeam([&] { locked = !pauseAllowed(); });
+    EXPECT_TRUE(locked);
+    std::vector<uint8_t> pixels = readFrame();
+    for (const float x : {-0.9f, 0.0f, 0.9f}) {
+        EXPECT_TRUE(black(at(pixels, x, -0.97f))) << x;
+        EXPECT_TRUE(black(at(pixels, x, 0.97f))) << x;
+    }
+
+    runFor(1.5f);   // the line is in
+    pixels = readFrame();
+    saveFrame(pixels, "CinematicFrame.png");
+    int bright = 0;
+    for (float x = -0.3f; x <= 0.3f; x += 0.005f) {
+        for (float y = -0.66f; y <= -0.58f; y += 0.01f) {
+            const Quillmoor::Test::Pixel p = at(pixels, x, y);
+            bright += p.r > 150 && p.g > 150 && p.b > 150 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(bright, 10) << "the line's glyphs";
+    bool banner = false;
+    atSeam([&] {
+        Talvek::SpriteHandle sprite;
+        entity("UIBossName").GetSprite(sprite);
+        banner = sprite.Exists() && sprite.Opacity() > 0.9f;
+    });
+    EXPECT_TRUE(banner) << "the keeper's banner";
+    EXPECT_TRUE(black(at(pixels, 0.0f, -0.97f)));
+
+    EXPECT_TRUE(frameUntil([] { return pauseAllowed(); }, std::chrono::seconds(20)));
+    runFor(0.9f);
+    pixels = readFrame();
+    EXPECT_FALSE(black(at(pixels, 0.5f, -0.97f)));
+}
+
+
+// The intro plays its first line in the letterbox; Space loads the first level at once.
+TEST_F(CinematicDemoTest, TheIntroPlaysAndSpaceSkipsToTheFirstLevel) {
+    start("Data/Worlds/healthy-intro.wld.bin");
+    ASSERT_NE(world(), nullptr);
+    focus();
+    runFor(1.5f);
+    std::string line;
+    atSeam([&] {
+        Talvek::BitmapTextHandle text;
+        entity("SubtitleLine").Get(text);
+        ASSERT_TRUE(text.Exists());
+        line = text.Text().Str();
+    });
+    EXPECT_EQ(line, "The ink storm took the road.");
+    EXPECT_TRUE(black(at(readFrame(), 0.0f, -0.97f)));
+    key(32, true);
+    settle();
+    key(32, false);
+    settle();
+    EXPECT_EQ(state().worldPath_, DEMO_LEVEL);
+    ASSERT_NE(world(), nullptr);
+    EXPECT_TRUE(entity("GateTrigger").Exists());
+}
+
+}  // namespace
+}  // namespace Quillmoor
