@@ -32,28 +32,29 @@ void TriggerListHandle::Trigger() const {
     }
     Talvek::World* world = system_->World();
     const unsigned c = *component_;
+    std::string type;   // reused for every target
+    std::string name;
     // The counts are read again after every target: a receiver may change the lists.
     for (std::size_t i = 0; i < system_->targetsName_[c].size(); ++i) {
-        if (i >= system_->targetsComponent_[c].size()) {
+        if (i >= system_->targetsComponent_[c].size() || world == nullptr) {
             continue;   // a name without a component-type name: nothing to signal
         }
-        const std::string name = system_->targetsName_[c][i].Str();
+        // The type first: a target whose type has no receiver here needs no entity lookup.
+        type.assign(system_->targetsComponent_[c][i].View());
+        const unsigned typeId = Talvek::GameFactory::SystemId(type);
+        Talvek::EntitySystem* receiver = typeId == 0xFFFFFFFFu ? nullptr : world->SystemByType(typeId);
+        if (receiver == nullptr) {
+            continue;
+        }
+        name.assign(system_->targetsName_[c][i].View());
         Talvek::EntityHandle target;
         if (name.empty()) {
             target = system_->ComponentEntity(c);
-        } else if (world != nullptr) {
+        } else {
             world->EntityByName(target, name);
         }
-        if (!target.Exists()) {
-            continue;
-        }
-        const unsigned type = Talvek::GameFactory::SystemId(system_->targetsComponent_[c][i].Str());
-        if (type == 0xFFFFFFFFu || world == nullptr) {
-            continue;
-        }
-        Talvek::EntitySystem* receiver = world->SystemByType(type);
-        unsigned* component = target.ComponentHandle(type);
-        if (receiver != nullptr && component != nullptr) {
+        unsigned* component = target.Exists() ? target.ComponentHandle(typeId) : nullptr;
+        if (component != nullptr) {
             receiver->TriggerComponent(component);
         }
     }

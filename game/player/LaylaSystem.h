@@ -171,6 +171,8 @@ public:
     float MaxHealth() const { return system_->maxHealth_(*component_); }
     float Mana() const { return Record().mana; }
     void Mana(float value) { Record().mana = value; }
+    // "Mana": the most mana she can hold.
+    float MaxMana() const { return system_->maxMana_[*component_]; }
     unsigned SpellBitmask() const { return system_->spellBitmask_[*component_]; }
     // Sets "SpellBitmask" and the gesture recogniser's enabled kinds with it.
     void SpellBitmask(unsigned mask);
