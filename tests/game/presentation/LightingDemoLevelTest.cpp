@@ -3,6 +3,7 @@
 // it. The frame is saved as build/artifacts/LitLevelFrame.png.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -60,9 +61,15 @@ TEST_F(LightingDemoLevelTest, TheTorchLightsTheFloorAroundItAndThePillarCastsThe
     start(DEMO_LEVEL);
     ASSERT_NE(world(), nullptr);
     atSeam(handSteerPlayer);
-    for (int i = 0; i < 20; ++i) {
+    // The screen's opening fade and the first loads take their time in real seconds.
+    const auto settled = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (std::chrono::steady_clock::now() < settled) {
         frame();
     }
+    // Game time stands still from here: the walkers and the Keeper hold their places while the
+    // frames compare light against light.
+    atSeam([] { Talvek::Game::Instance().TimeMultiplier(0.0f); });
+    frame();
     ASSERT_NE(LightManager::Instance().Camera(), nullptr) << "the main camera is lit";
     EXPECT_EQ(LightManager::Instance().Camera(), Talvek::CameraSystem::MainCamera().GraphicsCamera());
 
