@@ -1,7 +1,8 @@
 // Enemies at arena scale. A frame (world update, physics step, commit, flush) of 50 grunts
 // chasing the Player over the path-finding grid by their behaviour tree against the same
-// frame with their trees inactive (no tree file, so their steering has no goal); and the
-// grunt's swing as its tree node against the same cone fired straight at the combat system.
+// frame with their trees inactive (no tree file, so their steering has no goal), with the
+// trees' own update alone beside them; and the grunt's swing as its tree node against the same
+// cone fired straight at the combat system.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -27,6 +28,7 @@
 #include "game/enemies/EnemySystem.h"
 #include "game/framework/TileMap.h"
 #include "game/physics/ColliderSphereSystem.h"
+#include "game/physics/KinematicBody.h"
 #include "game/physics/KinematicBodySystem.h"
 #include "game/physics/PhysicsWorld.h"
 #include "tests/game/physics/ComponentRecord.h"
@@ -41,16 +43,37 @@ using Testing::Record;
 constexpr float Dt = 1.0f / 60.0f;
 constexpr int Grunts = 50;
 constexpr int FramesPerChase = 120;   // then the grunts are put back on their ring
-constexpr uint32_t Side = 40;         // tiles of the open arena
+constexpr uint32_t Side = 24;         // tiles of the open arena
 
-// Grunt i's place on a ring of radius 14 round the arena's centre.
+constexpr float Centre = 12.0f;
+
+// Grunt i's place on a ring of radius 9 round the arena's centre.
 Vector3 ringPlace(int i) {
     const float a = float(i) / float(Grunts) * 6.2831855f;
-    return {20.0f + 14.0f * std::cos(a), 0.0f, 20.0f + 14.0f * std::sin(a)};
+    return {Centre + 9.0f * std::cos(a), 0.0f, Centre + 9.0f * std::sin(a)};
 }
 
-// An open walled arena of one sub-cell per half tile, the Player at its centre and the grunts
-// on a ring round her; emptied with the physics world and the grid.
+// The open walled arena's tile map, built once: its clearance takes long to measure.
+bool buildMap() {
+    TileMap& map = TileMap::Instance();
+    if (!map.Create(Side, Side, 2)) {
+        return false;
+    }
+    for (uint32_t z = 0; z < Side; ++z) {
+        for (uint32_t x = 0; x < Side; ++x) {
+            map.SetCellFlag(x, z, 7, true);
+            map.SetCellFlag(x, z, 0, x == Side - 1);
+            map.SetCellFlag(x, z, 2, x == 0);
+            map.SetCellFlag(x, z, 1, z == Side - 1);
+            map.SetCellFlag(x, z, 3, z == 0);
+        }
+    }
+    map.ComputeClearance();
+    return true;
+}
+
+// The open walled arena, the Player at its centre and the grunts on a ring round her; its
+// world is emptied with the physics world (the map and the grid stay for the next).
 class Arena {
 public:
     explicit Arena(bool trees) {
@@ -58,21 +81,11 @@ public:
                                                  Talvek::ComponentTypeNameTable);
         static const bool located =
             Talvek::DataLocation::Init() && Talvek::DataLocation::AddLocation(TALVEK_BENCH_DATA_DIR);
-        TileMap& map = TileMap::Instance();
-        ok_ = located && map.Create(Side, Side, 2);
-        for (uint32_t z = 0; ok_ && z < Side; ++z) {
-            for (uint32_t x = 0; x < Side; ++x) {
-                map.SetCellFlag(x, z, 7, true);
-                map.SetCellFlag(x, z, 0, x == Side - 1);
-                map.SetCellFlag(x, z, 2, x == 0);
-                map.SetCellFlag(x, z, 1, z == Side - 1);
-                map.SetCellFlag(x, z, 3, z == 0);
-            }
-        }
-        map.ComputeClearance();
+        static const bool mapped = buildMap();
+        ok_ = located && mapped;
         PhysicsWorld::Instance().Build();
         PathfindGrid::Instance().Build();
-        make("Player", {at({20, 0, 20}), Record(CombatSystem::Id).Set("CombatType", Talvek::FixedString("PLAYER"))});
+        make("Player", {at({Centre, 0, Centre}), Record(CombatSystem::Id).Set("CombatType", Talvek::FixedString("PLAYER"))});
         Record tree(BehaviorTreeSystem::Id);
         if (trees) {
             tree.Set("Path", Talvek::FixedString("BehaviorTrees/Grunt.yml"));
@@ -91,8 +104,6 @@ public:
     ~Arena() {
         world_.Deinit();
         PhysicsWorld::Instance().Clear();
-        TileMap::Instance().Unload();
-        PathfindGrid::Instance().Build();
     }
     Arena(const Arena&) = delete;
     Arena& operator=(const Arena&) = delete;
@@ -165,6 +176,22 @@ BENCHMARK(BM_FiftyGruntsChasing)->Unit(benchmark::kMicrosecond);
 void BM_FiftyGruntsTreesInactive(benchmark::State& state) { runFrames(state, false); }
 BENCHMARK(BM_FiftyGruntsTreesInactive)->Unit(benchmark::kMicrosecond);
 
+// The trees' own share of a chasing frame: the behaviour-tree update alone, the grunts held
+// on their ring.
+void BM_FiftyGruntTreesOnly(benchmark::State& state) {
+    Arena arena(true);
+    if (!arena.Ok()) {
+        state.SkipWithError("the arena or the data folder did not set up");
+        return;
+    }
+    auto& trees = *static_cast<BehaviorTreeSystem*>(arena.World().SystemByType(BehaviorTreeSystem::Id));
+    for (auto _ : state) {
+        trees.Update(Dt);
+    }
+    state.SetItemsProcessed(state.iterations() * Grunts);
+}
+BENCHMARK(BM_FiftyGruntTreesOnly)->Unit(benchmark::kMicrosecond);
+
 // One grunt facing the Player at arm's length; her health is put back so that every swing
 // lands the same way.
 class Duel {
@@ -175,7 +202,7 @@ public:
         arena_.World().EntityByName(player, "Player");
         Talvek::TransformHandle transform;
         grunt_.Get(transform);
-        transform.Position({20.0f, 0.0f, 21.0f});   // faces -Z, toward her
+        transform.Position({Centre, 0.0f, Centre + 1.0f});   // faces -Z, toward her
         transform.RecomputeWorld();
         grunt_.Get(enemy_);
         enemy_.Target(player);

@@ -57,6 +57,16 @@ int32_t saturatingTruncate(float value) {
     return static_cast<int32_t>(std::clamp(std::trunc(static_cast<double>(value)), low, high));
 }
 
+// A capacity the system can hold: counts past the bound are lowered to it, with a warning.
+unsigned boundedCount(unsigned count, const EntityHandle& entity) {
+    if (count <= ParticleSystemSystem::MaxParticleCount) {
+        return count;
+    }
+    Log::Warning("particle system of entity \"%s\" asks for %u particles: it holds %u", entity.Name().c_str(), count,
+                 ParticleSystemSystem::MaxParticleCount);
+    return ParticleSystemSystem::MaxParticleCount;
+}
+
 // The key frames of one table: as many as its Time, Min and Max arrays all hold.
 template <class T>
 std::vector<ParticleSystem::KeyFrame<T>> keyFrames(const std::vector<float>& times, const std::vector<T>& mins,
@@ -194,13 +204,7 @@ void ParticleSystemSystem::InitComponent(unsigned* component) {
     if (system->Renderer() == nullptr) {
         Log::Warning("particle system of entity \"%s\" has no renderer: it is not drawn", name.c_str());
     }
-    // A damaged record must not size the pool past what any effect uses.
-    constexpr unsigned MaxParticleCount = 1u << 16;
-    if (particleCount_[i] > MaxParticleCount) {
-        Log::Error("particle system of entity \"%s\": \"ParticleCount\" %u is above %u: it holds %u",
-                   name.c_str(), particleCount_[i], MaxParticleCount, MaxParticleCount);
-        particleCount_[i] = MaxParticleCount;
-    }
+    particleCount_[i] = boundedCount(particleCount_[i], ComponentEntity(i));
     (void)system->Init(particleCount_[i]);   // always true
 }
 
@@ -259,6 +263,7 @@ void ParticleSystemSystem::Render(float) {
 
 void ParticleSystemSystem::ResizeParticleSystem(unsigned* component, unsigned count) {
     const unsigned i = *component;
+    count = boundedCount(count, ComponentEntity(i));
     SyncPoint* sync = syncOf(World());
     if (sync == nullptr) {
         particleCount_[i] = count;

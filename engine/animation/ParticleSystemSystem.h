@@ -29,6 +29,9 @@ class ParticleSystemSystem : public EntitySystem {
 public:
     static constexpr unsigned Id = ComponentTypeId::ParticleSystem;
     using InitDelegate = DelegateEx<void*, void>;
+    // The most particles one system holds: a larger "ParticleCount" (a damaged or mistyped
+    // data file) is lowered to it with a warning naming the entity.
+    static constexpr unsigned MaxParticleCount = 65536;
 
     static const TransformHandle defaultTransform_;
     static ParticleSystem* const defaultGraphicsParticleSystem_;

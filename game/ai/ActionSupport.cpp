@@ -41,8 +41,9 @@ Talvek::EntityHandle NamedEntity(const Talvek::EntityHandle& owner, const std::s
 }
 
 CombatSystem* Combat(const Talvek::EntityHandle& entity) {
+    // By its type id: the system named "Combat", without a name lookup per swing.
     Talvek::World* world = entity.GetWorld();
-    return world != nullptr ? dynamic_cast<CombatSystem*>(world->SystemByName("Combat")) : nullptr;
+    return world != nullptr ? static_cast<CombatSystem*>(world->SystemByType(CombatSystem::Id)) : nullptr;
 }
 
 void StopSteering(const Talvek::EntityHandle& entity) {

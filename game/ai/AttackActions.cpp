@@ -361,7 +361,7 @@ int ChargerChargeAction::Execute(float dt) {
     const Talvek::Vector3 direction(std::cos(r), 0.0f, std::sin(r));
     body.Velocity(direction * (Talvek::Interpolation::EaseCubicIn(t) * velocity_));
 
-    if (auto* combat = static_cast<CombatSystem*>(owner.GetWorld()->SystemByType(CombatSystem::Id))) {
+    if (CombatSystem* combat = ActionSupport::Combat(owner)) {
         const Talvek::Vector3 at = transform.WorldPosition();
         ChargerBashEvent bash;
         bash.chargeDirection = Talvek::Vector2(direction.x, direction.z);

@@ -58,7 +58,9 @@ int EvadeEnemyAction::Execute(float) {
         start_ = own.Position();
         return StatusFailure;
     }
-    if ((start_ - own.Position()).LengthSquared() > distance_ * distance_) {
+    // An evade with no time to take has nothing it can cover: it ends where it stands rather
+    // than driving the body at an infinite speed.
+    if (time_ <= 0.0f || (start_ - own.Position()).LengthSquared() > distance_ * distance_) {
         body.Velocity(Talvek::Vector3(0, 0, 0));
         return StatusSuccess;
     }

@@ -224,7 +224,7 @@ void SlashSpellEvent::resolve_(CombatSystem& s) {
             if (Talvek::ConceptData* chain = world.CreateConceptInstance("ChainLightning")) {
                 Talvek::ConceptModifier modifier(chain);
                 const unsigned targetId = chosenTarget.Handle();
-                modifier.SetAttribute(Talvek::ComponentTypeId::ChainLightning, "Position", &chainOrigin);
+                modifier.SetAttribute(Talvek::ComponentTypeId::Transform, "Position", &chainOrigin);
                 modifier.SetAttribute(Talvek::ComponentTypeId::ChainLightning, "TargetEntityIndex", &targetId);
                 world.CreateEntity(chain, Talvek::EntityHandle::None);
             }

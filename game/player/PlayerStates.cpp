@@ -17,6 +17,8 @@
 #include "game/physics/KinematicBody.h"
 #include "game/player/GestureManager.h"
 #include "game/player/LaylaSystem.h"
+#include "game/ui/FadeSystem.h"
+#include "game/ui/UITutorialControllerSystem.h"
 
 using Talvek::FiniteStateUpdateParameter;
 using Talvek::Interpolation;
@@ -249,6 +251,13 @@ void holdTick(PlayerStateContext& c, float) {
 }
 
 // --- 9 death ---
+// The screen fades to white over three quarters of the death and back after it.
+void deathFade(PlayerStateContext& c, float target) {
+    FadeHandle fade = FadeSystem::First(c.system->World());
+    if (fade.Exists()) {
+        fade.FadeTo(target, rec(c).deathDuration * 0.75f, Talvek::Color(1, 1, 1, 1), -5.0f);
+    }
+}
 void deathEnter(PlayerStateContext& c) {
     PlayerRecord& r = rec(c);
     r.animationState = 8;
@@ -256,6 +265,7 @@ void deathEnter(PlayerStateContext& c) {
     c.system->PlayVariant(idx(c), "Death", 0, 1);
     r.deathTimeLeft = r.deathDuration;
     c.savedCameraHeight = r.cameraTransform.Exists() ? r.cameraTransform.Position().z : 0.0f;
+    deathFade(c, 1.0f);
 }
 void deathTick(PlayerStateContext& c, float) {
     PlayerRecord& r = rec(c);
@@ -288,9 +298,11 @@ void deathTick(PlayerStateContext& c, float) {
         player.Respawn();
     } else if (r.jumpable.Exists() && r.jumpable.FellIntoPit()) {
         r.jumpable.ReturnToSafePosition();
+        UITutorialControllerSystem::ShowMessageIn(c.system->World(), 1.0f, 2.0f, "UITutorialJumpWarning");
     } else if (game.GameStateManager() != nullptr) {
         game.GameStateManager()->ChangeState(&StateGame::Instance());
     }
+    deathFade(c, 0.0f);
     r.previousHealth = player.Health();
 }
 

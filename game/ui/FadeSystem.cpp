@@ -6,6 +6,7 @@
 #include "engine/foundation/math/Interpolation.h"
 #include "engine/foundation/math/Math.h"
 #include "engine/world/GameFactory.h"
+#include "engine/world/World.h"
 
 namespace Quillmoor {
 
@@ -67,6 +68,15 @@ void FadeSystem::Update(float) {
             sprite_[i].Diffuse(Talvek::Vector3(c.r, c.g, c.b));
         }
     }
+}
+
+FadeHandle FadeSystem::First(Talvek::World* world) {
+    auto* system = world != nullptr ? static_cast<FadeSystem*>(world->SystemByType(Id)) : nullptr;
+    if (system == nullptr) {
+        return {};
+    }
+    auto it = system->ActiveComponentIterator();
+    return it.Valid() ? FadeHandle(system, system->ComponentHandle(*it)) : FadeHandle();
 }
 
 void FadeHandle::FadeTo(float target, float duration, const Talvek::Color& colour, float depth) {

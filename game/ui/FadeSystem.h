@@ -14,7 +14,13 @@
 #include "engine/world/ComponentTypes.h"
 #include "engine/world/EntitySystem.h"
 
+namespace Talvek {
+class World;
+}
+
 namespace Quillmoor {
+
+class FadeHandle;
 
 class FadeSystem : public Talvek::EntitySystem {
 public:
@@ -33,6 +39,9 @@ public:
 
     // Phase 3, on the game's real frame time: the fade step, the flicker, the sprite.
     void Update(float dt);
+
+    // The world's first active Fade component; empty without one.
+    static FadeHandle First(Talvek::World* world);
 
 private:
     friend class FadeHandle;

@@ -62,6 +62,18 @@ void UITutorialControllerSystem::ShowMessage(float fadeTime, float showRadius, c
     }
 }
 
+void UITutorialControllerSystem::ShowMessageIn(Talvek::World* world, float fadeTime, float showRadius,
+                                               const std::string& picture) {
+    UITutorialControllerSystem* tutorial = Of(world);
+    Talvek::EntityHandle entity;
+    if (tutorial != nullptr) {
+        world->EntityByName(entity, picture);
+    }
+    if (entity.Exists()) {
+        tutorial->ShowMessage(fadeTime, showRadius, entity);
+    }
+}
+
 void UITutorialControllerSystem::ClearMessage() {
     if (HasSlot()) {
         showRadius_[0] = 0.0f;

@@ -5,6 +5,7 @@
 // Threads: the update thread; nothing locks.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "engine/foundation/math/Vector3.h"
@@ -36,6 +37,9 @@ public:
     // Opens the prompt of the picture in slot 0 around where "Player" stands now; nothing
     // without a "Player". A radius of 0 or less never shows it.
     void ShowMessage(float fadeTime, float showRadius, const Talvek::EntityHandle& picture);
+    // ShowMessage with the world's tutorial system and the picture entity of that name;
+    // nothing when either is missing.
+    static void ShowMessageIn(Talvek::World* world, float fadeTime, float showRadius, const std::string& picture);
     // Closes the prompt: it fades out from where it is.
     void ClearMessage();
 

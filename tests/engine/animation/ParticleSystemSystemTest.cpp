@@ -78,6 +78,17 @@ TEST_F(ParticleSystemSystemTest, SpawnAmountsAreTruncatedTowardZeroAndSaturate) 
     }
 }
 
+TEST_F(ParticleSystemSystemTest, CapacitiesPastTheBoundAreLoweredToIt) {
+    const EntityHandle entity = effect(ComponentRecord(ParticleSystemSystem::Id).Set("ParticleCount", 1967420015u));
+    ParticleSystem* system = Particles(entity);
+    ASSERT_NE(system, nullptr);
+    EXPECT_EQ(system->Capacity(), ParticleSystemSystem::MaxParticleCount);
+    handle(entity).ResizeParticleSystem(std::numeric_limits<unsigned>::max());
+    Seam();
+    EXPECT_EQ(system->Capacity(), ParticleSystemSystem::MaxParticleCount);
+    EXPECT_EQ(handle(entity).ParticleCount(), ParticleSystemSystem::MaxParticleCount);
+}
+
 TEST_F(ParticleSystemSystemTest, KeyTablesAreSortedByTimeAndCutToTheShortestArray) {
     const std::vector<Vector3> mins = {{5, 0, 0}, {0, 0, 0}, {1, 0, 0}};
     const std::vector<Vector3> maxes = {{6, 0, 0}, {0, 1, 0}, {2, 0, 0}};

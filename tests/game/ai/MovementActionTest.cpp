@@ -186,6 +186,11 @@ TEST_F(MovementActionTest, EvadeMovesAwayOnConsecutiveTicksAndRestartsAfterAGap)
     frame();   // a skipped tick: a fresh evade
     EXPECT_EQ(evade->Execute(1.0f / 60), StatusFailure);
     EXPECT_VEC3(velocity(owner), Talvek::Vector3(0, 0, 0));
+    // With no time to take it stops at once instead of moving at an infinite speed.
+    set(*evade, {{"Time", "0"}});
+    frame();
+    EXPECT_EQ(evade->Execute(1.0f / 60), StatusSuccess);
+    EXPECT_VEC3(velocity(owner), Talvek::Vector3(0, 0, 0));
 }
 
 TEST_F(MovementActionTest, StrafeWalksTheChordOfAnArcRoundThePlayer) {

@@ -42,6 +42,17 @@ public:
         }
         return *this;
     }
+    // Sets an array attribute of plain elements: the count, then the values in their slots.
+    template <class T>
+    Record& SetArray(const std::string& name, const std::vector<T>& values) {
+        const uint32_t count = static_cast<uint32_t>(values.size());
+        char* at = slot_(name, 4 + Talvek::ATTRIBUTE_ARRAY_SLOTS * sizeof(T));
+        std::memcpy(at, &count, sizeof(count));
+        if (count > 0) {
+            std::memcpy(at + 4, values.data(), count * sizeof(T));
+        }
+        return *this;
+    }
     unsigned Type() const { return type_; }
     const std::vector<char>& Bytes() const { return bytes_; }
 

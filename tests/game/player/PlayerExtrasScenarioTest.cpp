@@ -1,9 +1,11 @@
 // The player's extras in the demo level through the game: standing at the fountain refills
-// her health and mana.
+// her health and mana; an orb spawned beside her pops out, flies to her and gives her mana.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 
+#include "engine/world/ConceptModifier.h"
 #include "engine/world/TransformSystem.h"
 #include "game/combat/CombatSystem.h"
 #include "game/player/LaylaSystem.h"
@@ -42,6 +44,29 @@ TEST_F(PlayerExtrasScenarioTest, TheFountainRefillsHerHealthAndMana) {
         EXPECT_GT(layla().Record().healthGlowTime, 0.0f);
         EXPECT_GT(layla().Record().manaGlowTime, 0.0f);
     });
+}
+
+TEST_F(PlayerExtrasScenarioTest, AnOrbSpawnedBesideHerFliesToHerAndGivesItsMana) {
+    start(DEMO_LEVEL);
+    ASSERT_NE(world(), nullptr);
+    focus();
+    float before = 0.0f;
+    atSeam([&] {
+        before = std::min(layla().Mana(), 50.0f);
+        layla().Mana(before);
+        Talvek::TransformHandle player;
+        entity("Player").GetTransform(player);
+        Talvek::ConceptData* orb = world()->CreateConceptInstance("Orb");
+        ASSERT_NE(orb, nullptr);
+        const Vector3 at = player.WorldPosition() + Vector3(3, 0, 0);
+        Talvek::ConceptModifier(orb).SetAttribute(Talvek::ComponentTypeId::Transform, "Position", &at);
+        world()->CreateEntity(orb, Talvek::EntityHandle::None);
+    });
+    EXPECT_TRUE(frameUntil([&] { return layla().Mana() >= before + 9.99f; }, std::chrono::seconds(8)))
+        << "the orb reached her";
+    EXPECT_TRUE(frameUntil([] { return !entity("Orb").Exists() || !world()->IsLive(entity("Orb").Handle()); },
+                           std::chrono::seconds(8)))
+        << "and went once its chime had lingered";
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <set>
 
 #include "game/ui/FadeSystem.h"
+#include "tests/game/player/LaylaFixture.h"
 #include "tests/game/ui/UIFixture.h"
 #include "tests/game/ui/UINatives.h"
 
@@ -93,6 +94,30 @@ TEST_F(FadeSystemTest, AFlickerDrawsANewOffsetEachIntervalNeverBelowClear) {
     });
     frame(DT);
     EXPECT_FLOAT_EQ(opacity(), 0.0f);
+}
+
+}  // namespace
+}  // namespace Quillmoor
+
+namespace Quillmoor {
+namespace {
+
+class PlayerDeathFadeTest : public Testing::LaylaFixture {};
+
+// A death fades the screen to white over three quarters of it and back once it is over.
+TEST_F(PlayerDeathFadeTest, ADeathFadesTheScreenToWhiteAndBack) {
+    make("Fade", {Testing::Record(FadeSystem::Id)});
+    makePlayer({2, 0, 2});
+    frames(70);   // past the opening fade
+    FadeHandle fade = FadeSystem::First(world_.get());
+    ASSERT_TRUE(fade.Exists());
+    EXPECT_NEAR(fade.Opacity(), 0.0f, 1e-4f);
+    layla().FallToRespawn({3, 0, 3});
+    frames(95);   // 1.5 s of the 2 s death, and a little
+    EXPECT_NEAR(fade.Opacity(), 1.0f, 1e-4f);
+    frames(30 + 95);
+    EXPECT_NEAR(fade.Opacity(), 0.0f, 1e-4f);
+    EXPECT_NEAR(layla().Health(), 90.0f, 1e-3f);   // back, with 10 less
 }
 
 }  // namespace
