@@ -70,6 +70,16 @@ TEST_F(LightingDemoLevelTest, TheTorchLightsTheFloorAroundItAndThePillarCastsThe
     // frames compare light against light.
     atSeam([] { Talvek::Game::Instance().TimeMultiplier(0.0f); });
     frame();
+    // The screens' fades run in real time, one frame step at a time: wait until frames stop
+    // changing (a loaded machine draws few frames a second).
+    std::vector<uint8_t> previous = readBack();
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (int still = 0; still < 5 && std::chrono::steady_clock::now() < giveUp;) {
+        frame();
+        std::vector<uint8_t> next = readBack();
+        still = next == previous ? still + 1 : 0;
+        previous = std::move(next);
+    }
     ASSERT_NE(LightManager::Instance().Camera(), nullptr) << "the main camera is lit";
     EXPECT_EQ(LightManager::Instance().Camera(), Talvek::CameraSystem::MainCamera().GraphicsCamera());
 
