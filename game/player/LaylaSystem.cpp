@@ -149,6 +149,12 @@ void LaylaSystem::InitComponent(unsigned* component) {
         r.cameraTransform = camera.Transform();
     }
     World()->EntityByName(r.cameraPivot, "CameraPivot");
+    Talvek::EntityHandle staff;
+    World()->EntityByName(staff, "LaylaStaff");
+    r.staff = LaylaStaffHandle();
+    if (staff.Exists() && World()->IsLive(staff)) {
+        staff.Get(r.staff);
+    }
 
     // Without its settings the manager still draws strokes but judges none; the player plays on.
     if (!GestureManager::Instance().Init()) {
@@ -272,6 +278,13 @@ void LaylaSystem::updateComponent_(float dt, unsigned i) {
         machine.ChangeState(PlayerState::Death);
     }
     move_(i);
+
+    // The staff keeps a swing's glow for a while, then goes back to its idle glow.
+    if (r.staffGlowTime >= 0.0f) {
+        r.staffGlowTime -= dt;
+    } else if (r.staff.Exists()) {
+        r.staff.Glow(0);
+    }
 }
 
 void LaylaSystem::followCamera_(float dt, unsigned i) {
@@ -694,6 +707,14 @@ void LaylaHandle::FaceDirection(const Vector3& direction) {
     r.turnElapsed = 0.0f;
     PlayerStates::AimAt(r, direction);
     r.lungeDirection = direction;
+}
+
+void LaylaHandle::GlowStaff(int glow) {
+    PlayerRecord& r = Record();
+    if (r.staff.Exists()) {
+        r.staff.Glow(glow);
+    }
+    r.staffGlowTime = 3.0f;
 }
 
 void LaylaHandle::FaceMouse() {

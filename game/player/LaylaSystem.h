@@ -183,6 +183,8 @@ public:
     void InitialRunDuration(float seconds) { system_->initialRunDuration_[*component_] = seconds; }
     const Talvek::Vector3& InitialVelocity() const { return system_->initialVelocity_[*component_]; }
 
+    // Lights the staff's glow (0 idle, 1 light, 2 heavy) and holds it for 3 s.
+    void GlowStaff(int glow);
     // Turns toward the direction over the turn duration; it becomes the lunge direction.
     void FaceDirection(const Talvek::Vector3& direction);
     // Turns toward the ground point under the mouse (the main camera's ray meeting the level of

@@ -16,6 +16,7 @@
 #include "engine/foundation/math/Vector3.h"
 #include "engine/world/EntityHandle.h"
 #include "engine/world/TransformSystem.h"
+#include "game/player/LaylaStaffSystem.h"
 #include "game/combat/CombatSystem.h"
 #include "game/physics/JumpableEntitySystem.h"
 #include "game/physics/KinematicBodySystem.h"
@@ -103,6 +104,7 @@ struct PlayerRecord {
     uint8_t airborne = 0;
     float idleCountdown = 15.0f;
     float staffGlowTime = 3.0f;
+    LaylaStaffHandle staff;   // of the entity named "LaylaStaff", when it has a staff
     float poseTimeLeft = 0.0f;
     float deathTimeLeft = 0.0f;
     float deathDuration = 2.0f;

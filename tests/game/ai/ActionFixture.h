@@ -4,6 +4,7 @@
 // baked into a scratch folder, with a frame handshake, for the nodes that create entities.
 #pragma once
 
+#include <array>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include "engine/foundation/data/DataLocation.h"
 #include "engine/foundation/data/FileSubNode.h"
 #include "engine/foundation/threads/SyncPoint.h"
+#include "engine/world/Attribute.h"
 #include "engine/world/ConceptBuilder.h"
 #include "game/ai/ActionNode.h"
 #include "game/ai/BehaviorTree.h"
@@ -27,6 +29,12 @@
 namespace Quillmoor::Testing {
 
 using Keys = std::vector<std::pair<std::string, std::string>>;
+
+// A packed float-array attribute: the count, then the slots.
+struct FloatList {
+    uint32_t count;
+    std::array<float, Talvek::ATTRIBUTE_ARRAY_SLOTS> values;
+};
 
 class ActionFixture : public CombatFixture {
 protected:

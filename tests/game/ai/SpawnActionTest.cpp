@@ -14,12 +14,6 @@ namespace {
 
 using Talvek::Vector3;
 
-// A packed float-array attribute: the count, then the slots.
-struct FloatList {
-    uint32_t count;
-    std::array<float, Talvek::ATTRIBUTE_ARRAY_SLOTS> values;
-};
-
 class SpawnActionTest : public ActionFixture {
 protected:
     static Vector3 position(const Talvek::EntityHandle& entity) { return handleOf<Talvek::TransformHandle>(entity).Position(); }

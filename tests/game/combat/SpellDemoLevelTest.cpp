@@ -1,10 +1,12 @@
-// The spells' show in the baked demo level, headless: a "Lightning" entity made at a ground
-// point as the player's cast makes it strikes, sparks and is gone after a second; a slash
-// from a shocked dummy to the other sends chain lightning that strikes it and ends.
+// The spells' show in the baked demo level, headless: a lightning cast as the player's is (a
+// "Lightning" entity at the ground point and its strike event) on the gate switch strikes,
+// sparks, is gone after a second and has the switch's script open the gate; a slash from a
+// shocked dummy to the other sends chain lightning that strikes it and ends.
 #include <gtest/gtest.h>
 
 #include "engine/foundation/math/Vector4.h"
 #include "engine/graphics/render/CameraSystem.h"
+#include "engine/graphics/render/ModelSystem.h"
 #include "engine/world/ConceptModifier.h"
 #include "engine/world/TransformSystem.h"
 #include "game/combat/ChainLightningSystem.h"
@@ -12,6 +14,7 @@
 #include "game/combat/LightningSpellSystem.h"
 #include "game/combat/SpellEvents.h"
 #include "game/combat/StatusEffectSystem.h"
+#include "game/framework/TileMap.h"
 #include "tests/game/framework/LevelFixture.h"
 
 namespace Quillmoor {
@@ -53,14 +56,26 @@ TEST_F(SpellDemoLevelTest, ALightningStrikesAndGoesAndAChainLeapsBetweenTheDummi
     atSeam(handSteerPlayer);
     Talvek::EntityHandle west, east;
     atSeam([&] {
+        EXPECT_TRUE((TileMap::Instance().CellFlags(7, 7) & 1) != 0) << "the gate's wall stands";
         Talvek::ConceptData* strike = world()->CreateConceptInstance("Lightning");
         ASSERT_NE(strike, nullptr);
-        const Vector3 at(9.5f, 0, 12.5f);
+        const Vector3 at = CombatSystem::WorldPositionOf(entity("GateSwitch"));
         Talvek::ConceptModifier(strike).SetAttribute(Talvek::ComponentTypeId::Transform, "Position", &at);
         world()->CreateEntity(strike, Talvek::EntityHandle::None);
+        LightningSpellEvent bolt;
+        bolt.factionMask = 14;
+        bolt.damage = 5.0f;
+        bolt.attackKind = AttackKind::Flying;
+        bolt.radius = 0.8f;
+        bolt.point = screenPoint(at);
+        bolt.Fire(*system<CombatSystem>());
         west = entity("DummyWest");
         east = entity("DummyEast");
     });
+    EXPECT_TRUE(frameUntil([&] {
+        return of<Talvek::ModelHandle>(entity("SwitchGateBars")).Visible() == 0u &&
+               (TileMap::Instance().CellFlags(7, 7) & 1) == 0;
+    })) << "the switch's script hid the bars and opened the wall";
     Talvek::EntityHandle spell;
     ASSERT_TRUE(frameUntil([&] {
         spell = entity("Lightning");

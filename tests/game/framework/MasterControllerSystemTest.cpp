@@ -3,6 +3,7 @@
 // drives the "Jukebox" (its state read back).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -39,18 +40,25 @@ protected:
         frame();
     }
 
-    // The concept names queued on the "LandSpawner" so far, read at a handshake.
+    // The concept names sent to the "LandSpawner" so far, read at a handshake: those still
+    // queued on its points and those it has spawned (Beacons and Markers), sorted.
     std::vector<std::string> queued() {
         std::vector<std::string> names;
         atSeam([&] {
             SpawnerHandle spawner;
             entity("LandSpawner").Get(spawner);
             ASSERT_TRUE(spawner.Exists());
-            for (const SpawnerSystem::Request& request : spawner.Queued()) {
-                EXPECT_EQ(request.spawnPoint, -1);
-                names.push_back(request.conceptName);
+            for (unsigned p = 0; p < spawner.PointCount(); ++p) {
+                names.insert(names.end(), spawner.Queue(p).begin(), spawner.Queue(p).end());
+            }
+            for (auto it = world()->GetEntityIterator(); it.Valid(); ++it) {
+                const std::string name = (*it).Name();
+                if (name == "Beacon" || name == "Marker") {
+                    names.push_back(name);
+                }
             }
         });
+        std::sort(names.begin(), names.end());
         return names;
     }
 };
@@ -64,7 +72,7 @@ TEST_F(MasterControllerSystemTest, BHeldWithADigitQueuesThatEntryOnce) {
     EXPECT_EQ(queued(), std::vector<std::string>{"Beacon"});
     release({'3'});
     press({'1', '2'});   // several entries in one frame
-    EXPECT_EQ(queued(), (std::vector<std::string>{"Beacon", "Marker", "Beacon"}));
+    EXPECT_EQ(queued(), (std::vector<std::string>{"Beacon", "Beacon", "Marker"}));
 }
 
 TEST_F(MasterControllerSystemTest, BAndADigitInOneFrameQueueNothing) {

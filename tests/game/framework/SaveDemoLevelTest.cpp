@@ -90,7 +90,15 @@ TEST_F(SaveDemoLevelTest, BThenTwoQueuesABeaconOnTheLandSpawner) {
     ASSERT_TRUE(frameUntil([] {
         SpawnerHandle spawner;
         entity("LandSpawner").Get(spawner);
-        return spawner.Exists() && spawner.Queued().size() == 1 && spawner.Queued()[0].conceptName == "Beacon";
+        if (!spawner.Exists()) {
+            return false;
+        }
+        for (unsigned p = 0; p < spawner.PointCount(); ++p) {
+            if (!spawner.Queue(p).empty() && spawner.Queue(p).front() == "Beacon") {
+                return true;
+            }
+        }
+        return entity("Beacon").Exists();
     }));
 }
 

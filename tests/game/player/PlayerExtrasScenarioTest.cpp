@@ -1,5 +1,6 @@
 // The player's extras in the demo level through the game: standing at the fountain refills
-// her health and mana; an orb spawned beside her pops out, flies to her and gives her mana.
+// her health and mana; an orb spawned beside her pops out, flies to her and gives her mana;
+// her staff glows for a swing and returns to its idle glow.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -67,6 +68,19 @@ TEST_F(PlayerExtrasScenarioTest, AnOrbSpawnedBesideHerFliesToHerAndGivesItsMana)
     EXPECT_TRUE(frameUntil([] { return !entity("Orb").Exists() || !world()->IsLive(entity("Orb").Handle()); },
                            std::chrono::seconds(8)))
         << "and went once its chime had lingered";
+}
+
+TEST_F(PlayerExtrasScenarioTest, HerStaffGlowsForASwingThenGoesBackToItsIdleGlow) {
+    start(DEMO_LEVEL);
+    ASSERT_NE(world(), nullptr);
+    atSeam([] {
+        ASSERT_TRUE(layla().Record().staff.Exists()) << "the Player holds the LaylaStaff";
+        EXPECT_EQ(layla().Record().staff.Glows().size(), 3u);
+        layla().GlowStaff(2);
+    });
+    EXPECT_TRUE(frameUntil([] { return layla().Record().staff.Glows()[2].value > 0.99f; }, std::chrono::seconds(4)));
+    EXPECT_TRUE(frameUntil([] { return layla().Record().staff.Glows()[0].value > 0.99f; }, std::chrono::seconds(10)))
+        << "back to the idle glow once the three seconds have run out";
 }
 
 }  // namespace
