@@ -19,6 +19,8 @@ set(resource_kinds
   "Materials/Shadows|mat.yml|material|.mat.bin"
   "Materials/Effects|mat.yml|material|.mat.bin"
   "Models/Lights|sbm.yml|model|.sbm"
+  # The post passes' programs (their materials sit beside the lighting pass's).
+  "Shaders/Compositors|sdr.yml|shader|.sdr.bin"
   "Videos|vid.yml|video|.mkv")
 set(resource_outputs)
 foreach(kind ${resource_kinds})
@@ -52,7 +54,8 @@ foreach(source ${image_sources})
   list(APPEND resource_outputs ${output})
 endforeach()
 file(GLOB shader_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/Shaders/*.vs ${CMAKE_CURRENT_SOURCE_DIR}/Shaders/*.fs
-     ${CMAKE_CURRENT_SOURCE_DIR}/Shaders/Deferred/*.vs ${CMAKE_CURRENT_SOURCE_DIR}/Shaders/Deferred/*.fs)
+     ${CMAKE_CURRENT_SOURCE_DIR}/Shaders/Deferred/*.vs ${CMAKE_CURRENT_SOURCE_DIR}/Shaders/Deferred/*.fs
+     ${CMAKE_CURRENT_SOURCE_DIR}/Shaders/Compositors/*.vs ${CMAKE_CURRENT_SOURCE_DIR}/Shaders/Compositors/*.fs)
 foreach(source ${shader_sources})
   file(RELATIVE_PATH file ${CMAKE_CURRENT_SOURCE_DIR} ${source})
   set(output ${TALVEK_DATA_DIR}/${file})

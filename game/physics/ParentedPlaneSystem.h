@@ -44,6 +44,9 @@ public:
     // The main plane of a component index, then its four walls; null when none were made.
     ColliderPlane* Plane(unsigned index) const { return plane_[index]; }
     std::array<ColliderPlane*, 4> Walls(unsigned index) const;
+    // The corners "V0" and "V1" of a component index, in the entity's space.
+    const Talvek::Vector3& V0(unsigned index) const { return v0_[index]; }
+    const Talvek::Vector3& V1(unsigned index) const { return v1_[index]; }
 
 private:
     std::vector<PhysicsBody*> body_;

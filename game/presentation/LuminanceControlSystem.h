@@ -55,6 +55,9 @@ public:
     // The colour the model is drawn with.
     const Talvek::Color& Color() const { return system_->color_[*component_]; }
     void Color(const Talvek::Color& color) { system_->color_[*component_] = color; }
+    // The second colour, reaching the shader only when the component allows modifiers.
+    const Talvek::Color& Modifier() const { return system_->modifier_[*component_]; }
+    void Modifier(const Talvek::Color& modifier) { system_->modifier_[*component_] = modifier; }
 
 private:
     LuminanceControlSystem* system_ = nullptr;

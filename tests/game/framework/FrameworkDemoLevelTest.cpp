@@ -55,7 +55,7 @@ protected:
 TEST_F(FrameworkDemoLevelTest, TheLevelLoadsShowsItsFloorWallsAndMarkerStepsAndReloads) {
     start(DEMO_LEVEL);
     ASSERT_NE(world(), nullptr);
-    for (const char* name : {"MainCamera", "Floor", "WallSouth", "WallNorth", "WallWest", "WallEast", "Centre"}) {
+    for (const char* name : {"Camera", "Floor", "WallSouth", "WallNorth", "WallWest", "WallEast", "Centre"}) {
         Talvek::EntityHandle entity;
         world()->EntityByName(entity, name);
         EXPECT_TRUE(entity.Exists()) << name;
