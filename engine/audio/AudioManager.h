@@ -51,6 +51,7 @@ public:
 
     // Volumes 0..1; each setter applies the global volumes that depend on it, muted or not.
     void MasterVolume(float volume);
+    float MasterVolume() const { return masterVolume_; }
     void MusicVolume(float volume);
     float MusicVolume() const { return musicVolume_; }
     void SoundVolume(float volume);

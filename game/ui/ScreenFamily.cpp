@@ -1,6 +1,9 @@
 #include "game/ui/ScreenFamily.h"
 
 #include "engine/foundation/app/Game.h"
+#include "engine/foundation/app/GameStateManager.h"
+#include "engine/foundation/core/Log.h"
+#include "game/framework/StateGame.h"
 
 namespace Quillmoor {
 
@@ -10,6 +13,25 @@ float ScreenFamily::AspectFactor() {
         return 1.0f;
     }
     return (size.y / size.x) / 0.75f;
+}
+
+void ScreenFamily::SwitchWorld(const std::string& path) {
+    StateGame& state = StateGame::Instance();
+    state.worldPath_ = path;
+    if (Talvek::GameStateManager* manager = Talvek::Game::Instance().GameStateManager()) {
+        manager->ChangeState(&state);
+    }
+}
+
+void ScreenFamily::ReportMissing(Talvek::World* world, const std::string& entity, const char* component) {
+    const StateGame& state = StateGame::Instance();
+    const std::string where = world != nullptr && world == state.World() ? state.worldPath_ : "a world built in code";
+    if (component == nullptr) {
+        Talvek::Log::Warning("%s: no entity \"%s\"; the screen goes on without it", where.c_str(), entity.c_str());
+    } else {
+        Talvek::Log::Warning("%s: entity \"%s\" has no %s; the screen goes on without it", where.c_str(),
+                             entity.c_str(), component);
+    }
 }
 
 }  // namespace Quillmoor

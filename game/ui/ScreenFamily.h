@@ -31,6 +31,14 @@ public:
     // (height / width) / 0.75 of the game's window: 1 on 4:3, below 1 on wider windows; 1
     // while the window has no width yet.
     static float AspectFactor();
+
+    // Points the game state at the world file and asks for the state change, applied at the
+    // next frame handshake (nothing is asked for while the game has no state manager).
+    static void SwitchWorld(const std::string& path);
+
+    // Logs that a screen's member lacks what the screen takes from it (once per lookup), or
+    // is missing altogether (component null).
+    static void ReportMissing(Talvek::World* world, const std::string& entity, const char* component);
 };
 
 }  // namespace Quillmoor

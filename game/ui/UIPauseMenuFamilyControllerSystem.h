@@ -1,57 +1,89 @@
-// The entity system of component type "UIPauseMenuFamilyController", the pause screen's
-// family on "UIPauseMenuFamilyEntity". So far it holds only the lock that cut-scenes set:
-// whether the pause screen may open now (true for a new component).
-// Threads: the update thread; nothing locks.
+// The entity system of component type "UIPauseMenuFamilyController": the pause screen of a
+// level. Esc opens it (not while the player is dying) and closes it with every screen it
+// opened; while it is open game time stands still (the multiplier saved at opening comes
+// back when the closing fade ends), music and sounds play at 0.3 of their volume and the
+// heads-up bar is hidden. Its six buttons resume, restart (asking first), open options,
+// how-to-play and credits, and quit to the menu (asking first); the panel dims to 0.625 and
+// its buttons go off while one of those screens is shown. The cinematics lock it with
+// AllowPause. A level's world starts at normal speed; leaving it restores full volume.
+// Threads: the update thread.
 #pragma once
 
-#include <cstdint>
-#include <vector>
-
 #include "engine/world/ComponentTypes.h"
-#include "engine/world/EntitySystem.h"
-
-namespace Talvek {
-class World;
-}
+#include "game/ui/ScreenFamilySystem.h"
+#include "game/ui/UIBarFamilyControllerSystem.h"
+#include "game/ui/UICreditsFamilyControllerSystem.h"
+#include "game/ui/UIHowToPlayFamilyControllerSystem.h"
+#include "game/ui/UIOptionFamilyControllerSystem.h"
+#include "game/ui/UISureQuitReturnFamilyControllerSystem.h"
+#include "game/ui/UISureRestartFamilyControllerSystem.h"
 
 namespace Quillmoor {
 
-class UIPauseMenuFamilyControllerSystem : public Talvek::EntitySystem {
+class UIPauseMenuFamilyControllerSystem : public ScreenFamilySystem {
 public:
     static constexpr unsigned Id = Talvek::ComponentTypeId::UIPauseMenuFamilyController;
-    static inline const uint8_t defaultPauseAllowed_ = 1;
+    static constexpr float DimmedOpacity = 0.625f;
+    static constexpr float PausedVolume = 0.3f;
+    // The saved multiplier while nothing is saved.
+    static constexpr float NothingSaved = 2.0f;
+    enum : unsigned { PauseMenu, Resume, Restart, Option, HowToPlay, Credits, Quit, MemberCount };
 
     static EntitySystem* Create();
-
     unsigned SystemId() const override { return Id; }
-    [[nodiscard]] bool Init() override;
+    // Pausing allowed, nothing saved; the update in phase 2.
+    bool PostInit() override;
+    // Finds the members and the screens it opens; the world starts at normal speed.
+    void InitComponent(unsigned* component) override;
+    // Full volume again: the world goes while its pause screen may be open.
+    void DeinitComponent(unsigned* component) override;
+    void Update(float dt) override;
+    // The standard show, and the bar, the volume and the game time that go with it.
+    void Show(unsigned i, bool open) override;
+
+    // Locks or unlocks every pause screen; an open one stays as it is while locked.
+    void AllowPause(bool allowed) { pauseAllowed_ = allowed; }
+    bool PauseAllowed() const { return pauseAllowed_; }
+    float SavedTimeMultiplier() const { return savedTimeMultiplier_; }
+    // A screen it opened is drawn.
+    bool SubScreenShown(unsigned i) const;
 
 private:
-    friend class UIPauseMenuFamilyControllerHandle;
+    struct Owned {
+        UIBarFamilyControllerHandle bar;
+        UIOptionFamilyControllerHandle option;
+        UIHowToPlayFamilyControllerHandle howToPlay;
+        UICreditsFamilyControllerHandle credits;
+        UISureRestartFamilyControllerHandle sureRestart;
+        UISureQuitReturnFamilyControllerHandle sureQuitReturn;
+    };
 
-    std::vector<uint8_t> pauseAllowed_;
+    void onResume_(unsigned i) { Show(i, false); }
+    void onRestart_(unsigned i);
+    void onOption_(unsigned i);
+    void onHowToPlay_(unsigned i);
+    void onCredits_(unsigned i);
+    void onQuit_(unsigned i);
+    bool playerDying_() const;
+    void setOpacity_(unsigned i, float opacity);
+
+    std::vector<Owned> owned_;
+    bool pauseAllowed_ = true;
+    float savedTimeMultiplier_ = NothingSaved;
+
+    void declareColumns_() override { RegisterColumn<nullptr>(owned_); }
 };
 
-// A "UIPauseMenuFamilyController" component: the system and the component's stable index pointer.
-class UIPauseMenuFamilyControllerHandle {
+class UIPauseMenuFamilyControllerHandle : public ScreenFamilyHandle<UIPauseMenuFamilyControllerSystem> {
 public:
-    using SystemType = UIPauseMenuFamilyControllerSystem;
+    using ScreenFamilyHandle::ScreenFamilyHandle;
 
-    UIPauseMenuFamilyControllerHandle() = default;
-    UIPauseMenuFamilyControllerHandle(UIPauseMenuFamilyControllerSystem* system, unsigned* component)
-        : system_(system), component_(component) {}
-
-    // The pause screen's family of the world ("UIPauseMenuFamilyEntity"); empty without one.
+    // The pause screen of the world ("UIPauseMenuFamilyEntity"); empty without one.
     static UIPauseMenuFamilyControllerHandle Find(Talvek::World* world);
 
-    bool Exists() const { return system_ != nullptr; }
-    // Frees (true) or locks (false) the pause screen.
-    void AllowPause(bool allowed) { system_->pauseAllowed_[*component_] = allowed ? 1 : 0; }
-    bool PauseAllowed() const { return system_->pauseAllowed_[*component_] != 0; }
-
-private:
-    UIPauseMenuFamilyControllerSystem* system_ = nullptr;
-    unsigned* component_ = nullptr;
+    // Frees (true) or locks (false) every pause screen of the world.
+    void AllowPause(bool allowed) const { Family()->AllowPause(allowed); }
+    bool PauseAllowed() const { return Family()->PauseAllowed(); }
 };
 
 }  // namespace Quillmoor

@@ -53,12 +53,13 @@ TEST_F(BakedEntityDataTest, EveryBakedConceptLoadsWithItsValues) {
     builder.Deinit();
 }
 
-// The demo world loads whole and its transforms compose through the hierarchy.
-TEST_F(BakedEntityDataTest, TheSplashWorldLoadsAndItsTransformsCompose) {
+// A baked world of engine components loads whole and its transforms compose through the
+// hierarchy.
+TEST_F(BakedEntityDataTest, TheStandsWorldLoadsAndItsTransformsCompose) {
     GameFactory factory;
     World* world = nullptr;
     factory.CreateWorld(world);
-    ASSERT_TRUE(world->InitFile(DataLocation("Data/Worlds/Splash.wld.bin")));
+    ASSERT_TRUE(world->InitFile(DataLocation("Data/Worlds/Stands.wld.bin")));
     EntityHandle pivot;
     EntityHandle top;
     world->EntityByName(pivot, "SplashPivot");

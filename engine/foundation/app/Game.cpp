@@ -410,29 +410,30 @@ void Game::updateSystems_(void*) {
 
 void Game::DrawFrame() {
     graphics_->Begin();
-    renderQueue_->Draw();
-    graphics_->ProjectionView(Matrix::Identity, Matrix::Identity);
-    graphics_->World(Matrix::Identity);
-
-    // The back buffer is cleared once, before the first composited result, unless a camera
-    // drew straight into it while the queue drew: clearing then would wipe that camera.
-    const std::vector<unsigned>& order = renderQueue_->CamerasOrdered();
+    renderQueue_->SortCameras();
+    renderQueue_->ObjectsDrawn(0);
+    // Cameras draw in priority order, and a composited camera's result reaches the back
+    // buffer right after the camera, so a later camera drawing straight into the back buffer
+    // (the UI's) lands on top of it. The back buffer is cleared once, before the first
+    // composited result, unless a camera already drew straight into it: clearing then would
+    // wipe that camera.
     bool cleared = false;
-    for (unsigned id : order) {
-        const Camera* camera = renderQueue_->Camera(id);
-        if (camera != nullptr && camera->RenderTarget(0, 0) == nullptr) {
-            cleared = true;
-        }
-    }
-    for (unsigned id : order) {
+    for (unsigned id : renderQueue_->CamerasOrdered()) {
+        renderQueue_->DrawCamera(id);
         Camera* camera = renderQueue_->Camera(id);
-        if (camera == nullptr || !camera->Composite()) {
+        if (camera == nullptr) {
             continue;
         }
         Talvek::RenderTarget* target = camera->RenderTarget(0, 0);
         if (target == nullptr) {
+            cleared = true;
             continue;
         }
+        if (!camera->Composite()) {
+            continue;
+        }
+        graphics_->ProjectionView(Matrix::Identity, Matrix::Identity);
+        graphics_->World(Matrix::Identity);
         if (!cleared) {
             graphics_->Clear(Color(0.0f, 0.0f, 0.0f, 1.0f), true);
             cleared = true;
@@ -444,6 +445,8 @@ void Game::DrawFrame() {
         }
         composite_(target);
     }
+    graphics_->ProjectionView(Matrix::Identity, Matrix::Identity);
+    graphics_->World(Matrix::Identity);
     graphics_->End();
     graphics_->Swap();
 }

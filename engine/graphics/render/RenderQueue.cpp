@@ -128,13 +128,17 @@ void RenderQueue::AddRenderObject(const RenderObject& object, unsigned cameraId)
 void RenderQueue::Draw() {
     SortCameras();
     objectsDrawn_ = 0;
-    Side& side = sides_[read_];
     for (unsigned id : ordered_) {
-        if (id >= side.queues.size() || !side.queues[id].active) {
-            continue;
-        }
-        drawCamera_(*cameras_[id], side.queues[id].objects, side.objects);
+        DrawCamera(id);
     }
+}
+
+void RenderQueue::DrawCamera(unsigned id) {
+    Side& side = sides_[read_];
+    if (id >= side.queues.size() || !side.queues[id].active || Camera(id) == nullptr) {
+        return;
+    }
+    drawCamera_(*cameras_[id], side.queues[id].objects, side.objects);
 }
 
 void RenderQueue::drawCamera_(Talvek::Camera& camera, std::vector<unsigned>& indices,

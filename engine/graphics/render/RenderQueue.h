@@ -82,6 +82,10 @@ public:
     // Draws the read side: per camera, Set, the sorted objects run by run (a run is one
     // material within one layer) and pass by pass, then Unset (main thread).
     void Draw();
+    // Draws one camera's objects of the read side as Draw does; an id without a registered
+    // camera draws nothing. Callers that work between cameras sort first and walk
+    // CamerasOrdered (main thread).
+    void DrawCamera(unsigned id);
     // The handshake's sync function: the side just filled is read next, the following side
     // is emptied for filling. The argument is ignored.
     void SwapQueue(void*);

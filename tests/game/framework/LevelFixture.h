@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -58,6 +59,17 @@ protected:
         if (started_) {
             Talvek::Game::Instance().Shutdown();
         }
+        if (fixedFrames_) {
+            Talvek::Game::Instance().TestClock(nullptr, 0);
+        }
+    }
+
+    // From here on every frame lasts exactly 1/60 s of game time, and frameUntil counts its
+    // timeout in game time: for tests whose checks depend on frame times, which a loaded
+    // machine stretches to the 0.1 s clamp. Call before start.
+    void fixedFrames() {
+        fixedFrames_ = true;
+        Talvek::Game::Instance().TestClock(&fixedClock_, FixedTicksPerSecond);
     }
 
     // Adds a folder to the data search path (the Game, made first, starts the file system).
@@ -75,6 +87,9 @@ protected:
     void frame() {
         Talvek::Window* window = Talvek::Game::Instance().Window();
         while (!window->Update()) {
+        }
+        if (fixedFrames_) {
+            fixedNow_ += FixedTicksPerSecond / 60;
         }
         Talvek::Game::Instance().Update();
     }
@@ -97,6 +112,13 @@ protected:
     }
     // Frames until the test, checked at each handshake, holds; false after the timeout.
     bool frameUntil(const std::function<bool()>& test, std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
+        if (fixedFrames_) {
+            bool held = false;
+            for (long long f = timeout.count() * 60 / 1000; !held && f > 0; --f) {
+                atSeam([&] { held = test(); });
+            }
+            return held;
+        }
         const auto end = std::chrono::steady_clock::now() + timeout;
         bool held = false;
         while (!held && std::chrono::steady_clock::now() < end) {
@@ -171,7 +193,12 @@ private:
         }
     }
 
+    static constexpr uint64_t FixedTicksPerSecond = 600;
+    static uint64_t fixedClock_() { return fixedNow_.load(); }
+    static inline std::atomic<uint64_t> fixedNow_{1};
+
     bool started_ = false;
+    bool fixedFrames_ = false;
     std::function<void()> task_;
 };
 

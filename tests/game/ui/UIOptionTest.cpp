@@ -1,0 +1,118 @@
+// The options screen: the resolution shown and stepped through, its layout on a wide window,
+// the screen without any display mode, and a knob heard while dragged and stored when let go.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "engine/audio/AudioManager.h"
+#include "engine/graphics/ui/BitmapTextSystem.h"
+#include "game/framework/QuillmoorGame.h"
+#include "game/ui/UIOptionFamilyControllerSystem.h"
+#include "game/ui/UISliderSystem.h"
+#include "tests/game/framework/TemporaryHome.h"
+#include "tests/game/ui/MenuFixture.h"
+
+namespace Quillmoor {
+namespace {
+
+using Talvek::Vector2;
+using S = UIOptionFamilyControllerSystem;
+
+class UIOptionTest : public Testing::MenuFixture {
+protected:
+    void TearDown() override {
+        Talvek::AudioManager::Instance().MusicVolume(1.0f);
+        SettingsFilePath.clear();
+        MenuFixture::TearDown();
+    }
+    UIOptionFamilyControllerHandle makeOptions(const std::vector<Vector2>& modes) {
+        make("UIResText", {transformAt({0, 0, 0}), Testing::Record(Talvek::ComponentTypeId::BitmapText)});
+        panel("UIOptionBG", {0, 0, 0.35f});
+        button("UIApply", {0, 0.2f, 0.3f});
+        button("UIOptionBack", {0, -0.4f, 0.3f});
+        button("UITick", {0.4f, 0.05f, 0.3f});
+        button("UIOptionLeft", {-0.4f, 0.35f, 0.3f});
+        button("UIOptionRight", {0.4f, 0.35f, 0.3f});
+        for (const char* knob : {"UIKnobBGM", "UIKnobSFX"}) {
+            picture(knob, {-0.3f, knob[6] == 'B' ? -0.15f : -0.3f, 0.3f}, {0.03f, 0.05f},
+                    {Testing::Record(Talvek::ComponentTypeId::UIButton), Testing::Record(InteractiveUIButtonSystem::Id),
+                     Testing::Record(UISliderSystem::Id).Set("RightLimit", 0.3f)},
+                    {1, 1, 1}, 0.0f);
+        }
+        make("UIOptionFamilyEntity", {Testing::Record(S::Id)});
+        options_ = of<UIOptionFamilyControllerHandle>("UIOptionFamilyEntity");
+        options_.Family()->Resolutions(modes);
+        return options_;
+    }
+    std::string text() { return of<Talvek::BitmapTextHandle>("UIResText").Text().Str(); }
+    bool textShown() { return of<Talvek::BitmapTextHandle>("UIResText").SuppressRender() == 0; }
+
+    UIOptionFamilyControllerHandle options_;
+};
+
+TEST_F(UIOptionTest, AWideWindowShowsItsModeAfterTheFadeWithTheRowsDrawnIn) {
+    screen(1920, 1080);
+    makeOptions({{800, 600}, {1280, 720}, {1920, 1080}});
+    options_.Show(true);
+    wait(0.4f);
+    EXPECT_FALSE(textShown());
+    wait(0.15f);
+    EXPECT_TRUE(textShown());
+    EXPECT_EQ(text(), "1920x1080");
+    EXPECT_NEAR(resizeOf("UIOptionLeft").Position().x, -0.3f, 1e-4f);
+    EXPECT_NEAR(resizeOf("UIOptionRight").Position().x, 0.3f, 1e-4f);
+    EXPECT_NEAR(resizeOf("UITick").Position().x, 0.3f, 1e-4f);
+    click("UIOptionRight");   // the last mode: no wrap
+    EXPECT_EQ(text(), "1920x1080");
+    click("UIOptionLeft");
+    click("UIOptionLeft");
+    click("UIOptionLeft");
+    EXPECT_EQ(text(), "800x600");
+    EXPECT_EQ(options_.Family()->ResolutionIndex(0), 0u);
+}
+
+TEST_F(UIOptionTest, WithoutModesTheTextShowsTheWindowAndTheArrowsStayOff) {
+    makeOptions({});
+    options_.Show(true);
+    wait(0.6f);
+    EXPECT_EQ(text(), "640x480");
+    EXPECT_FALSE(enabled("UIOptionLeft"));
+    EXPECT_FALSE(enabled("UIOptionRight"));
+    EXPECT_FALSE(enabled("UIApply"));
+    EXPECT_TRUE(enabled("UIOptionBack"));
+    click("UIApply");
+}
+
+TEST_F(UIOptionTest, AKnobIsHeardWhileDraggedAndStoredWhenLetGoOverIt) {
+    Quillmoor::Test::TemporaryHome home;
+    std::filesystem::create_directories(home.UserFolder());
+    SettingsFilePath = (home.UserFolder() / "Settings.yml").string();
+    Talvek::Game::Instance().AddListener(&QuillmoorGame::Instance());
+    makeOptions({{640, 480}});
+    Talvek::AudioManager::Instance().MusicVolume(1.0f);
+    options_.Show(true);
+    wait(0.6f);
+    EXPECT_NEAR(resizeOf("UIKnobBGM").Position().x, 0.3f, 1e-4f);   // at the heard volume
+    cursor_ = centre("UIKnobBGM");
+    step();
+    leftDown_ = true;
+    step();
+    cursor_ = {0.0f, cursor_.y};
+    step();
+    EXPECT_NEAR(Talvek::AudioManager::Instance().MusicVolume(), 0.5f, 0.01f);
+    leftDown_ = false;
+    step();
+    Talvek::Game::Instance().SyncPoint().FinishDeferredCalls();
+    Talvek::Game::Instance().RemoveListener(&QuillmoorGame::Instance());
+    EXPECT_NEAR(QuillmoorGame::Instance().musicVolume_, 0.5f, 0.01f);
+    std::ifstream file(SettingsFilePath);
+    std::stringstream settings;
+    settings << file.rdbuf();
+    EXPECT_NE(settings.str().find("MusicVolume"), std::string::npos) << settings.str();
+    QuillmoorGame::Instance().musicVolume_ = 1.0f;
+}
+
+}  // namespace
+}  // namespace Quillmoor
