@@ -149,6 +149,10 @@ void LaylaSystem::InitComponent(unsigned* component) {
         r.cameraTransform = camera.Transform();
     }
     World()->EntityByName(r.cameraPivot, "CameraPivot");
+    r.cameraShake = CameraShakeHandle();
+    if (r.cameraPivot.Exists() && World()->IsLive(r.cameraPivot) && r.cameraPivot.ChildCount() > 0) {
+        r.cameraPivot.Child(0).Get(r.cameraShake);
+    }
     Talvek::EntityHandle staff;
     World()->EntityByName(staff, "LaylaStaff");
     r.staff = LaylaStaffHandle();
@@ -284,6 +288,13 @@ void LaylaSystem::updateComponent_(float dt, unsigned i) {
         r.staffGlowTime -= dt;
     } else if (r.staff.Exists()) {
         r.staff.Glow(0);
+    }
+    // A strong hit of hers shakes the camera under the pivot, when it can shake.
+    if (r.cameraShakeRequest != 0) {
+        if (r.cameraShake.Exists()) {
+            r.cameraShake.Shake(0.025f, 0.3f);
+        }
+        r.cameraShakeRequest = 0;
     }
 }
 

@@ -17,6 +17,7 @@
 #include "engine/world/EntityHandle.h"
 #include "engine/world/TransformSystem.h"
 #include "game/player/LaylaStaffSystem.h"
+#include "game/presentation/CameraShakeSystem.h"
 #include "game/combat/CombatSystem.h"
 #include "game/physics/JumpableEntitySystem.h"
 #include "game/physics/KinematicBodySystem.h"
@@ -124,6 +125,7 @@ struct PlayerRecord {
     float turnDuration = 0.17f;
     Talvek::Vector3 cameraVelocity;
     int cameraShakeRequest = 0;
+    CameraShakeHandle cameraShake;   // of the pivot's first child, when it has one
     float footstepPhase = 0.0f;
     float previousFootstepPhase = 0.0f;
     Talvek::Vector3 teleportTarget;

@@ -203,5 +203,21 @@ TEST_F(LaylaScenarioTest, FacingTheMouseTurnsTowardTheGroundUnderTheCursor) {
     });
 }
 
+// A strong hit of hers asks for a shake: the camera under the pivot shakes, the request clears.
+TEST_F(LaylaScenarioTest, AStrongHitShakesTheCameraUnderThePivot) {
+    start(DEMO_LEVEL);
+    ASSERT_NE(world(), nullptr);
+    atSeam([] {
+        ASSERT_TRUE(layla().Record().cameraShake.Exists()) << "the main camera shakes";
+        layla().Record().cameraShakeRequest = 1;
+    });
+    frame();
+    atSeam([] {
+        EXPECT_EQ(layla().Record().cameraShakeRequest, 0);
+        EXPECT_FLOAT_EQ(layla().Record().cameraShake.Magnitude(), 0.025f);
+        EXPECT_GT(layla().Record().cameraShake.Remaining(), 0.0f);
+    });
+}
+
 }  // namespace
 }  // namespace Quillmoor
