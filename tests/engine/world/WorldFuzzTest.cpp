@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/audio/AudioManager.h"
 #include "engine/foundation/data/BakeHelper.h"
 #include "engine/foundation/core/Log.h"
 #include "engine/world/ConceptBuilder.h"
@@ -50,7 +51,10 @@ std::vector<std::string> bakedSeeds(const std::string& folder, const std::string
 class WorldFuzzTest : public ::testing::Test {
 protected:
     void SetUp() override { testing::internal::CaptureStderr(); }   // the refusals are many
-    void TearDown() override { testing::internal::GetCapturedStderr(); }
+    void TearDown() override {
+        testing::internal::GetCapturedStderr();
+        AudioManager::Instance().UnloadAll();   // sounds the concepts' emitters loaded
+    }
 };
 
 TEST_F(WorldFuzzTest, MutatedConceptFilesAreRefusedOrUsable) {

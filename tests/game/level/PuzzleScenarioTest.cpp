@@ -134,6 +134,9 @@ TEST_F(PuzzleScenarioTest, RingSwitchesTurnTheDiscAndLightningOnItOpensTheBigDoo
 }
 
 TEST_F(PuzzleScenarioTest, TheEntangledPillarSlashedTowardsTheFarRimFallsIntoABridge) {
+    // Frames of 1/60 s whatever the build's speed: a slow build's clamped frames drop the
+    // Player through the bridge's edge before it has settled.
+    fixedFrames();
     start(DEMO_LEVEL);
     ASSERT_NE(world(), nullptr);
     atSeam(handSteerPlayer);
