@@ -52,8 +52,8 @@ bool pushElement(HSQUIRRELVM vm, SQInteger position, SQInteger k) {
     return true;
 }
 
-// A spec [name, min, max] at position: false for anything else.
-bool readSpec(HSQUIRRELVM vm, SQInteger position, std::string& name, SQInteger& minimum, SQInteger& maximum) {
+// A spawn entry [name, min, max] at position: false for anything else.
+bool readEntry(HSQUIRRELVM vm, SQInteger position, std::string& name, SQInteger& minimum, SQInteger& maximum) {
     if (sq_gettype(vm, position) != OT_ARRAY || sq_getsize(vm, position) < 3) {
         return false;
     }
@@ -347,7 +347,7 @@ SQInteger SpawnerSystem::SpawnNative(HSQUIRRELVM vm) {
         std::string name;
         SQInteger minimum = 0;
         SQInteger maximum = 0;
-        if (!readSpec(vm, position, name, minimum, maximum)) {
+        if (!readEntry(vm, position, name, minimum, maximum)) {
             Log::Warning("SpawnerSpawn: argument %lld is no [name, min, max]; skipped", static_cast<long long>(position - 1));
             continue;
         }

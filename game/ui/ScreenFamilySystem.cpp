@@ -33,30 +33,30 @@ void ScreenFamilySystem::Update(float) {
     }
 }
 
-void ScreenFamilySystem::initMembers_(unsigned i, std::initializer_list<MemberSpec> specs, bool disableButtons) {
+void ScreenFamilySystem::initMembers_(unsigned i, std::initializer_list<MemberDesc> descs, bool disableButtons) {
     Talvek::World* world = World();
     std::vector<Member>& members = members_[i];
     members.clear();
-    for (const MemberSpec& spec : specs) {
+    for (const MemberDesc& desc : descs) {
         Member m;
-        m.roles = spec.roles;
+        m.roles = desc.roles;
         Talvek::EntityHandle entity;
-        world->EntityByName(entity, spec.name);
+        world->EntityByName(entity, desc.name);
         if (!entity.Exists()) {
-            ScreenFamily::ReportMissing(world, spec.name, nullptr);
+            ScreenFamily::ReportMissing(world, desc.name, nullptr);
         } else {
             entity.Get(m.sprite);
             entity.Get(m.resize);
             if (!m.sprite.Exists()) {
-                ScreenFamily::ReportMissing(world, spec.name, "Sprite");
+                ScreenFamily::ReportMissing(world, desc.name, "Sprite");
             }
-            if ((spec.roles & Moves) != 0 && !m.resize.Exists()) {
-                ScreenFamily::ReportMissing(world, spec.name, "UIResize");
+            if ((desc.roles & Moves) != 0 && !m.resize.Exists()) {
+                ScreenFamily::ReportMissing(world, desc.name, "UIResize");
             }
-            if ((spec.roles & Button) != 0) {
+            if ((desc.roles & Button) != 0) {
                 entity.Get(m.button);
                 if (!m.button.Exists()) {
-                    ScreenFamily::ReportMissing(world, spec.name, "InteractiveUIButton");
+                    ScreenFamily::ReportMissing(world, desc.name, "InteractiveUIButton");
                 }
             }
         }

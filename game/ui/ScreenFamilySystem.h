@@ -36,7 +36,7 @@ public:
         Panel = Moves | Fades,
         Pressable = Moves | Fades | Button | ResetsLook,
     };
-    struct MemberSpec {
+    struct MemberDesc {
         const char* name;
         unsigned roles;
     };
@@ -82,7 +82,7 @@ protected:
     // Finds the members in the order given (a missing entity or component is logged once and
     // its handle stays empty; every step skips it), takes their authored places, makes the
     // listener record and turns the buttons off.
-    void initMembers_(unsigned i, std::initializer_list<MemberSpec> specs, bool disableButtons = true);
+    void initMembers_(unsigned i, std::initializer_list<MemberDesc> descs, bool disableButtons = true);
     // One step of the standard fade of component i (nothing when it is at rest). Returns true
     // when a fade ran this frame.
     bool fade_(unsigned i, float dt);
