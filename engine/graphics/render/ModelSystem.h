@@ -122,6 +122,7 @@ public:
     const std::vector<Model::MeshRenderer*>& Renderers() const { return system_->renderers_[i_()]; }
     // Called by every mesh of the model while it is drawn.
     void DrawCallback(const ModelSystem::DrawCallback& callback) { system_->drawCallback_[i_()] = callback; }
+    const ModelSystem::DrawCallback& DrawCallback() const { return system_->drawCallback_[i_()]; }
 
 private:
     unsigned i_() const { return *component_; }
