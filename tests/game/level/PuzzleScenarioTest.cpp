@@ -133,10 +133,12 @@ TEST_F(PuzzleScenarioTest, RingSwitchesTurnTheDiscAndLightningOnItOpensTheBigDoo
     EXPECT_TRUE(frameUntil([] { return of<BigDoorHandle>("BigDoor").Status() == BigDoorSystem::FirstTravel; }, seconds(2)));
 }
 
-TEST_F(PuzzleScenarioTest, TheEntangledPillarSlashedTowardsTheFarRimFallsIntoABridge) {
-    // Frames of 1/60 s whatever the build's speed: a slow build's clamped frames drop the
-    // Player through the bridge's edge before it has settled.
-    fixedFrames();
+// At 60 frames a second, and at the 10 a loaded machine is clamped to: the pillar's floor
+// comes to rest at the rim's height, not a frame's fall below it.
+class PillarBridgeScenarioTest : public PuzzleScenarioTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(PillarBridgeScenarioTest, TheEntangledPillarSlashedTowardsTheFarRimFallsIntoABridge) {
+    fixedFrames(uint64_t(GetParam()));
     start(DEMO_LEVEL);
     ASSERT_NE(world(), nullptr);
     atSeam(handSteerPlayer);
@@ -161,6 +163,7 @@ TEST_F(PuzzleScenarioTest, TheEntangledPillarSlashedTowardsTheFarRimFallsIntoABr
     });
     ASSERT_TRUE(frameUntil([] { return of<TransformHandle>("BridgePillar").Rotation().z > 89.9f; }, seconds(5)));
     ASSERT_TRUE(frameUntil([] { return at("PillarFloor").y < 0.01f; }, seconds(3))) << "the pillar's floor is in place";
+    EXPECT_NEAR(at("PillarFloor").y, 0.0f, 1e-3f) << "the floor rests at the rim's height";
     // A body put on the fallen bridge over the pit stands there.
     atSeam([] { place("Player", {12.5f, 0.05f, 4.0f}); });
     for (int i = 0; i < 30; ++i) {
@@ -171,6 +174,8 @@ TEST_F(PuzzleScenarioTest, TheEntangledPillarSlashedTowardsTheFarRimFallsIntoABr
         EXPECT_FALSE(of<JumpableEntityHandle>("Player").FellIntoPit());
     });
 }
+
+INSTANTIATE_TEST_SUITE_P(FrameRates, PillarBridgeScenarioTest, ::testing::Values(60, 10));
 
 }  // namespace
 }  // namespace Quillmoor
