@@ -1,13 +1,19 @@
 // The demo level lit through the game: the main camera is the lit one, the Keeper's torch
 // lights the floor around it, the pillar's shadow falls where the sun's direction puts it and
-// the pit's water lies over the floor. The frame is saved as build/artifacts/LitLevelFrame.png.
+// the pit's water lies over the floor. The light is read from the "Lighting" pass's output
+// (the passes after it fog, blur and re-expose it), the water from "Forward"'s; the frame
+// is saved as build/artifacts/LitLevelFrame.png.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <vector>
 
+#include "engine/graphics/device/RenderTarget.h"
 #include "engine/graphics/render/Camera.h"
 #include "engine/graphics/render/CameraSystem.h"
+#include "engine/graphics/render/CompositorBase.h"
+#include "engine/graphics/render/CompositorChain.h"
 #include "game/presentation/LightManager.h"
 #include "game/presentation/PointLightSystem.h"
 #include "tests/game/framework/LevelFixture.h"
@@ -28,6 +34,23 @@ protected:
         Talvek::Vector4 clip(point.x, point.y, point.z, 1);
         (camera->Projection() * camera->View()).Transform(clip);
         return {int((clip.x / clip.w + 1) * 0.5f * WIDTH), int((1 - clip.y / clip.w) * 0.5f * HEIGHT)};
+    }
+    // A pass's output, screen-sized, as 8-bit RGBA (clamped); empty when it cannot be read.
+    static std::vector<uint8_t> passOutput(const char* pass) {
+        std::vector<float> values;
+        Talvek::CompositorChain* chain = Talvek::CameraSystem::MainCamera().GraphicsCamera()->CompositorChain();
+        Talvek::CompositorBase* compositor = chain != nullptr ? chain->GetCompositor(pass) : nullptr;
+        if (compositor == nullptr || compositor->Output() == nullptr ||
+            !Talvek::Game::Instance().GraphicsSystem()->Device_()->ReadLevelFloat(
+                compositor->Output()->ColorTexture_(), 0, values) ||
+            values.size() != std::size_t(WIDTH) * HEIGHT * 4) {
+            return {};
+        }
+        std::vector<uint8_t> bytes(values.size());
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            bytes[i] = uint8_t(std::clamp(values[i], 0.0f, 1.0f) * 255.0f + 0.5f);
+        }
+        return bytes;
     }
     // The back buffer of the frame just drawn.
     static std::vector<uint8_t> readBack() {
@@ -96,20 +119,22 @@ TEST_F(LightingDemoLevelTest, TheTorchLightsTheFloorThePillarCastsTheSunsShadowA
     });
     ASSERT_TRUE(torch.Exists());
     frame();
-    const std::vector<uint8_t> lit = savedFrame("LitLevelFrame.png");
+    ASSERT_FALSE(savedFrame("LitLevelFrame.png").empty());
+    const std::vector<uint8_t> lit = passOutput("Lighting"), forward = passOutput("Forward");
     ASSERT_FALSE(lit.empty());
+    ASSERT_FALSE(forward.empty());
 
     EXPECT_LT(brightness(lit, shadow) * 2, brightness(lit, sunlit)) << "no shadow beside the pillar";
     // The water's blue over the green floor: bluer than the open floor beside it.
-    EXPECT_GT(brightness(lit, water, 2, 2) - brightness(lit, water, 2, 1),
-              brightness(lit, besideWater, 2, 2) - brightness(lit, besideWater, 2, 1) + 25 * 10)
+    EXPECT_GT(brightness(forward, water, 2, 2) - brightness(forward, water, 2, 1),
+              brightness(forward, besideWater, 2, 2) - brightness(forward, besideWater, 2, 1) + 25 * 10)
         << "no water in the pit";
 
     // The torch switched off: the floor near it darkens; far from it nothing changes.
     atSeam([&] { torch.Enabled(false); });
     frame();
     frame();
-    const std::vector<uint8_t> dark = readBack();
+    const std::vector<uint8_t> dark = passOutput("Lighting");
     EXPECT_GT(brightness(lit, nearTorch), brightness(dark, nearTorch) + 25 * 8) << "the torch lights nothing";
     EXPECT_NEAR(brightness(lit, sunlit), brightness(dark, sunlit), 25 * 4);
 }
