@@ -221,13 +221,19 @@ void MeleeComboController::Update(float dt) {
     }
     MeleeSwing& swing = *current_;
     swing.elapsed += dt;
-    swing.hitNow = swing.previousElapsed <= swing.hitTime && swing.hitTime <= swing.elapsed;
-    if (swing.previousElapsed <= swing.soundTime && swing.soundTime <= swing.elapsed) {
+    // A moment is crossed in the frame whose elapsed reaches it: a frame that ends exactly on
+    // it counts, the next one (which starts there) does not, or the swing would land twice.
+    swing.hitNow = crossed_(swing.hitTime);
+    if (crossed_(swing.soundTime)) {
         playSounds_();
     }
     if (swing.hitNow) {
         fire_();
     }
+}
+
+bool MeleeComboController::crossed_(float moment) const {
+    return current_->previousElapsed < moment && moment <= current_->elapsed;   // every moment is after 0
 }
 
 void MeleeComboController::playSounds_() {

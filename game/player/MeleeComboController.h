@@ -100,6 +100,12 @@ public:
 
     // The swing playing now; the root when none plays (null before Init and after FreeSwings).
     MeleeSwing* Current() const { return current_; }
+    // Puts the combo on a swing of its tree as it stands (null is refused).
+    void Current(MeleeSwing* swing) {
+        if (swing != nullptr) {
+            current_ = swing;
+        }
+    }
     MeleeSwing* Root() const { return root_.get(); }
     bool Swinging() const { return current_ != nullptr && current_ != root_.get(); }
     // Back at the root at once (a roll or a hurt): the playing swing's clock is zeroed.
@@ -156,6 +162,8 @@ public:
     std::vector<LungeCandidate> Candidates(const Talvek::Vector3& at) const;
 
 private:
+    // Whether the swing's clock passed the moment in this frame.
+    bool crossed_(float moment) const;
     void playSounds_();
     void fire_();
     bool playerHandle_(LaylaHandle& layla) const;
