@@ -1,0 +1,112 @@
+// Layla's staff combo in the demo level through the game: standing by the west training dummy
+// with the mouse over it, four left clicks on the game's window swing the four light swings
+// of the combo, each landing: the counter reads "^h4 HIT" and the dummy has lost their damage.
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "engine/foundation/math/Vector4.h"
+#include "engine/foundation/os/Mouse.h"
+#include "engine/graphics/render/CameraSystem.h"
+#include "engine/graphics/ui/BitmapTextSystem.h"
+#include "engine/world/TransformSystem.h"
+#include "game/combat/CombatSystem.h"
+#include "game/player/LaylaSystem.h"
+#include "game/player/PlayerStates.h"
+#include "tests/game/framework/LevelFixture.h"
+
+namespace Quillmoor {
+namespace {
+
+using std::chrono::seconds;
+using Talvek::Vector3;
+
+constexpr uint8_t SdlLeftButton = 1;
+
+class MeleeComboScenarioTest : public Test::LevelFixture {
+protected:
+    static LaylaHandle layla() {
+        LaylaHandle handle;
+        entity("Player").GetLayla(handle);
+        return handle;
+    }
+    static MeleeComboController& combo() { return layla().Record().combo; }
+    static CombatHandle combatOf(const char* name) {
+        CombatHandle handle;
+        entity(name).GetCombat(handle);
+        return handle;
+    }
+    static Vector3 at(const char* name) {
+        Talvek::TransformHandle transform;
+        entity(name).GetTransform(transform);
+        return transform.WorldPosition();
+    }
+    // The main camera's normalised screen point of a world point.
+    static Talvek::Vector2 screenOf(const Vector3& p) {
+        const Talvek::CameraHandle camera = Talvek::CameraSystem::MainCamera();
+        Talvek::Vector4 v(p.x, p.y, p.z, 1.0f);
+        (camera.Projection() * camera.View()).Transform(v);
+        return Talvek::Vector2(v.x / v.w, v.y / v.w);
+    }
+    static void button(bool down) {
+        Talvek::Test::PushButton(Talvek::Game::Instance().Window()->Handle(), SdlLeftButton, down);
+    }
+    // A left click: down for a frame, then up.
+    void click() {
+        button(true);
+        frame();
+        button(false);
+        frame();
+    }
+};
+
+TEST_F(MeleeComboScenarioTest, FourClicksAtADummySwingTheFourLightSwings) {
+    fixedFrames();
+    start(DEMO_LEVEL);
+    ASSERT_NE(world(), nullptr);
+    focus();
+    ASSERT_TRUE(frameUntil([] { return layla().Exists() && layla().State() == PlayerState::Idle; }, seconds(8)));
+    atSeam([] {
+        ASSERT_TRUE(entity("UIComboCounter").Exists()) << "the demo level has the combo's pop-ups";
+        ASSERT_TRUE(entity("UIBonusMana").Exists());
+        ASSERT_TRUE(entity("UIEncouragement").Exists());
+        CombatHandle dummy = combatOf("DummyWest");
+        ASSERT_TRUE(dummy.Exists());
+        // Enough to take the four swings (60) standing.
+        dummy.MaxHealth(200.0f);
+        dummy.Health(200.0f);
+    });
+
+    // The dummy has no collider to stop her: each swing's step would carry her through it, so
+    // she is put back in front of it before every click, near enough (she stands on the raised
+    // floor, half a unit above its foot) for the swing to step rather than lunge.
+    const auto standInFront = [this] {
+        atSeam([] {
+            const Vector3 target = at("DummyWest");
+            PlayerStates::PlaceAt(layla().Record(), target + Vector3(0, 0, -0.45f));
+            Talvek::MouseBase::SetMouseNormalizedPosition(screenOf(target));
+        });
+    };
+    const char* swings[] = {"L", "LL", "LLL", "LLLL"};
+    for (const char* swing : swings) {
+        SCOPED_TRACE(swing);
+        standInFront();
+        click();
+        ASSERT_TRUE(frameUntil([&] { return combo().Current() == combo().Find(swing); }, seconds(2)));
+        ASSERT_TRUE(frameUntil(
+            [] { return combo().Swinging() && combo().Current()->elapsed >= combo().Current()->inputOpens; },
+            seconds(2)));
+
+    }
+    EXPECT_TRUE(frameUntil([] { return combo().HitCount() == 4; }, seconds(2)));
+    atSeam([] {
+        Talvek::BitmapTextHandle counter;
+        entity("UIComboCounter").Get(counter);
+        ASSERT_TRUE(counter.Exists());
+        EXPECT_EQ(counter.Text().Str(), "^h4 HIT");
+        EXPECT_FLOAT_EQ(combatOf("DummyWest").Health(), 140.0f) << "10, 10, 15 and 25";
+    });
+}
+
+}  // namespace
+}  // namespace Quillmoor
