@@ -1,12 +1,15 @@
 // Layla's staff combo in the demo level through the game: standing by the west training dummy
 // with the mouse over it, four left clicks on the game's window swing the four light swings
-// of the combo, each landing: the counter reads "^h4 HIT" and the dummy has lost their damage.
+// of the combo with their sounds, each landing: the counter reads "^h4 HIT" and the dummy has
+// lost their damage.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <string>
 
 #include "engine/foundation/math/Vector4.h"
 #include "engine/foundation/os/Mouse.h"
+#include "engine/audio/SoundEmitterSystem.h"
 #include "engine/graphics/render/CameraSystem.h"
 #include "engine/graphics/ui/BitmapTextSystem.h"
 #include "engine/world/TransformSystem.h"
@@ -47,6 +50,19 @@ protected:
         Talvek::Vector4 v(p.x, p.y, p.z, 1.0f);
         (camera.Projection() * camera.View()).Transform(v);
         return Talvek::Vector2(v.x / v.w, v.y / v.w);
+    }
+    static bool playing(const std::string& name) {
+        Talvek::SoundEmitterHandle sound;
+        entity("Player").GetSoundEmitter(sound);
+        return sound.Exists() && sound.IsPlaying(name);
+    }
+    static bool playingAny(const std::string& prefix, int count) {
+        for (int i = 0; i < count; ++i) {
+            if (playing(prefix + std::to_string(i))) {
+                return true;
+            }
+        }
+        return false;
     }
     static void button(bool down) {
         Talvek::Test::PushButton(Talvek::Game::Instance().Window()->Handle(), SdlLeftButton, down);
@@ -93,6 +109,10 @@ TEST_F(MeleeComboScenarioTest, FourClicksAtADummySwingTheFourLightSwings) {
         standInFront();
         click();
         ASSERT_TRUE(frameUntil([&] { return combo().Current() == combo().Find(swing); }, seconds(2)));
+        if (std::string(swing) == "L") {
+            // Its whoosh and her breath, at the swing's sound time.
+            EXPECT_TRUE(frameUntil([] { return playing("SwingLight0") && playingAny("LightAttack", 8); }, seconds(1)));
+        }
         ASSERT_TRUE(frameUntil(
             [] { return combo().Swinging() && combo().Current()->elapsed >= combo().Current()->inputOpens; },
             seconds(2)));
