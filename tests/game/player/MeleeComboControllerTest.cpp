@@ -327,6 +327,8 @@ TEST_F(MeleeComboControllerTest, AClickLungesAtTheEnemyItAimsAtOrTurnsToTheNearO
 
 TEST_F(MeleeComboControllerTest, TheSwingBatsBackWhatItsConeReaches) {
     build();
+
+    build();
     const auto make2 = [&](const Vector3& at, unsigned type) {
         auto e = make("Reflector", {transformAt(at), Record(type).Set("Radius", 0.2f)});
         world_->Update(0.0f);
@@ -337,6 +339,17 @@ TEST_F(MeleeComboControllerTest, TheSwingBatsBackWhatItsConeReaches) {
     const auto spitFront = make2({0.1f, 0, -0.7f}, WroggitSpitReflectorSystem::Id);
     const auto javelinBehind = make2({0, 0, 1.5f}, ReflectorSystem::Id);
     const auto spitBehind = make2({0, 0, 1.6f}, WroggitSpitReflectorSystem::Id);
+    // A Wroggit's spit on its way to her, within the swing's reach when it lands.
+    const auto wroggit = dummy({0, 0, -6});
+    const auto gob = make("Spit", {transformAt({-0.1f, 0, -0.75f}),
+                                   Record(WroggitSpitSystem::Id)
+                                       .Set("TargetPos", Vector3(0, 0, 0))
+                                       .Set("SourceEntityIndex", wroggit.Handle())
+                                       .Set("TargetEntityIndex", player_.Handle()),
+                                   Record(WroggitSpitReflectorSystem::Id).Set("Radius", 0.3f)});
+    WroggitSpitHandle spit = handleOf<WroggitSpitHandle>(gob);
+    spit.Damage(4.0f);
+    const uint32_t aimedAt = spit.TargetFaction();
     step(true);
     for (int i = 0; i < 12; ++i) {
         step();
@@ -346,6 +359,9 @@ TEST_F(MeleeComboControllerTest, TheSwingBatsBackWhatItsConeReaches) {
     EXPECT_FALSE(world_->IsLive(spitFront.Handle()));
     EXPECT_TRUE(world_->IsLive(javelinBehind.Handle()));
     EXPECT_TRUE(world_->IsLive(spitBehind.Handle()));
+    EXPECT_NE(aimedAt, uint32_t(CombatFaction::ENEMY));
+    EXPECT_EQ(spit.TargetFaction(), uint32_t(CombatFaction::ENEMY)) << "batted back at the enemies";
+    EXPECT_FLOAT_EQ(spit.Damage(), 8.0f);
 }
 
 TEST_F(MeleeComboControllerTest, EveryTenthManaHitPaysAGrowingBonusUntilTheComboEnds) {
