@@ -1,6 +1,6 @@
 // Layla's staff combo in the demo level through the game: standing by the west training dummy
 // with the mouse over it, four left clicks on the game's window swing the four light swings
-// of the combo with their sounds, each landing: the counter reads "^h4 HIT" and the dummy has
+// of the combo with their clips and sounds, each landing: the counter reads "^h4 HIT" and the dummy has
 // lost their damage.
 #include <gtest/gtest.h>
 
@@ -9,6 +9,9 @@
 
 #include "engine/foundation/math/Vector4.h"
 #include "engine/foundation/os/Mouse.h"
+#include "engine/animation/AnimTree.h"
+#include "engine/animation/AnimTreeSystem.h"
+#include "engine/animation/AnimTreeTransitionNode.h"
 #include "engine/audio/SoundEmitterSystem.h"
 #include "engine/graphics/render/CameraSystem.h"
 #include "engine/graphics/ui/BitmapTextSystem.h"
@@ -50,6 +53,15 @@ protected:
         Talvek::Vector4 v(p.x, p.y, p.z, 1.0f);
         (camera.Projection() * camera.View()).Transform(v);
         return Talvek::Vector2(v.x / v.w, v.y / v.w);
+    }
+    // The child a transition node of her tree heads for (-1 without the node).
+    static int wanted(const char* node) {
+        Talvek::AnimTreeHandle tree;
+        entity("Player").GetAnimTree(tree);
+        auto* transition = tree.Exists() && tree.AnimationTree() != nullptr
+                               ? dynamic_cast<Talvek::AnimTreeTransitionNode*>(tree.AnimationTree()->NodeByName(node))
+                               : nullptr;
+        return transition != nullptr ? int(transition->WantedChild()) : -1;
     }
     static bool playing(const std::string& name) {
         Talvek::SoundEmitterHandle sound;
@@ -109,6 +121,10 @@ TEST_F(MeleeComboScenarioTest, FourClicksAtADummySwingTheFourLightSwings) {
         standInFront();
         click();
         ASSERT_TRUE(frameUntil([&] { return combo().Current() == combo().Find(swing); }, seconds(2)));
+        // Her tree heads for the swing's clip: the melee state, the light branch, its index.
+        const int index = int(combo().Current()->animationIndex);
+        EXPECT_TRUE(frameUntil([&] { return wanted("State") == 3 && wanted("Attack Transition") == 0 &&
+                                            wanted("Light Transition") == index; }, seconds(1)));
         if (std::string(swing) == "L") {
             // Its whoosh and her breath, at the swing's sound time.
             EXPECT_TRUE(frameUntil([] { return playing("SwingLight0") && playingAny("LightAttack", 8); }, seconds(1)));
