@@ -188,7 +188,9 @@ void LaylaSystem::InitComponent(unsigned* component) {
 
 void LaylaSystem::DeinitComponent(unsigned* component) {
     GestureManager::Instance().Reset();
-    record_[*component]->combo.FreeSwings();
+    if (record_[*component] != nullptr) {
+        record_[*component]->combo.FreeSwings();
+    }
     // The anim tree keeps reading the record's getter fields; the record outlives the component.
     retiredRecords_.emplace_back(record_[*component]);
     record_[*component] = nullptr;

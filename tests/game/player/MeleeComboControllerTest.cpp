@@ -241,6 +241,17 @@ TEST_F(MeleeComboControllerTest, EarlyClicksSpaceAndAModifierAloneStartNothing) 
     EXPECT_EQ(state(), PlayerState::Idle);
     step(true);
     EXPECT_EQ(combo().Current(), combo().Find("H")) << "held since the frame before";
+    keys_.Hold(KeyCtrl, false);
+    for (unsigned modifier : {16u, 69u}) {   // Shift and E serve as Ctrl does
+        for (int i = 0; i < 60 && state() != PlayerState::Idle; ++i) {
+            step();
+        }
+        keys_.Hold(modifier, true);
+        step();
+        step(true);
+        EXPECT_EQ(combo().Current(), combo().Find("H")) << modifier;
+        keys_.Hold(modifier, false);
+    }
 }
 
 TEST_F(MeleeComboControllerTest, TheConeLandsOnItsHitFrameAndEveryVulnerableTargetCounts) {
@@ -278,11 +289,22 @@ TEST_F(MeleeComboControllerTest, TheConeLandsOnItsHitFrameAndEveryVulnerableTarg
     step();
     EXPECT_FLOAT_EQ(handleOf<CombatHandle>(targets[0]).Health(), 90.0f) << "once";
 
-    // A hurt ends the combo.
+    // A hurt ends the combo; one that makes her flinch also ends the swing.
     hit(5.0f, 0);
     step();
     EXPECT_EQ(combo().HitCount(), 0u);
     EXPECT_EQ(text("UIComboCounter"), "");
+    while (combo().Current()->elapsed < combo().Current()->inputOpens) {
+        step();
+    }
+    step(true);
+    ASSERT_EQ(combo().Current(), combo().Find("LL"));
+    hit(5.0f, 1);
+    step();
+    EXPECT_FALSE(combo().Swinging());
+    EXPECT_EQ(combo().Find("LL")->elapsed, 0.0f);
+    step();
+    EXPECT_EQ(state(), PlayerState::Flinch);
 }
 
 TEST_F(MeleeComboControllerTest, AClickLungesAtTheEnemyItAimsAtOrTurnsToTheNearOne) {
