@@ -1,7 +1,7 @@
 // Layla's staff combo in the demo level through the game: standing by the west training dummy
 // with the mouse over it, four left clicks on the game's window swing the four light swings
 // of the combo with their clips and sounds, each landing: the counter reads "^h4 HIT" and the dummy has
-// lost their damage.
+// lost their damage; with Ctrl held the next click swings the heavy swing.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -88,7 +88,7 @@ protected:
     }
 };
 
-TEST_F(MeleeComboScenarioTest, FourClicksAtADummySwingTheFourLightSwings) {
+TEST_F(MeleeComboScenarioTest, ClicksAtADummySwingTheLightChainThenWithCtrlAHeavySwing) {
     fixedFrames();
     start(DEMO_LEVEL);
     ASSERT_NE(world(), nullptr);
@@ -142,6 +142,23 @@ TEST_F(MeleeComboScenarioTest, FourClicksAtADummySwingTheFourLightSwings) {
         EXPECT_EQ(counter.Text().Str(), "^h4 HIT");
         EXPECT_FLOAT_EQ(combatOf("DummyWest").Health(), 140.0f) << "10, 10, 15 and 25";
     });
+    EXPECT_TRUE(frameUntil([] { return layla().Record().staff.Glows()[1].value > 0.99f; }, seconds(1)))
+        << "the staff glows for light swings";
+
+    // Ctrl held on the keyboard: the next click, once the counter swing has ended, is heavy.
+    ASSERT_TRUE(frameUntil([] { return !combo().Swinging(); }, seconds(2)));
+    key(17, true);
+    frame();
+    frame();
+    standInFront();
+    click();
+    key(17, false);
+    EXPECT_TRUE(frameUntil([] { return combo().Current() == combo().Find("H"); }, seconds(1)));
+    EXPECT_TRUE(frameUntil([] { return wanted("Attack Transition") == 1 && wanted("Heavy Transition") == 0; },
+                           seconds(1)));
+    EXPECT_TRUE(frameUntil([] { return layla().Record().staff.Glows()[2].value > 0.99f; }, seconds(1)))
+        << "and for heavy ones";
+    EXPECT_TRUE(frameUntil([] { return combo().HitCount() == 5; }, seconds(1)));
 }
 
 }  // namespace
