@@ -207,7 +207,8 @@ TEST_F(WaterSystemTest, EachAwakeReloadsTheMaterialAndTheDefaultInTheWindowGetsN
     DrawFrame();
     Talvek::Material* first = water().Get();
     ASSERT_NE(first, materials_->Default());
-    ASSERT_NE(first->PassByIndex(0).SamplerByIndex(WaterSystem::DepthSampler).Source(), nullptr);
+    const void* bound = first->PassByIndex(0).SamplerByIndex(WaterSystem::DepthSampler).Source();
+    ASSERT_NE(bound, nullptr);
     // A second water awakes: the slot shows the default until the new load ends, and the
     // draws of that window leave the default material as it was.
     makeWater(-1);
@@ -220,7 +221,28 @@ TEST_F(WaterSystemTest, EachAwakeReloadsTheMaterialAndTheDefaultInTheWindowGetsN
     WaitForLoads();
     Talvek::Material* second = water().Get();
     ASSERT_NE(second, materials_->Default());
-    EXPECT_EQ(second->PassByIndex(0).SamplerByIndex(WaterSystem::DepthSampler).Source(), nullptr);
+    void* fresh = second->PassByIndex(0).SamplerByIndex(WaterSystem::DepthSampler).Source();
+    EXPECT_NE(fresh, nullptr) << "its own placeholder, so that no earlier binding stays in the program";
+    EXPECT_NE(fresh, bound);
+}
+
+// A new camera and water after the old ones went (as a level reload does): the water draws
+// with the new camera's depth, and nothing it draws reads the old camera's deleted targets
+// (the sanitizer build sees such a read).
+TEST_F(WaterSystemTest, AfterAReloadNothingReadsTheOldCamerasDepth) {
+    auto camera = makeCamera();
+    auto first = makeWater(0);
+    DrawFrame();
+    DrawFrame();
+    Remove(first);
+    Remove(camera);
+    sync_->FinishDeferredCalls();
+    makeCamera();
+    makeWater(0);
+    DrawFrame();
+    DrawFrame();
+    Talvek::RenderTarget* depth = Talvek::CameraSystem::MainCamera().GraphicsCamera()->RenderTarget(1, 0);
+    EXPECT_EQ(water()->PassByIndex(0).SamplerByIndex(WaterSystem::DepthSampler).Source(), depth);
 }
 
 TEST_F(WaterSystemTest, WithoutALitCameraTheDepthIsNotBoundAndALeavingWaterUnbindsItsModel) {
@@ -229,8 +251,10 @@ TEST_F(WaterSystemTest, WithoutALitCameraTheDepthIsNotBoundAndALeavingWaterUnbin
                     ComponentRecord(Talvek::CameraSystem::Id).Set("IsMainCamera", true)});
     auto entity = makeWater(0);
     DrawFrame();
+    const void* placeholder = water()->PassByIndex(0).SamplerByIndex(WaterSystem::DepthSampler).Source();
     DrawFrame();
-    EXPECT_EQ(water()->PassByIndex(0).SamplerByIndex(WaterSystem::DepthSampler).Source(), nullptr);
+    EXPECT_NE(placeholder, nullptr);
+    EXPECT_EQ(water()->PassByIndex(0).SamplerByIndex(WaterSystem::DepthSampler).Source(), placeholder);
     // Only the water goes: the model that stays no longer calls it.
     const unsigned i = index(entity);
     Talvek::ModelHandle model;
