@@ -118,6 +118,18 @@ protected:
         return {{4, 1, 4}, {16, 1, 4}, {4, 1, 16}, {16, 1, 16}, {10, 1, 3}, {10, 1, 17}};
     }
 
+    // The summons' concepts (bare: only what the queen makes is counted), the player at
+    // (10, 1, 4) in front of the queen, and the arena.
+    void arena(const Phases& phases = {}, const std::vector<Talvek::Vector3>& eggs = defaultEggs()) {
+        shelve({{"LeaperEgg", {transformAt({0, 0, 0}), Record(LeaperEggSystem::Id)}},
+                {"RockRain", {transformAt({0, 0, 0})}},
+                {"ToxicMoth", {transformAt({0, 0, 0})}},
+                {"SwampQueenSpike", {transformAt({0, 0, 0})}},
+                {"Leaper", {transformAt({0, 0, 0}), combat("ENEMY")}}});
+        makePlayer({10, 1, 4});
+        makeArena(phases, eggs);
+    }
+
     SwampQueenHandle queen() const { return handleOf<SwampQueenHandle>(queenEntity_); }
     SwampQueenSystem& queenSystem() const { return *queen().System(); }
     int queenState() const { return queen().State(); }

@@ -18,15 +18,6 @@ namespace S = SwampQueenState;
 
 class SwampQueenSystemTest : public SwampFixture {
 protected:
-    void arena(const Phases& phases = {}) {
-        shelve({{"LeaperEgg", {transformAt({0, 0, 0}), Record(LeaperEggSystem::Id)}},
-                {"RockRain", {transformAt({0, 0, 0})}},
-                {"ToxicMoth", {transformAt({0, 0, 0})}},
-                {"SwampQueenSpike", {transformAt({0, 0, 0})}},
-                {"Leaper", {transformAt({0, 0, 0}), combat("ENEMY")}}});
-        makePlayer({10, 1, 4});
-        makeArena(phases);
-    }
     // The water's and the queen's world heights.
     float waterY() {
         Talvek::EntityHandle water;
