@@ -24,8 +24,11 @@ LaylaHandle Player(Talvek::World* world) {
 }
 
 Talvek::TransformHandle PlayerTransform(Talvek::World* world) {
-    const LaylaHandle player = Player(world);
-    return player.Exists() ? player.Record().transform : Talvek::TransformHandle();
+    // The entity's own transform, so that it is found before the player component has
+    // initialised (while the world still wakes its components).
+    auto* layla = world != nullptr ? static_cast<LaylaSystem*>(world->SystemByType(LaylaSystem::Id)) : nullptr;
+    const auto it = layla != nullptr ? layla->ActiveComponentIterator() : Talvek::EntitySystem::ComponentIterator(nullptr, Talvek::EntitySystem::ListEnd);
+    return it.Valid() ? Own<Talvek::TransformHandle>(layla->ComponentEntity(*it)) : Talvek::TransformHandle();
 }
 
 void PlayVariant(Talvek::SoundEmitterHandle& emitter, const char* base, int low, int high) {

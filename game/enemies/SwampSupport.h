@@ -37,7 +37,7 @@ Handle FirstActive(Talvek::World* world) {
 
 // The first active player component that has its record; empty without one.
 LaylaHandle Player(Talvek::World* world);
-// The transform of that player's entity; empty without a player.
+// The transform of the entity of the first active player component; empty without one.
 Talvek::TransformHandle PlayerTransform(Talvek::World* world);
 
 // The child's handle of the component type, empty when the entity has no such child or the
