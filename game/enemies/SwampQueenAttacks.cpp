@@ -43,12 +43,12 @@ constexpr float BEAM_TURN_RATE = 30.0f;
 
 // ---- 6: leaper eggs ----
 
-void SwampQueenSystem::chooseEggTargets_(unsigned i, const Vector3& player, int count) {
+void SwampQueenSystem::ChooseEggTargets(const std::vector<Talvek::TransformHandle>& locations, const Vector3& player,
+                                        int count, std::vector<int32_t>& targets) {
     static std::vector<float> distances;
     static std::vector<int32_t> candidates;
     distances.clear();
     candidates.clear();
-    const auto& locations = eggLocations_[i];
     for (std::size_t k = 0; k < locations.size(); ++k) {
         const float d = (locations[k].WorldPosition() - player).LengthSquared();
         distances.push_back(d);
@@ -60,7 +60,7 @@ void SwampQueenSystem::chooseEggTargets_(unsigned i, const Vector3& player, int 
     const auto wanted = std::min(candidates.size(), static_cast<std::size_t>(std::max(count, 0)));
     std::partial_sort(candidates.begin(), candidates.begin() + static_cast<std::ptrdiff_t>(wanted), candidates.end(),
                       [](int32_t a, int32_t b) { return distances[static_cast<std::size_t>(a)] < distances[static_cast<std::size_t>(b)]; });
-    eggTargets_[i].assign(candidates.begin(), candidates.begin() + static_cast<std::ptrdiff_t>(wanted));
+    targets.assign(candidates.begin(), candidates.begin() + static_cast<std::ptrdiff_t>(wanted));
 }
 
 void SwampQueenSystem::summonEgg_(unsigned i, const Vector3& target) {
@@ -83,7 +83,7 @@ void SwampQueenSystem::enterEggs_(void*) {
     eggsLeft_[i] = Talvek::Math::Random(3, 4);
     stateTimer_[i] = EGG_INTERVAL;
     const Talvek::TransformHandle player = Swamp::PlayerTransform(World());
-    chooseEggTargets_(i, player.Exists() ? player.WorldPosition() : Vector3(), eggsLeft_[i]);
+    ChooseEggTargets(eggLocations_[i], player.Exists() ? player.WorldPosition() : Vector3(), eggsLeft_[i], eggTargets_[i]);
     // Fewer qualifying locations than eggs: as many eggs as there are locations, none ends
     // the volley at its first update.
     eggsLeft_[i] = std::min(eggsLeft_[i], static_cast<int32_t>(eggTargets_[i].size()));

@@ -95,6 +95,10 @@ public:
     static Talvek::Vector3 RespawnPointFor(const Talvek::Vector3& player);
     // Sets (closed) or clears the arena-gate walls of the loaded tile map, cells and sub-cells.
     static void SetArenaGates(bool closed);
+    // The egg targets: indices of the locations farther than 0.2 from the player, nearest
+    // first, at most count of them (ties in no set order). Reuses its scratch lists.
+    static void ChooseEggTargets(const std::vector<Talvek::TransformHandle>& locations, const Talvek::Vector3& player,
+                                 int count, std::vector<int32_t>& targets);
 
 private:
     friend class SwampQueenHandle;
@@ -162,8 +166,6 @@ private:
     void enterDeath_(void*);
     void updateDeath_(Talvek::FiniteStateUpdateParameter p);
 
-    // Egg targets: the nearest locations farther than 0.2 from the player, up to count.
-    void chooseEggTargets_(unsigned i, const Talvek::Vector3& player, int count);
     void summonEgg_(unsigned i, const Talvek::Vector3& target);
     bool beamHits_(unsigned i, Talvek::Vector3& centre) const;
     // The on-hit listener of the water ball's Combat component.
