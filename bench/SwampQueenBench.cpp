@@ -1,7 +1,8 @@
 // The swamp queen at arena scale. A frame (world update, handshake) of her arena while she
 // rains rocks with a dozen toxic moths out, against the same arena while she idles; and her
 // egg-target choice over 64 locations against a plain partial sort of those distances. The
-// rain alone (no moths) shows what the queen and her rocks add to the frame.
+// rain alone (no moths) shows what the queen and her rocks add to the frame; the orbs the rocks
+// leave fly to the Player and are collected, as in the game.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -29,6 +30,7 @@
 #include "game/framework/TileMap.h"
 #include "game/physics/PhysicsWorld.h"
 #include "game/player/LaylaSystem.h"
+#include "game/player/OrbSystem.h"
 #include "tests/game/physics/ComponentRecord.h"
 
 namespace Quillmoor {
@@ -60,7 +62,7 @@ public:
         const std::vector<std::pair<std::string, std::vector<Record>>> concepts{
             {"RockRain", {at({0, 0, 0}), Record(RockRainSystem::Id)}},
             {"ToxicMoth", {at({0, 0, 0})}},
-            {"ManaOrb", {at({0, 0, 0})}}};
+            {"ManaOrb", {at({0, 0, 0}), Record(OrbSystem::Id).Set("DetectRange", 100.0f).Set("CollectRange", 0.4f).Set("Speed", 20.0f)}}};
         std::string index = "Index:\n  Entities:\n";
         for (const auto& [name, records] : concepts) {
             index += "    - Type: " + name + "\n      File: " + name + "\n";
