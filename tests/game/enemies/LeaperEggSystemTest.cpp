@@ -98,3 +98,40 @@ TEST_F(LeaperEggSystemTest, EachLeaperLowersTheCountOnceHoweverOftenItsListeners
 
 }  // namespace
 }  // namespace Quillmoor::Testing
+
+#include "tests/game/level/LevelAudioFixture.h"
+
+namespace Quillmoor::Testing {
+namespace {
+
+// An egg whose child 1 plays "LandSplat" (a 0.1 s tone) on the loopback device.
+class LeaperEggSoundTest : public LevelAudioFixture {};
+
+TEST_F(LeaperEggSoundTest, LandSplatSoundsOnceOnTheLandingFrame) {
+    const Talvek::Vector3 from(0, 0, 0), to(1, 0, 0);
+    const Talvek::EntityHandle egg = MakeTree({"LeaperEgg",
+                                               {placedAt(from), ComponentRecord(LeaperEggSystem::Id).Set("LaunchSource", from).Set("LaunchDestination", to)},
+                                               {{"Inner", {placedAt({0, 0, 0})}, {}},
+                                                {"Splat", {placedAt({0, 0, 0}), emitter({"LandSplat"}, {"Sounds/Short.wav"})}, {}}}});
+    LeaperEggHandle handle = Get<LeaperEggHandle>(egg);
+    int onsets = 0;
+    int landingFrame = -1;
+    bool sounding = false;
+    for (int f = 0; f < 150; ++f) {   // half a second of flight, two of waiting
+        const float level = Talvek::Test::ToneLevel(Step(), 440.0);
+        if (landingFrame < 0 && handle.State() == LeaperEggSystem::Landed) {
+            landingFrame = f;
+        }
+        const bool now = level > 0.05f;
+        onsets += now && !sounding ? 1 : 0;
+        sounding = now;
+        if (f < landingFrame || landingFrame < 0) {
+            EXPECT_FALSE(now) << f;
+        }
+    }
+    EXPECT_GE(landingFrame, 29);
+    EXPECT_EQ(onsets, 1);
+}
+
+}  // namespace
+}  // namespace Quillmoor::Testing

@@ -73,3 +73,40 @@ TEST_F(ToxicMothSystemTest, AStruckMothFlashesWhite) {
 
 }  // namespace
 }  // namespace Quillmoor::Testing
+
+#include "tests/game/level/LevelAudioFixture.h"
+
+namespace Quillmoor::Testing {
+namespace {
+
+// A moth on the loopback device whose flaps are named apart: "Flap4" would be heard as such.
+class ToxicMothSoundTest : public LevelAudioFixture {};
+
+TEST_F(ToxicMothSoundTest, FlapsComeOneAndAHalfToTwoAndAHalfSecondsApartAndNeverAsFlapFour) {
+    Talvek::Random::Shared().Seed(11);
+    const Talvek::EntityHandle moth =
+        MakeTree({"ToxicMoth",
+                  {placedAt({0, 0, 0}), ComponentRecord(CombatSystem::Id).Set("CombatType", Talvek::FixedString("ENEMY")),
+                   emitter({"Flap1", "Flap2", "Flap3", "Flap4"}, {"Sounds/Short.wav", "Sounds/Short.wav", "Sounds/Short.wav", "Sounds/Short.wav"}),
+                   ComponentRecord(ToxicMothSystem::Id)},
+                  {}});
+    Talvek::SoundEmitterHandle sound = Get<Talvek::SoundEmitterHandle>(moth);
+    std::vector<int> flaps;
+    bool sounding = false;
+    for (int f = 0; f < 20 * 60; ++f) {
+        const bool now = Talvek::Test::ToneLevel(Step(), 440.0) > 0.05f;
+        if (now && !sounding) {
+            flaps.push_back(f);
+        }
+        sounding = now;
+        EXPECT_FALSE(sound.IsPlaying("Flap4")) << f;
+    }
+    ASSERT_GE(flaps.size(), 7u);
+    for (std::size_t k = 1; k < flaps.size(); ++k) {
+        EXPECT_GE(flaps[k] - flaps[k - 1], 90) << k;    // at least 1.5 s
+        EXPECT_LE(flaps[k] - flaps[k - 1], 152) << k;   // at most 2.5 s
+    }
+}
+
+}  // namespace
+}  // namespace Quillmoor::Testing
