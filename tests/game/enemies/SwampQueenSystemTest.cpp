@@ -153,6 +153,19 @@ TEST_F(SwampQueenSystemTest, TheLastPhaseTriggersHerScriptOnceWhichStartsTheNeve
     EXPECT_EQ(queenState(), S::Death);
 }
 
+TEST_F(SwampQueenSystemTest, NativesWithArgumentsDoNothing) {
+    arena();
+    std::ofstream("wrong.cnut", std::ios::binary)
+        << ::Quillmoor::Test::CompileScript("function main() { SwampQueenDeath(0, 1); SwampQueenBirth(1); SwampQueenBirth(); }");
+    const Talvek::EntityHandle script =
+        make("WrongScript", {Record(SquirrelWrapSystem::Id).Set("FileName", Talvek::FixedString("wrong.cnut"))});
+    frames(2);
+    world_->SystemByType(SquirrelWrapSystem::Id)->TriggerComponent(script.ComponentHandle(SquirrelWrapSystem::Id));
+    frames(3);
+    EXPECT_EQ(queenState(), S::Birth);   // only the call without arguments took effect
+    EXPECT_FALSE(queen().Dying());
+}
+
 TEST_F(SwampQueenSystemTest, GatesCloseAndOpenInCellsAndSubCells) {
     ASSERT_TRUE(TileMap::Instance().Create(20, 20, 2));
     SwampQueenSystem::SetArenaGates(true);
