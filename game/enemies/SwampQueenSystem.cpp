@@ -342,7 +342,7 @@ void SwampQueenSystem::Update(float dt) {
             continue;
         }
         bool leave = false;
-        damage_(i, dt, leave);
+        damage_(i, leave);
         if (leave) {
             continue;
         }
@@ -355,7 +355,7 @@ void SwampQueenSystem::Update(float dt) {
     }
 }
 
-void SwampQueenSystem::damage_(unsigned i, float, bool& leave) {
+void SwampQueenSystem::damage_(unsigned i, bool& leave) {
     CombatHandle& combat = combat_[i];
     if (!combat.Exists()) {
         return;

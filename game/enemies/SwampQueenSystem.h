@@ -108,7 +108,8 @@ private:
     bool checkPhases_(unsigned i);
     void wire_(unsigned i);
     void bindStates_(unsigned i);
-    void damage_(unsigned i, float dt, bool& leave);
+    // Takes window damage from the phase health; leave is set when the queen is beaten.
+    void damage_(unsigned i, bool& leave);
     void feedback_(unsigned i);
     void defeat_(unsigned i);
     void fadeTo_(unsigned i, float value);

@@ -118,15 +118,15 @@ TEST_F(SwampArenaTest, TheQueenIsBornFoughtExposedBeatenAndFadedAndTheCameraHand
     Talvek::EntityHandle water = entity("WaterControl");
     Talvek::TransformHandle waterTransform;
     water.Get(waterTransform);
-    EXPECT_NEAR(waterTransform.WorldPosition().y, 0.5f, 1e-3f);
+    EXPECT_NEAR(waterTransform.Position().y, 0.5f, 1e-3f);   // a root: its position is its world's
     EXPECT_NE(TileMap::Instance().CellFlags(8, 14) & TileFlag::WallSouth, 0);   // gates shut
     // The rig rests 35 % of the way from her to the queen.
     Talvek::TransformHandle rig, player, boss;
     entity("CameraPivot").Get(rig);
     entity("Player").Get(player);
     boss = queen().Transform();
-    const Vector3 follow = player.WorldPosition() * 0.65f + boss.WorldPosition() * 0.35f;
-    EXPECT_NEAR((rig.WorldPosition() - follow).Length(), 0.0f, 0.05f);
+    const Vector3 follow = player.Position() * 0.65f + boss.Position() * 0.35f;
+    EXPECT_NEAR((rig.Position() - follow).Length(), 0.0f, 0.05f);
 
     // A volley.
     ASSERT_TRUE(frameUntil([&] { return queenState() >= S::Eggs && queenState() <= S::BallGrows; }, std::chrono::seconds(8)));
