@@ -101,6 +101,11 @@ TEST_F(SwampArenaTest, TheQueenIsBornFoughtExposedBeatenAndFadedAndTheCameraHand
     ASSERT_NE(world(), nullptr);
     ASSERT_TRUE(TileMap::Instance().Loaded());
     EXPECT_EQ(TileMap::Instance().Width(), 20u);
+    // As baked: the gates shut, the walkway at height 1 and the pool floor at 0.
+    EXPECT_EQ(TileMap::Instance().CellFlags(8, 14) & TileFlag::WallSouth, TileFlag::WallSouth);
+    EXPECT_EQ(TileMap::Instance().CellFlags(12, 11) & TileFlag::WallWest, TileFlag::WallWest);
+    EXPECT_FLOAT_EQ(TileMap::Instance().GroundHeight(9, 15), 1.0f);
+    EXPECT_FLOAT_EQ(TileMap::Instance().GroundHeight(9, 10), 0.0f);
     ASSERT_TRUE(queen().Exists());
     EXPECT_FALSE(queen().Refused());
     settle();
