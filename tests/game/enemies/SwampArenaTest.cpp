@@ -14,6 +14,7 @@
 #include "game/combat/CombatSystem.h"
 #include "game/combat/GroundPick.h"
 #include "game/combat/SpellEvents.h"
+#include "game/enemies/LeaperEggSystem.h"
 #include "game/enemies/SwampQueenCameraSystem.h"
 #include "game/enemies/SwampQueenSystem.h"
 #include "game/framework/TileMap.h"
@@ -136,6 +137,15 @@ TEST_F(SwampArenaTest, TheQueenIsBornFoughtExposedBeatenAndFadedAndTheCameraHand
     // A volley.
     ASSERT_TRUE(frameUntil([&] { return queenState() >= S::Eggs && queenState() <= S::BallGrows; }, std::chrono::seconds(8)));
 
+    // Eggs: three land on the walkway and hatch Leapers at the handshake.
+    atSeam([&] { queen().Machine().ChangeState(S::Eggs); });
+    const auto liveLeapers = [] {
+        const auto* eggs = static_cast<const LeaperEggSystem*>(world()->SystemByType(LeaperEggSystem::Id));
+        return eggs != nullptr ? eggs->LiveLeapers() : -1;
+    };
+    ASSERT_TRUE(frameUntil([&] { return liveLeapers() == 3; }, std::chrono::seconds(12)));
+    EXPECT_TRUE(entity("Leaper").Exists());
+
     // The water ball, struck by her lightning when it is ready.
     atSeam([&] { queen().Machine().ChangeState(S::BallGrows); });
     ASSERT_TRUE(untilState(S::BallReady, 5));
@@ -180,6 +190,8 @@ TEST_F(SwampArenaTest, TheQueenIsBornFoughtExposedBeatenAndFadedAndTheCameraHand
     }
     ASSERT_TRUE(frameUntil([&] { return queen().Dying() && queenState() == S::Death; }, std::chrono::seconds(2)));
     EXPECT_EQ(queen().Phase(), 3u);
+    settle();
+    EXPECT_FALSE(entity("Leaper").Exists());   // her death takes them
 
     // The death fades her material from 1 to 0 between 5 and 10 s, read back from the shader.
     ASSERT_TRUE(frameUntil([&] { return fadeConstant() == 0.0f; }, std::chrono::seconds(12)));
