@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "engine/foundation/core/Log.h"
 #include "engine/foundation/math/AABB.h"
 #include "engine/foundation/math/Interpolation.h"
 #include "engine/world/World.h"
@@ -61,6 +62,10 @@ void PressurePlateTriggerSystem::AwakeComponent(unsigned* component) {
     entity.Get(luminance_[i]);
     if (luminance_[i].Exists()) {
         restColor_[i] = luminance_[i].Color();
+    }
+    if (!transform_[i].Exists()) {
+        Talvek::Log::Error("entity \"%s\" (%u): its PressurePlateTrigger has no Transform; it is never pressed",
+                           entity.Name().c_str(), entity.Handle());
     }
 }
 
