@@ -224,7 +224,7 @@ void Boss1System::InitComponent(unsigned* component) {
 
     if (const char* missing = missingPart_(i)) {
         started_[i] = 0;
-        Talvek::Log::Error("entity \"%s\" (%u): the guardian has no %s; it is not started", self.Name().c_str(),
+        Talvek::Log::Error("entity \"%s\" (%u): the guardian lacks %s; it is not started", self.Name().c_str(),
                            self.Handle(), missing);
         return;
     }
