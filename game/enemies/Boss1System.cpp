@@ -70,6 +70,21 @@ EntangleHandle liveRoots(const EntityHandle& roots) {
     return entangle;
 }
 
+// Calls f with the Combat component of every summon that still lives and has one.
+template <class F>
+void forLiveSummons(Talvek::World& world, const std::vector<EntityHandle>& summons, F&& f) {
+    for (const EntityHandle& summon : summons) {
+        if (!world.IsLive(summon.Handle())) {
+            continue;
+        }
+        CombatHandle combat;
+        summon.Get(combat);
+        if (combat.Exists()) {
+            f(combat);
+        }
+    }
+}
+
 // The facing of a world matrix (its negated z axis), normalised; zero for a degenerate one.
 Vector3 facingOf(const Talvek::Matrix& world) {
     const Vector3 facing = Vector3() - world.Forward();
@@ -640,17 +655,7 @@ void Boss1Handle::SummonSapling(unsigned i) const {
 
 int32_t Boss1Handle::SummonHeat() const {
     int32_t heat = 0;
-    Talvek::World* world = system_->World();
-    for (const EntityHandle& summon : Summons()) {
-        if (!world->IsLive(summon.Handle())) {
-            continue;
-        }
-        CombatHandle combat;
-        summon.Get(combat);
-        if (combat.Exists()) {
-            heat += combat.Heat();
-        }
-    }
+    forLiveSummons(*system_->World(), Summons(), [&](const CombatHandle& combat) { heat += combat.Heat(); });
     return heat;
 }
 
@@ -702,18 +707,10 @@ void Boss1Handle::Die() const {
     if (script.Exists()) {
         script.Trigger();
     }
-    Talvek::World* world = system_->World();
-    for (const EntityHandle& summon : Summons()) {
-        if (!world->IsLive(summon.Handle())) {
-            continue;
-        }
-        CombatHandle combat;
-        summon.Get(combat);
-        if (combat.Exists()) {
-            combat.Health(std::min(combat.Health() - Boss1System::SUMMON_DEATH_DAMAGE, combat.MaxHealth()));
-            combat.HitThisFrame(1);
-        }
-    }
+    forLiveSummons(*system_->World(), Summons(), [](CombatHandle combat) {
+        combat.Health(std::min(combat.Health() - Boss1System::SUMMON_DEATH_DAMAGE, combat.MaxHealth()));
+        combat.HitThisFrame(1);
+    });
     system_->summons_[*component_].clear();
 }
 

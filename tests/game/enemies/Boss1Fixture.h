@@ -117,6 +117,10 @@ private:
                 map.SetCellFlag(x, z, 7, true);
             }
         }
+        const TileMapView* view = map.View();
+        for (uint32_t i = 0; i < MAP_SIZE * MAP_SIZE; ++i) {
+            view->cellGround[2 * i + 1] = TileMap::GroundLevelCode;
+        }
         for (uint32_t i = 0; i < MAP_SIZE; ++i) {
             map.SetCellFlag(0, i, 2, true);
             map.SetCellFlag(MAP_SIZE - 1, i, 0, true);
