@@ -123,8 +123,12 @@ TEST_F(GuardianArenaTest, LaylaWakesTheGuardianBringsItDownThriceAndTheExitOpens
     atSeam([] { placePlayer(Vector3(10.5f, 0, 4.5f)); });
     ASSERT_TRUE(frameUntil([&] { return boss.State() == S::Awaken; }));
     EXPECT_EQ(boss.AnimState(), 17);
-    ASSERT_TRUE(frameUntil([&] { return boss.State() != S::Awaken; }));
-    EXPECT_EQ(boss.LastState(), S::Decide);
+    int32_t woken = S::Awaken;
+    ASSERT_TRUE(frameUntil([&] {
+        woken = boss.State();
+        return woken != S::Awaken;
+    }));
+    EXPECT_EQ(woken, S::Decide);
 
     const EntityHandle arm = guardian.Child(1);
     const EntityHandle head = guardian.Child(2);
