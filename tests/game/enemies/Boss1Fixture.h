@@ -108,7 +108,7 @@ private:
                 Record(EntangleSystem::Id).Set("AutoDelete", uint8_t(0)),
                 Record(Talvek::ComponentTypeId::Model)};
     }
-    // Every cell walkable at height 0, walled round (an unwalled map's clearance is costly).
+    // Every cell walkable at height 0, walled round.
     static void openMap() {
         TileMap& map = TileMap::Instance();
         ASSERT_TRUE(map.Create(MAP_SIZE, MAP_SIZE, 1));
@@ -127,7 +127,7 @@ private:
             map.SetCellFlag(i, 0, 3, true);
             map.SetCellFlag(i, MAP_SIZE - 1, 1, true);
         }
-        map.ComputeClearance();
+        // No clearance: no test here steers round obstacles, and measuring it is slow.
         PhysicsWorld::Instance().Build();
         PathfindGrid::Instance().Build();
     }
