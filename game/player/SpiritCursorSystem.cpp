@@ -98,12 +98,14 @@ bool SpiritCursorSystem::PostInit() {
 void SpiritCursorSystem::Deinit() {
     if (smoke_.Valid()) {
         Talvek::Material* material = smoke_.Loaded() ? smoke_.Get() : nullptr;
-        if (material != nullptr && material->PassCount() > 0 && material->Shader(0).Loaded()) {
+        if (material != nullptr && material->PassCount() > 0) {
+            // The cached material outlives this world and its camera: the sampler lets go of
+            // the camera's target even when the program has not loaded yet.
             Talvek::Material::Pass& pass = material->PassByIndex(0);
             if (SmokeSampler < pass.Samplers().size()) {
                 pass.SamplerByIndex(SmokeSampler).ClearTexture();
             }
-            Talvek::ShaderProgram* program = material->Shader(0).Get();
+            Talvek::ShaderProgram* program = material->Shader(0).Loaded() ? material->Shader(0).Get() : nullptr;
             if (program != nullptr && program->FragmentShader() != nullptr) {
                 program->FragmentShader()->UnbindTexture_(SmokeSampler);
             }

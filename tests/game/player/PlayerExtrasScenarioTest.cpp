@@ -8,6 +8,10 @@
 #include <algorithm>
 #include <chrono>
 
+#include "engine/graphics/device/GraphicsSystem.h"
+#include "engine/graphics/device/RenderTarget.h"
+#include "engine/graphics/render/CameraSystem.h"
+#include "engine/graphics/resources/Material.h"
 #include "engine/world/ConceptModifier.h"
 #include "engine/world/TransformSystem.h"
 #include "game/combat/CombatEvent.h"
@@ -159,6 +163,51 @@ TEST_F(PlayerExtrasScenarioTest, TheSpiritStandsInForTheSystemsPointerWhichStays
         entity("SpiritCursor").GetTransform(at);
         entity("Player").GetTransform(player);
         EXPECT_NEAR(at.WorldPosition().y, player.WorldPosition().y, 1e-3f) << "at her height";
+    });
+}
+
+TEST_F(PlayerExtrasScenarioTest, TheSmokeSamplesTheMainCamerasSecondTargetOfGroupZeroOnlyWhenItHasOne) {
+    start(DEMO_LEVEL);
+    ASSERT_NE(world(), nullptr);
+    const auto smokeSource = [] {
+        const auto* spirits = static_cast<const SpiritCursorSystem*>(world()->SystemByType(SpiritCursorSystem::Id));
+        Talvek::Material* smoke = spirits->SmokeMaterial().Loaded() ? spirits->SmokeMaterial().Get() : nullptr;
+        return smoke != nullptr ? smoke->PassByIndex(0).SamplerByIndex(SpiritCursorSystem::SmokeSampler).Source()
+                                : reinterpret_cast<void*>(1);   // not loaded yet
+    };
+    ASSERT_TRUE(frameUntil([&] { return smokeSource() != reinterpret_cast<void*>(1); })) << "the smoke material loads";
+    frames(3);
+    atSeam([&] { EXPECT_EQ(smokeSource(), nullptr) << "the demo's unlit camera has no targets: nothing bound"; });
+
+    // The camera's own targets, made here and put in its column for the spirit to find (the
+    // camera keeps drawing where it did).
+    Talvek::GraphicsSystem* graphics = Talvek::Game::Instance().GraphicsSystem();
+    Talvek::RenderTarget* targets[2] = {nullptr, nullptr};
+    std::vector<std::vector<Talvek::RenderTarget*>> kept;
+    atSeam([&] {
+        for (Talvek::RenderTarget*& target : targets) {
+            graphics->CreateRenderTarget(target);
+            ASSERT_TRUE(target->Init(Talvek::Vector2(float(WIDTH), float(HEIGHT)), Talvek::CameraSystem::R32Float, true, true));
+        }
+        Talvek::CameraHandle camera = Talvek::CameraSystem::MainCamera();
+        ASSERT_TRUE(camera.Exists());
+        kept = camera.RenderTargets();
+        camera.RenderTargets({{targets[0]}});
+    });
+    frames(3);
+    atSeam([&] {
+        EXPECT_EQ(smokeSource(), nullptr) << "one target in group 0: still nothing";
+        Talvek::CameraSystem::MainCamera().RenderTargets({{targets[0], targets[1]}});
+    });
+    frames(3);
+    atSeam([&] {
+        EXPECT_EQ(smokeSource(), targets[1]) << "bound at the seam to the group's second target";
+        Talvek::CameraSystem::MainCamera().RenderTargets(kept);
+        const auto* spirits = static_cast<const SpiritCursorSystem*>(world()->SystemByType(SpiritCursorSystem::Id));
+        spirits->SmokeMaterial().Get()->PassByIndex(0).SamplerByIndex(SpiritCursorSystem::SmokeSampler).ClearTexture();
+        for (Talvek::RenderTarget*& target : targets) {
+            graphics->DestroyRenderTarget(target);
+        }
     });
 }
 
