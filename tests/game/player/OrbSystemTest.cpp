@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "engine/graphics/render/ModelSystem.h"
 #include "game/player/OrbSystem.h"
 #include "tests/game/player/LaylaFixture.h"
 
@@ -23,7 +24,7 @@ protected:
     }
     Talvek::EntityHandle orb(const Vector3& offset, float range, float popOut, const Vector3& direction = {},
                              float health = 0, float mana = 0) {
-        return make("Orb", {transformAt(at_ + offset), Record(OrbSystem::Id)
+        return make("Orb", {transformAt(at_ + offset), Record(Talvek::ComponentTypeId::Model), Record(OrbSystem::Id)
                                                            .Set("CollectRange", range)
                                                            .Set("Speed", 100.0f)
                                                            .Set("Health", health)
@@ -92,6 +93,7 @@ TEST_F(OrbSystemTest, AnOrbOnThePlayerIsTakenWithoutANaNAndGoesAfterItsLinger) {
     EXPECT_FLOAT_EQ(layla().Mana(), 15.0f);
     EXPECT_FALSE(std::isnan(where(o).x));
     EXPECT_FLOAT_EQ((where(o) - at_).LengthSquared(), 0.0f);
+    EXPECT_EQ(handleOf<Talvek::ModelHandle>(o).Visible(), 0u) << "hidden once taken";
     frames(89);   // 1.5 s of linger less one frame
     EXPECT_EQ(orbs().State(i), OrbSystem::Collected);
     frames(2);

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <chrono>
 
+#include "engine/animation/ParticleSystem.h"
+#include "engine/animation/ParticleSystemSystem.h"
 #include "engine/graphics/device/GraphicsSystem.h"
 #include "engine/graphics/device/RenderTarget.h"
 #include "engine/graphics/render/CameraSystem.h"
@@ -94,7 +96,16 @@ TEST_F(PlayerExtrasScenarioTest, HerStaffGlowsForASwingThenGoesBackToItsIdleGlow
     atSeam([] {
         ASSERT_TRUE(layla().Record().staff.Exists()) << "the Player holds the LaylaStaff";
         EXPECT_EQ(layla().Record().staff.Glows().size(), 3u);
+        Talvek::ParticleSystemHandle sparks;
+        entity("LaylaStaff").Child(0).GetParticleSystem(sparks);
+        ASSERT_TRUE(sparks.Exists() && sparks.GraphicsParticleSystem() != nullptr);
+        const Talvek::ParticleSystem& system = *sparks.GraphicsParticleSystem();
+        const auto live = [&] { return system.Capacity() - system.GetParticles().freeSlots.size(); };
+        const size_t before = live();
         layla().GlowStaff(2);
+        EXPECT_EQ(live(), before + 1) << "a change of glow throws one spark";
+        layla().GlowStaff(2);
+        EXPECT_EQ(live(), before + 1) << "the glow already lit throws none";
     });
     EXPECT_TRUE(frameUntil([] { return layla().Record().staff.Glows()[2].value > 0.99f; }, std::chrono::seconds(4)));
     EXPECT_TRUE(frameUntil([] { return layla().Record().staff.Glows()[0].value > 0.99f; }, std::chrono::seconds(10)))
