@@ -20,11 +20,12 @@ class BonusStatsSystemTest : public LaylaFixture {
 protected:
     // The stand (a body) and the crystal on it, a combatant whose health is its gauge.
     void crystal(unsigned mask = BonusStatsSystem::RaiseHealth) {
+        hint_ = make("CrystalHint", {transformAt({}), Record(UIOverlayInteractIconSystem::Id)});
         stand_ = make("Stand", {transformAt({3, 0, 3}), Record(KinematicBodySystem::Id).Set("Mass", 0.0f)});
         crystal_ = make("Crystal",
                         {transformAt({0, 0.5f, 0}), Record(Talvek::ComponentTypeId::Model),
                          Record(CombatSystem::Id).Set("CombatType", Talvek::FixedString("NEUTRAL")).Set("Health", 1000.0f),
-                         Record(BonusStatsSystem::Id).Set("BonusMask", mask)},
+                         Record(BonusStatsSystem::Id).Set("BonusMask", mask).Set("HintName", Talvek::FixedString("CrystalHint"))},
                         stand_.Handle());
     }
     BonusStatsSystem& crystals() const {
@@ -41,7 +42,7 @@ protected:
         frames(1);
     }
 
-    Talvek::EntityHandle stand_, crystal_;
+    Talvek::EntityHandle hint_, stand_, crystal_;
 };
 
 TEST_F(BonusStatsSystemTest, LaterHitsRaiseTheMaximaByTheDamageOverTheDivisorWithinItsBounds) {
@@ -87,6 +88,7 @@ TEST_F(BonusStatsSystemTest, SevenSecondsAfterTheFirstHitItShattersAndThreeLater
     makePlayer({5, 0, 5});
     crystal();
     frames(1);
+    EXPECT_TRUE(handleOf<UIOverlayInteractIconHandle>(hint_).Enabled());
     const float health = layla().MaxHealth();
     hits({30});
     frames(7 * 60 - 2);
@@ -97,6 +99,7 @@ TEST_F(BonusStatsSystemTest, SevenSecondsAfterTheFirstHitItShattersAndThreeLater
     EXPECT_EQ(handleOf<Talvek::ModelHandle>(crystal_).Visible(), 0u) << "the model goes at once";
     EXPECT_EQ(gauge().Hittable(), 0) << "no attack hits it any more";
     EXPECT_FALSE(handleOf<KinematicBodyHandle>(stand_).Body()->Has(PhysicsBody::Enabled));
+    EXPECT_FALSE(handleOf<UIOverlayInteractIconHandle>(hint_).Enabled()) << "its hint icon goes away";
 
     hits({50});   // a blow on the shattered crystal counts for nothing
     EXPECT_FLOAT_EQ(layla().MaxHealth(), health);
