@@ -97,19 +97,7 @@ bool SpiritCursorSystem::PostInit() {
 
 void SpiritCursorSystem::Deinit() {
     if (smoke_.Valid()) {
-        Talvek::Material* material = smoke_.Loaded() ? smoke_.Get() : nullptr;
-        if (material != nullptr && material->PassCount() > 0) {
-            // The cached material outlives this world and its camera: the sampler lets go of
-            // the camera's target even when the program has not loaded yet.
-            Talvek::Material::Pass& pass = material->PassByIndex(0);
-            if (SmokeSampler < pass.Samplers().size()) {
-                pass.SamplerByIndex(SmokeSampler).ClearTexture();
-            }
-            Talvek::ShaderProgram* program = material->Shader(0).Loaded() ? material->Shader(0).Get() : nullptr;
-            if (program != nullptr && program->FragmentShader() != nullptr) {
-                program->FragmentShader()->UnbindTexture_(SmokeSampler);
-            }
-        }
+        ReleaseSmokeTarget(smoke_.Loaded() ? smoke_.Get() : nullptr);
         smoke_.Cache()->Unload(smoke_);
         smoke_ = Talvek::MaterialCache::Handle();
     }
@@ -118,6 +106,23 @@ void SpiritCursorSystem::Deinit() {
         pointerHidden_ = false;
     }
     EntitySystem::Deinit();
+}
+
+void SpiritCursorSystem::ReleaseSmokeTarget(Talvek::Material* material) {
+    if (material == nullptr || material->PassCount() == 0) {
+        return;
+    }
+    // The cached material outlives the world and its camera: the sampler lets go of the
+    // camera's target even when the program has not loaded yet.
+    Talvek::Material::Pass& pass = material->PassByIndex(0);
+    if (SmokeSampler < pass.Samplers().size()) {
+        pass.SamplerByIndex(SmokeSampler).ClearTexture();
+    }
+    // A sampler without a source binds nothing, so the stage would keep the target it was given last.
+    Talvek::ShaderProgram* program = material->Shader(0).Loaded() ? material->Shader(0).Get() : nullptr;
+    if (program != nullptr && program->FragmentShader() != nullptr) {
+        program->FragmentShader()->UnbindTexture_(SmokeSampler);
+    }
 }
 
 void SpiritCursorSystem::AwakeComponent(unsigned* component) {

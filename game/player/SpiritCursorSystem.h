@@ -28,6 +28,7 @@
 #include "script/squirrel.h"
 
 namespace Talvek {
+class Material;
 class RenderTarget;
 }
 
@@ -64,6 +65,11 @@ public:
 
     // Phase 3: the smoke's sampler, the UI cursor's visibility and the spirit's movement.
     void Update(float dt);
+
+    // Lets sampler 1 of the smoke material's pass 0 go of its render target and unbinds texture
+    // slot 1 of the pass's fragment program (once it has loaded). Main thread, as drawing reads
+    // both. Nothing for a null material or one without passes.
+    static void ReleaseSmokeTarget(Talvek::Material* material);
 
     // The native: (bool) sets "State" of the first active spirit to 0 (true) or 2 (false or
     // not a bool); any other argument count does nothing. Reports no result.

@@ -215,8 +215,9 @@ TEST_F(PlayerExtrasScenarioTest, TheSmokeSamplesTheMainCamerasSecondTargetOfGrou
         EXPECT_EQ(smokeSource(), targets[1]) << "bound at the seam to the group's second target";
         Talvek::CameraSystem::MainCamera().RenderTargets(kept);
         const auto* spirits = static_cast<const SpiritCursorSystem*>(world()->SystemByType(SpiritCursorSystem::Id));
-        spirits->SmokeMaterial().Get()->PassByIndex(0).SamplerByIndex(SpiritCursorSystem::SmokeSampler).ClearTexture();
+        SpiritCursorSystem::ReleaseSmokeTarget(spirits->SmokeMaterial().Get());
         for (Talvek::RenderTarget*& target : targets) {
+            target->Deinit();
             graphics->DestroyRenderTarget(target);
         }
     });
