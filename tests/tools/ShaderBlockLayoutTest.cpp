@@ -136,7 +136,9 @@ TEST(ShaderBlockLayoutTest, EveryDataProgramsBlocksPlaceTheirMembersWhereTheEngi
             for (uint32_t c = 0; c < buffer.constantCount && c < members.size(); ++c) {
                 const ShaderConstantData& constant = buffer.constants.Get()[c];
                 EXPECT_EQ(members[c].offset, packed) << stage.path << ": " << members[c].name << " for " << constant.name;
-                EXPECT_EQ(members[c].size, constant.Size()) << stage.path << ": " << members[c].name;
+                // A member may read the start of a larger constant (a float of a Float4): the
+                // offsets of the members after it still show whether the layout holds.
+                EXPECT_LE(members[c].size, constant.Size()) << stage.path << ": " << members[c].name;
                 EXPECT_TRUE(sameName(members[c].name, constant.name))
                     << stage.path << ": " << members[c].name << " at the place of " << constant.name;
                 packed += constant.Size();
