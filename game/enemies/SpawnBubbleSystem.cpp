@@ -37,6 +37,7 @@ bool SpawnBubbleSystem::Init() {
     RegisterColumn<&defaultZero_>(sinkTime_);
     RegisterColumn<nullptr>(bubbleTransform_);
     RegisterColumn<&defaultZero_>(radius_);
+    RegisterColumn<nullptr>(corruption_);
     return PostInit();
 }
 
@@ -57,6 +58,11 @@ void SpawnBubbleSystem::InitComponent(unsigned* component) {
     outerTree_[i] = Talvek::AnimTreeHandle();
     innerTree_[i] = Talvek::AnimTreeHandle();
     bubbleTransform_[i] = Talvek::TransformHandle();
+    corruption_[i] = CorruptionEffectHandle();
+    const EntityHandle corruption = childOf(self, 1);
+    if (corruption.Exists()) {
+        corruption.GetCorruptionEffect(corruption_[i]);
+    }
     if (bubble.Exists()) {
         bubble.Get(outerTree_[i]);
         bubble.Get(bubbleTransform_[i]);
@@ -65,8 +71,10 @@ void SpawnBubbleSystem::InitComponent(unsigned* component) {
             inner.Get(innerTree_[i]);
         }
     }
-    if (!bubbleTransform_[i].Exists() || !outerTree_[i].Exists() || !innerTree_[i].Exists()) {
-        Talvek::Log::Warning("entity \"%s\": a spawn bubble without its bubble child, transform or two animation trees; "
+    if (!bubbleTransform_[i].Exists() || !outerTree_[i].Exists() || !innerTree_[i].Exists() ||
+        !corruption_[i].Exists()) {
+        Talvek::Log::Warning("entity \"%s\": a spawn bubble without its bubble child, transform, two animation trees "
+                             "or corruption child; "
                              "those parts are skipped",
                              self.Name().c_str());
     }
@@ -101,16 +109,23 @@ void SpawnBubbleSystem::DeinitComponent(unsigned* component) {
     getterContext_[i] = nullptr;
 }
 
+void SpawnBubbleSystem::setRadius_(unsigned i, float radius) {
+    radius_[i] = radius;
+    if (corruption_[i].Exists()) {
+        corruption_[i].Radius(radius);
+    }
+}
+
 void SpawnBubbleSystem::Update(float dt) {
     for (ComponentIterator it = ActiveComponentIterator(); it.Valid(); ++it) {
         const unsigned i = *it;
         elapsed_[i] += dt;
         if (elapsed_[i] < GROW_TIME) {
-            radius_[i] = std::clamp(elapsed_[i] / GROW_TIME, 0.0f, 1.0f);
+            setRadius_(i, std::clamp(elapsed_[i] / GROW_TIME, 0.0f, 1.0f));
             continue;
         }
         sinkTime_[i] += dt;
-        radius_[i] = 1.0f - std::clamp(sinkTime_[i] / SHRINK_TIME, 0.0f, 1.0f);
+        setRadius_(i, 1.0f - std::clamp(sinkTime_[i] / SHRINK_TIME, 0.0f, 1.0f));
         Talvek::TransformHandle& bubble = bubbleTransform_[i];
         if (bubble.Exists()) {
             Talvek::Vector3 at = bubble.WorldPosition();

@@ -1,7 +1,7 @@
 // The entity system of component type "SpawnBubble": the short-lived bubble that marks where
 // something is summoned. Its two animation trees (on child 0 and child 0's child 0) read the
 // bubble's "BubbleSize" through the getter "State". For six seconds it grows (a radius rising
-// from 0 to 1, written into child 1's corruption effect when the world has one); then the
+// from 0 to 1, written into the "Radius" of child 1's corruption effect, which draws it); then the
 // radius falls to 0 within a second while child 0 sinks at 0.25 units a second, and three
 // seconds after the growth ended the bubble removes itself. A bubble lacking one of those
 // parts skips what needs it (logged once). Update thread only.
@@ -14,6 +14,7 @@
 #include "engine/world/ComponentTypes.h"
 #include "engine/world/EntitySystem.h"
 #include "engine/world/TransformSystem.h"
+#include "game/presentation/CorruptionEffectSystem.h"
 
 namespace Quillmoor {
 
@@ -53,6 +54,8 @@ private:
 
     static void stateGetter_(void* object, unsigned* out);
     void unbind_(unsigned i, const Talvek::AnimTreeHandle& tree);
+    // Sets the radius and writes it into the bubble's corruption effect.
+    void setRadius_(unsigned i, float radius);
 
     std::vector<uint32_t> bubbleSize_;
     std::vector<Talvek::AnimTreeHandle> outerTree_;
@@ -62,6 +65,7 @@ private:
     std::vector<float> sinkTime_;
     std::vector<Talvek::TransformHandle> bubbleTransform_;
     std::vector<float> radius_;
+    std::vector<CorruptionEffectHandle> corruption_;
 
     static const bool attributesRegistered_;
 };
