@@ -1,7 +1,7 @@
 #version 450
-// A light shaft drawn into the forward colour, premultiplied by its coverage: brightest on
-// its axis, fading to its sides and towards its lower end, with drifting motes (a pattern
-// scrolled by the offset) in it.
+// A light shaft drawn into the forward colour, premultiplied by its coverage: brightest
+// across the middle of each face, fading to its edges and towards its lower end, with
+// drifting motes (a pattern scrolled by the offset) in it.
 layout(std140, row_major, binding = 1) uniform Surface {
     vec4 tint;
 };
@@ -19,7 +19,7 @@ float motes(vec2 at) {
 }
 
 void main() {
-    float across = 1.0 - clamp(length(local.xz) * 2.0, 0.0, 1.0);
+    float across = sin(clamp(uv.x, 0.0, 1.0) * 3.14159265);
     float along = clamp(local.y + 0.5, 0.0, 1.0);
     float coverage = colour.a * tint.a * across * (0.3 + 0.7 * along);
     coverage = clamp(coverage + motes(uv + scroll) * across * 0.3, 0.0, 1.0);
