@@ -7,7 +7,13 @@
 #include <string>
 #include <vector>
 
+#include <algorithm>
+#include <cctype>
+
 #include "engine/graphics/device/ConstantBuffer.h"
+#include "engine/graphics/device/FragmentShader.h"
+#include "engine/graphics/device/VertexShader.h"
+#include "engine/graphics/resources/ShaderCache.h"
 #include "engine/graphics/resources/Material.h"
 #include "engine/graphics/resources/Model.h"
 #include "engine/graphics/resources/ShaderProgram.h"
@@ -17,7 +23,7 @@
 #include "game/presentation/LuminanceControlSystem.h"
 #include "game/presentation/ModelEffectContext.h"
 #include "tests/game/presentation/LightingFixture.h"
-#include "tests/support/BufferReadBack.h"
+#include "tests/support/GpuReadBack.h"
 
 namespace Quillmoor::Test {
 namespace {
@@ -150,6 +156,43 @@ TEST_F(ModelEffectTest, EachEffectLeavesItsValuesAtItsPlaceInTheGroup) {
         }
         Remove(entity);
         frames(1);
+    }
+}
+
+// What the effects write lands where the compiled GLSL reads: every constant of each effect
+// program's file, packed back to back, sits at the offset the stage's std140 block gives
+// the member of the same name (names compared without case).
+TEST_F(ModelEffectTest, EffectProgramsLayTheirBlocksOutAsTheirFilesPackThem) {
+    const char* programs[] = {"Shaders/Deferred/GBufferDissolve.sdr.bin", "Shaders/Deferred/GBufferCorruption.sdr.bin",
+                              "Shaders/Deferred/GBufferLuminance.sdr.bin", "Shaders/Deferred/LightRay.sdr.bin"};
+    const auto lower = [](std::string text) {
+        std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+        return text;
+    };
+    for (const char* path : programs) {
+        Talvek::ShaderProgram* program = shaders_->LoadImmediate(path).Get();
+        ASSERT_NE(program, nullptr) << path;
+        const Talvek::ShaderProgramData* data = program->Data();
+        ASSERT_NE(data, nullptr) << path;
+        for (unsigned b = 0; b < data->bufferCount; ++b) {
+            const Talvek::ShaderStage* stage = b == data->vertexBuffer     ? &program->VertexShader()->Stage_()
+                                               : b == data->fragmentBuffer ? &program->FragmentShader()->Stage_()
+                                                                           : nullptr;
+            ASSERT_NE(stage, nullptr) << path << " buffer " << b << " is bound to no stage";
+            std::map<std::string, int> offsets;
+            for (const auto& [name, offset] : Talvek::Test::BlockMemberOffsets(stage->Shader()->program)) {
+                offsets[lower(name)] = offset;
+            }
+            const Talvek::ShaderBufferData& buffer = data->buffers.Get()[b];
+            unsigned packed = 0;
+            for (unsigned c = 0; c < buffer.constantCount; ++c) {
+                const Talvek::ShaderConstantData& constant = buffer.constants.Get()[c];
+                const auto found = offsets.find(lower(constant.name));
+                ASSERT_NE(found, offsets.end()) << path << ": " << constant.name << " is in no block of its stage";
+                EXPECT_EQ(found->second, int(packed)) << path << ": " << constant.name;
+                packed += constant.Size();
+            }
+        }
     }
 }
 
