@@ -91,7 +91,7 @@ void BM_StandardConstantUpdate(benchmark::State& state) {
         scene.program->Update();
     }
 }
-BENCHMARK(BM_StandardConstantUpdate)->Arg(0)->Arg(1)->ArgName("corruption");
+BENCHMARK(BM_StandardConstantUpdate)->Arg(0)->Arg(1)->ArgName("dissolve0_corruption1");
 
 void BM_EffectDrawCallback(benchmark::State& state) {
     const Effect& effect = effects[state.range(0)];
@@ -103,7 +103,7 @@ void BM_EffectDrawCallback(benchmark::State& state) {
         context.Draw(&scene.object);
     }
 }
-BENCHMARK(BM_EffectDrawCallback)->Arg(0)->Arg(1)->ArgName("corruption");
+BENCHMARK(BM_EffectDrawCallback)->Arg(0)->Arg(1)->ArgName("dissolve0_corruption1");
 
 }  // namespace
 }  // namespace Quillmoor

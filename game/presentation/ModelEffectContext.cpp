@@ -55,12 +55,12 @@ void ModelEffectContext::Draw(Talvek::RenderObject* object) {
     if (program == nullptr) {
         return;
     }
+    const uint32_t groupBytes = program->BufferSize(group_);
     if (group_ == 0 && Talvek::Model::DrawsSkinned(*object)) {
-        report_("writes constant group 0 of a skinned mesh, whose joints a refill would drop", 0);
+        report_("writes constant group 0 of a skinned mesh, whose joints a refill would drop", groupBytes);
         return;
     }
     // Computed wide, so that no offset near the top of the range wraps past the check.
-    const uint32_t groupBytes = program->BufferSize(group_);
     if (group_ >= program->BufferCount() || uint64_t(offset_) + size_ > groupBytes) {
         // While the material loads, the default material's program is not the data's fault.
         if (object->material.Loaded()) {
@@ -83,8 +83,8 @@ void ModelEffectContext::report_(const char* fault, uint32_t groupBytes) {
         return;
     }
     reported_ = true;
-    Talvek::Log::Error("%s of entity %u %s (bytes %u to %u of group %u, which holds %u): nothing is written", kind_,
-                       entityId_, fault, offset_, offset_ + size_, group_, groupBytes);
+    Talvek::Log::Error("%s of entity %u %s (bytes %u to %llu of group %u, which holds %u): nothing is written", kind_,
+                       entityId_, fault, offset_, static_cast<unsigned long long>(offset_) + size_, group_, groupBytes);
 }
 
 ModelEffectContext* ModelEffectContext::Bind(const Talvek::EntitySystem& system, unsigned index, const char* kind,
