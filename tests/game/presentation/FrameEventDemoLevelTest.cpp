@@ -1,17 +1,21 @@
 // The Drummer of the demo level end to end through the game: the drum script flips its
 // "Drum Transition" to striking, and each strike's frame events shake the camera (which comes
-// back to rest), sound the drum, start the sparks and hide the stick. The world is read only
+// back to rest), sound the drum, start the sparks and hide the stick; the number keys steer the
+// Puppet's tree; the model effects reach their shaders. The world is read only
 // at the frame handshake, while the update thread waits.
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 #include "engine/animation/ParticleSystem.h"
+#include "engine/animation/AnimTreeSystem.h"
+#include "engine/animation/AnimTreeTransitionNode.h"
 #include "engine/animation/ParticleSystemSystem.h"
 #include "engine/audio/SoundEmitterSystem.h"
 #include "engine/graphics/render/CameraSystem.h"
 #include "engine/graphics/render/ModelSystem.h"
 #include "engine/world/TransformSystem.h"
+#include "game/presentation/AnimTreeRemoteSystem.h"
 #include "game/presentation/AnimationTransitionSystem.h"
 #include "game/presentation/CameraShakeSystem.h"
 #include "game/presentation/CorruptionEffectSystem.h"
@@ -77,11 +81,6 @@ TEST_F(FrameEventDemoLevelTest, EachStrikeShakesTheCameraSoundsSparksAndHidesThe
     })) << "the camera comes back to rest below its pivot";
 }
 
-}  // namespace
-}  // namespace Quillmoor
-
-namespace Quillmoor {
-namespace {
 
 // The demo's model effects through the game: the staff's idle glow is drawn through its
 // dissolve, the orb's corruption and the shaft's motes scroll, and the beacon's script pulses
@@ -118,6 +117,24 @@ TEST_F(FrameEventDemoLevelTest, TheEffectsOfTheDemoLevelReachTheirShaders) {
     })) << "scrolled " << scrolled << " pulsed " << pulsed;
     pastTheOpeningFade();
     EXPECT_FALSE(savedFrame("EffectsFrame.png").empty());
+}
+
+// Key 2 bows the Puppet (its transition heads for child 1) and key 1 stands it up again.
+TEST_F(FrameEventDemoLevelTest, TheNumberKeysSteerThePuppetsTree) {
+    start(DEMO_LEVEL);
+    ASSERT_NE(world(), nullptr);
+    focus();
+    const auto wanted = [] {
+        Talvek::AnimTreeHandle tree;
+        entity("Puppet").Get(tree);
+        return static_cast<Talvek::AnimTreeTransitionNode*>(tree.AnimationTree()->Root())->WantedChild();
+    };
+    for (const auto& [digit, child] : {std::pair<uint8_t, unsigned>{'2', 1u}, {'1', 0u}}) {
+        key(digit, true);
+        EXPECT_TRUE(frameUntil([&] { return wanted() == child; })) << "key " << digit;
+        key(digit, false);
+        frame();
+    }
 }
 
 }  // namespace
