@@ -19,6 +19,8 @@
 #include "game/framework/GameDataSystem.h"
 #include "game/framework/StateGame.h"
 #include "game/level/TriggerListSystem.h"
+#include "game/player/LaylaSystem.h"
+#include "game/player/PlayerStateContext.h"
 #include "game/presentation/CameraShakeSystem.h"
 #include "tests/game/framework/LevelFixture.h"
 #include "tests/game/framework/TemporaryHome.h"
@@ -60,7 +62,7 @@ const std::vector<WorldCase>& worlds() {
         {"Data/Worlds/healthy-intro.wld.bin", {"Player", "SkipCine", "IntroScript", "UIFade"}},
         {StateGame::Worlds[0], with(LEVEL, {"Grunt", "GestureTutor", "PlateWall"}), true},
         {StateGame::Worlds[1], with(LEVEL, {"Grunt", "Wroggit", "GestureTutor", "GateSwitch", "Fountain"}), true},
-        {StateGame::Worlds[2], with(LEVEL, {"Fountain", "Tree1"}), true},
+        {StateGame::Worlds[2], with(LEVEL, {"Thrundle", "LArmPlane", "HeartSwitch", "EndEvent", "ThrundleSmashEvent"}), true},
         {StateGame::Worlds[3], with(LEVEL, {"SpikeNorth", "LandSpawner", "ArenaScript", "ArenaWall"}), true},
         {StateGame::Worlds[4], with(LEVEL, {"SpikeHallA", "LandSpawner", "ArenaScript", "ArenaWall"}), true},
         {StateGame::Worlds[5], {"Player"}},
@@ -184,6 +186,38 @@ std::vector<WorldCase> levels() {
         }
     }
     return found;
+}
+
+// The grove's fight: striking its heart starts the player's finale, and the finale's last
+// answer (the trigger list the player's state machine fires) fells Thrundle and leaves for the
+// unhealthy lands, saved.
+class ElderGroveTest : public Test::LevelFixture {
+protected:
+    Quillmoor::Test::TemporaryHome home_;
+};
+
+TEST_F(ElderGroveTest, TheHeartStartsTheFinaleWhoseEndFellsThrundleAndLeavesForTheNextWorld) {
+    fixedFrames();
+    start(StateGame::Worlds[2]);
+    settle();
+    const auto fire = [&](const char* name) {
+        atSeam([&] {
+            TriggerListHandle list;
+            entity(name).GetTriggerList(list);
+            ASSERT_TRUE(list.Exists()) << name;
+            list.Trigger();
+        });
+    };
+    fire("HeartSwitch");
+    settle();
+    EXPECT_TRUE(frameUntil([&] {
+        LaylaHandle layla;
+        entity("Player").GetLayla(layla);
+        return layla.Exists() && layla.State() == PlayerState::Finale;
+    }));
+    fire("EndEvent");
+    ASSERT_TRUE(frameUntil([&] { return state().worldPath_ == StateGame::Worlds[3]; }, std::chrono::seconds(3)));
+    EXPECT_EQ(GameDataSystem::SavedName(), StateGame::Worlds[3]);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryWorld, GameWorldsTest, testing::ValuesIn(worlds()), testName);
