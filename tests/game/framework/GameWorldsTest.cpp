@@ -208,13 +208,15 @@ TEST_F(ElderGroveTest, TheHeartStartsTheFinaleWhoseEndFellsThrundleAndLeavesForT
             list.Trigger();
         });
     };
-    fire("HeartSwitch");
-    settle();
-    EXPECT_TRUE(frameUntil([&] {
+    const auto inState = [&](int wanted) {
         LaylaHandle layla;
         entity("Player").GetLayla(layla);
-        return layla.Exists() && layla.State() == PlayerState::Finale;
-    }));
+        return layla.Exists() && layla.State() == wanted;
+    };
+    // She runs into the grove first; the heart is struck once she stands.
+    ASSERT_TRUE(frameUntil([&] { return inState(PlayerState::Idle); }));
+    fire("HeartSwitch");
+    EXPECT_TRUE(frameUntil([&] { return inState(PlayerState::Finale); }));
     fire("EndEvent");
     ASSERT_TRUE(frameUntil([&] { return state().worldPath_ == StateGame::Worlds[3]; }, std::chrono::seconds(3)));
     EXPECT_EQ(GameDataSystem::SavedName(), StateGame::Worlds[3]);
