@@ -144,6 +144,8 @@ TEST_P(GameWorldsTest, LoadsAndRunsTwoSecondsWithNoErrorAndHoldsItsNamedEntities
     });
     const std::vector<std::string> errors = errorLines(testing::internal::GetCapturedStderr());
     ASSERT_NE(world(), nullptr);
+    // What the world shows after its first two seconds, for a look: build/artifacts/World-<name>.png.
+    savedFrame("World-" + fs::path(param.path).stem().stem().string() + ".png");
     EXPECT_EQ(state().worldPath_, param.path) << "the world left itself within two seconds";
     EXPECT_TRUE(missing.empty()) << "missing: " << testing::PrintToString(missing);
     EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
