@@ -44,6 +44,7 @@ struct WorldCase {
     const char* path;
     std::vector<std::string> names;   // entities the world must hold
     bool level = false;               // holds the level set above and an exit to the next world
+    bool exits = false;               // a boss arena with an exit to the next world
 };
 
 void PrintTo(const WorldCase& world, std::ostream* out) { *out << world.path; }
@@ -65,10 +66,10 @@ const std::vector<WorldCase>& worlds() {
         {StateGame::Worlds[2], with(LEVEL, {"Thrundle", "LArmPlane", "HeartSwitch", "EndEvent", "ThrundleSmashEvent"}), true},
         {StateGame::Worlds[3], with(LEVEL, {"SpikeNorth", "LandSpawner", "ArenaScript", "ArenaWall"}), true},
         {StateGame::Worlds[4], with(LEVEL, {"SpikeHallA", "LandSpawner", "ArenaScript", "ArenaWall"}), true},
-        {StateGame::Worlds[5], {"Player"}},
+        {StateGame::Worlds[5], {"Player", "CameraPivot", "Guardian", "ExitTrigger", "ExitScript"}, false, true},
         {StateGame::Worlds[6], with(LEVEL, {"WroggitNorth", "WroggitSouth"}), true},
         {StateGame::Worlds[7], with(LEVEL, {"WroggitGuard", "LandSpawner", "ArenaScript"}), true},
-        {StateGame::Worlds[8], {"Player"}},
+        {StateGame::Worlds[8], {"Player", "CameraPivot", "SwampQueen", "QueenScript"}},
     };
     return cases;
 }
@@ -162,7 +163,7 @@ TEST_P(GameWorldExitTest, SavesAndLoadsTheNextWorldOfTheList) {
     const WorldCase& param = GetParam();
     const int index = listIndex(param.path);
     ASSERT_GE(index, 0);
-    ASSERT_LT(index + 1, int(StateGame::WorldCount)) << "the last level's exit is its boss's";
+    ASSERT_LT(index + 1, int(StateGame::WorldCount));
     const std::string next = StateGame::Worlds[index + 1];
     fixedFrames();
     start(param.path);
@@ -183,7 +184,7 @@ TEST_P(GameWorldExitTest, SavesAndLoadsTheNextWorldOfTheList) {
 std::vector<WorldCase> levels() {
     std::vector<WorldCase> found;
     for (const WorldCase& world : worlds()) {
-        if (world.level) {
+        if (world.level || world.exits) {
             found.push_back(world);
         }
     }
