@@ -1,5 +1,5 @@
 // The menus through the game: the splash leads to the menu of the save, a new game asks first
-// and starts the first level, Continue loads the saved level, Quit ends the loop, and Esc
+// and starts the intro, Continue loads the saved level, Quit ends the loop, and Esc
 // pauses the demo level. Frames are saved as build/artifacts/MenuFrame.png and PauseFrame.png.
 #include <gtest/gtest.h>
 
@@ -22,6 +22,7 @@ using std::chrono::seconds;
 constexpr const char* SPLASH = "Data/Worlds/Splash.wld.bin";
 constexpr const char* MENU = "Data/Worlds/MainMenu.wld.bin";
 constexpr const char* UNHEALTHY_MENU = "Data/Worlds/MainMenuUnhealthy.wld.bin";
+constexpr const char* INTRO = "Data/Worlds/healthy-intro.wld.bin";
 
 // Where the menu's buttons sit in the UI plane (as the menu data places them).
 constexpr float START_Y = 0.4f, CONTINUE_Y = 0.25f, QUIT_Y = -0.35f;
@@ -67,7 +68,7 @@ protected:
     Quillmoor::Test::TemporaryHome home_;
 };
 
-TEST_F(MenuFlowTest, TheSplashLeadsToTheMenuAndANewGameStartsTheFirstLevel) {
+TEST_F(MenuFlowTest, TheSplashLeadsToTheMenuAndANewGameStartsTheIntro) {
     start(SPLASH);
     ASSERT_NE(world(), nullptr);
     focus();
@@ -87,8 +88,8 @@ TEST_F(MenuFlowTest, TheSplashLeadsToTheMenuAndANewGameStartsTheFirstLevel) {
     clickAt(0, START_Y);
     runFor(0.7f);
     clickAt(YES_X, YES_Y);
-    ASSERT_TRUE(reach(DEMO_LEVEL, "Player"));
-    EXPECT_EQ(GameDataSystem::SavedName(), DEMO_LEVEL);
+    ASSERT_TRUE(reach(INTRO, "Player"));
+    EXPECT_EQ(GameDataSystem::SavedName(), INTRO);
 }
 
 TEST_F(MenuFlowTest, ASavedLevelSelectsItsMenuAndContinueLoadsIt) {
