@@ -7,6 +7,7 @@
 #include "game/ai/ActionSupport.h"
 #include "game/ai/BehaviorTreeSystem.h"
 #include "game/ai/NodeFactory.h"
+#include "game/combat/CombatEvent.h"
 #include "game/combat/CombatNames.h"
 #include "game/combat/CombatSystem.h"
 #include "game/combat/StatusEffectSystem.h"
@@ -281,8 +282,20 @@ int OnPlayerMeleeAction::Execute(float) {
     if (!layla.Exists()) {
         return StatusError;
     }
-    // The player keeps no melee swing yet: no swing plays, so none is about to land.
-    return StatusFailure;
+    if (!layla.System()->HasRecord(*layla.Component())) {
+        return StatusError;
+    }
+    const MeleeComboController& combo = layla.Record().combo;
+    if (!combo.Swinging()) {
+        return StatusFailure;
+    }
+    const float t = combo.Current()->hitTime - combo.Current()->elapsed;   // seconds until the cone fires
+    if (t < 0.0f || t > time_) {
+        return StatusFailure;
+    }
+    const Talvek::EntityHandle owner = OwnerEntity();
+    const Talvek::EntityHandle player = layla.Record().entity;
+    return holds(ConicAttackEvent::PlayerSwingReaches(*player.GetWorld(), player.Handle(), *owner.GetWorld(), owner.Handle()));
 }
 
 }  // namespace Quillmoor

@@ -9,6 +9,7 @@
 #include "game/combat/CombatSystem.h"
 #include "game/combat/ShieldSystem.h"
 #include "game/enemies/EnemySystem.h"
+#include "game/player/LaylaSystem.h"
 #include "game/presentation/EffectSetSystem.h"
 
 namespace Quillmoor {
@@ -140,8 +141,28 @@ void CombatEventBase::ApplyHit(Talvek::World& world, unsigned targetId, CombatSy
         default: break;   // None, Entangle, Lightning and Pull leave the reaction
         }
     }
-    // The player's share of a hit (strong-hit shake, combo count and mana) belongs to the
-    // player system, which is not part of the game yet.
+    // The player's share: a strong blow shakes her camera; a hit on a vulnerable target counts
+    // for her combo and, from a mana-giving blow, pays mana.
+    LaylaHandle layla;
+    if (source.Exists()) {
+        source.GetLayla(layla);
+    }
+    if (!layla.Exists() || !layla.System()->HasRecord(*layla.Component())) {
+        return;
+    }
+    PlayerRecord& player = layla.Record();
+    if (attackKind != AttackKind::None && attackKind != AttackKind::Light) {
+        player.cameraShakeRequest = 1;
+    }
+    if (vulnerable) {
+        MeleeComboController& combo = player.combo;
+        combo.HitCount(combo.HitCount() + 1);
+        combo.ShowHitCount();
+        if (givesMana) {
+            combo.AwardMana();
+            layla.GainComboMana();
+        }
+    }
 }
 
 bool ConicAttackEvent::Reaches(const Talvek::Vector3& p, float r) const {
@@ -221,6 +242,51 @@ void ConicAttackEvent::ApplyHit(Talvek::World& world, unsigned targetId, CombatS
             SteeringSystem::TurnTo(Talvek::Vector3(apex.x, p.y, apex.y), steering);
         }
     }
+}
+
+void ConicAttackEvent::InitFromPlayerSwing(Talvek::World& world, unsigned playerId) {
+    const Talvek::EntityHandle player(&world, playerId);
+    LaylaHandle layla;
+    player.GetLayla(layla);
+    if (!layla.Exists() || !layla.System()->HasRecord(*layla.Component())) {
+        return;
+    }
+    const MeleeSwing* swing = layla.Record().combo.Current();
+    if (swing == nullptr) {
+        return;
+    }
+    factionMask = CombatFaction::ENEMY | CombatFaction::NEUTRAL | CombatFaction::SWITCH;
+    damage = swing->damage;
+    switch (swing->type) {
+    case MeleeSwingType::Light: attackKind = AttackKind::Light; break;
+    case MeleeSwingType::Heavy: attackKind = AttackKind::Heavy; break;
+    case MeleeSwingType::Counter: attackKind = AttackKind::Counter; break;
+    case MeleeSwingType::Flying: attackKind = AttackKind::Flying; break;
+    default: break;
+    }
+    angle = swing->angle;
+    range = swing->range;
+    Talvek::TransformHandle transform;
+    player.GetTransform(transform);
+    if (transform.Exists()) {
+        direction = -transform.World().Forward();
+        const Talvek::Vector3 at = transform.WorldPosition();
+        apex = Talvek::Vector2(at.x, at.z);
+    }
+    source = player;
+    givesMana = true;
+}
+
+bool ConicAttackEvent::PlayerSwingReaches(Talvek::World& playerWorld, unsigned playerId, Talvek::World& targetWorld,
+                                          unsigned targetId) {
+    ConicAttackEvent cone;
+    cone.InitFromPlayerSwing(playerWorld, playerId);
+    CombatHandle target;
+    Talvek::EntityHandle(&targetWorld, targetId).GetCombat(target);
+    if (!target.Exists() || cone.factionMask == 0) {
+        return false;
+    }
+    return cone.HitTest(targetWorld, targetId, *target.System(), *target.Component());
 }
 
 bool CircularAttackEvent::HitTest(Talvek::World&, unsigned, CombatSystem& s, unsigned i) {

@@ -70,6 +70,15 @@ public:
     // toward the attacker.
     void ApplyHit(Talvek::World& world, unsigned targetId, CombatSystem& system, unsigned index) override;
 
+    // Fills the cone from the player's current swing: enemies, neutrals and switches, the
+    // swing's damage, kind, angle and range, along her facing from her feet, giving mana. An
+    // entity without a player component leaves the cone as it was (hitting nothing).
+    void InitFromPlayerSwing(Talvek::World& world, unsigned playerId);
+    // Whether the player's current swing would reach the target's Combat component; false for
+    // a target without one. Nothing is applied.
+    static bool PlayerSwingReaches(Talvek::World& playerWorld, unsigned playerId, Talvek::World& targetWorld,
+                                   unsigned targetId);
+
     // The cone test of a point (world position) with a radius. An angle of 0 or less reaches
     // nothing.
     bool Reaches(const Talvek::Vector3& point, float radius) const;

@@ -182,10 +182,15 @@ void LaylaSystem::InitComponent(unsigned* component) {
         tree.BindGetter("Pose Transition", &r.poseTransition, &readField);
         tree.BindGetter("Jump Transition", &r.jumpTransition, &readField);
     }
+    Talvek::AnimTree* tree = r.animTree.Exists() ? r.animTree.AnimationTree() : nullptr;
+    r.combo.Init(tree, combatSystem_(), World(), r.entity.Handle());
 }
 
 void LaylaSystem::DeinitComponent(unsigned* component) {
     GestureManager::Instance().Reset();
+    if (record_[*component] != nullptr) {
+        record_[*component]->combo.FreeSwings();
+    }
     // The anim tree keeps reading the record's getter fields; the record outlives the component.
     retiredRecords_.emplace_back(record_[*component]);
     record_[*component] = nullptr;
@@ -278,7 +283,12 @@ void LaylaSystem::updateComponent_(float dt, unsigned i) {
         health_(i, r.healthSample);
         r.previousHealth = health_(i);
     }
-    if (health_(i) <= 0.0f && machine.CurrentState() != PlayerState::Death) {
+    if (health_(i) > 0.0f) {
+        const int now = machine.CurrentState();
+        if (now != PlayerState::Flinch && now != PlayerState::KnockedBack) {
+            r.combo.Update(dt);
+        }
+    } else if (machine.CurrentState() != PlayerState::Death) {
         machine.ChangeState(PlayerState::Death);
     }
     move_(i);
@@ -296,6 +306,8 @@ void LaylaSystem::updateComponent_(float dt, unsigned i) {
         }
         r.cameraShakeRequest = 0;
     }
+    r.combo.UpdateBonusManaDisplay(dt);
+    r.combo.UpdateEncouragementDisplay(dt);
 }
 
 void LaylaSystem::followCamera_(float dt, unsigned i) {
@@ -547,6 +559,7 @@ void LaylaSystem::updateHealth_(float dt, unsigned i) {
     }
     const float health = health_(i);
     if (r.previousHealth > health) {
+        r.combo.EndCombo();
         const int state = machine.CurrentState();
         switch (r.Reaction()) {
         case 1:
@@ -575,13 +588,16 @@ void LaylaSystem::updateHealth_(float dt, unsigned i) {
         }
         r.Flash(Talvek::Color(0.6f, 0.6f, 0.6f, 0.5f));
         if (r.Reaction() == 3) {
+            r.combo.ReturnToRoot();
             r.Invulnerability(1.0f);
             machine.ChangeState(PlayerState::KnockedBack);
         } else if (state != PlayerState::Flinch) {
             if (r.flinchTime > 0.0f) {
+                r.combo.ReturnToRoot();
                 machine.ChangeState(PlayerState::Flinch);
             }
         } else if (r.Reaction() == 2) {
+            r.combo.ReturnToRoot();
             r.Invulnerability(1.0f);
             machine.ChangeState(PlayerState::KnockedBack);
         }
@@ -617,7 +633,17 @@ void LaylaSystem::move_(unsigned i) {
                          ? direction * (moveSpeed_[i] * rollSpeedMultiplier_[i] * r.rollSpeedFactor)
                          : Vector3::Zero;
         break;
-    case PlayerState::Melee:
+    case PlayerState::Melee: {
+        // The wind-up carries her along the lunge direction until the swing lands.
+        const MeleeSwing* swing = r.combo.Current();
+        if (r.combo.Swinging() && swing->elapsed < swing->hitTime && swing->hitTime > 0.0f) {
+            const float distance = r.combo.Lunge() ? r.combo.LungeDistance() : swing->step;
+            r.velocity = r.lungeDirection * (distance / swing->hitTime);
+        } else {
+            r.velocity = Vector3::Zero;
+        }
+        break;
+    }
     case PlayerState::Idle:
     case PlayerState::Flinch:
     case PlayerState::Teleport:
@@ -660,6 +686,7 @@ void LaylaSystem::LateUpdate(float dt) {
 
 void LaylaSystem::lateComponent_(float dt, unsigned i) {
     PlayerRecord& r = *record_[i];
+    r.combo.EndFrame();
     if (r.cameraTransform.Exists()) {
         const Talvek::Matrix& camera = r.cameraTransform.World();
         Talvek::AudioManager::Instance().Position(r.cameraTransform.WorldPosition(), Vector3::Zero, camera.Forward(),
@@ -811,9 +838,9 @@ void LaylaHandle::SetYaw(float degrees) {
     r.startYaw = r.targetYaw = r.yaw = degrees;
 }
 
-void LaylaHandle::GainComboMana(unsigned comboHits) {
+void LaylaHandle::GainComboMana() {
     PlayerRecord& r = Record();
-    const unsigned counted = std::min(comboHits, r.comboHitCap);
+    const unsigned counted = std::min(r.combo.HitCount(), r.comboHitCap);
     r.mana = std::fmin(r.mana + static_cast<float>(counted) * system_->manaComboAbsorbRate_[*component_] +
                            system_->manaAbsorbRate_[*component_],
                        system_->maxMana_[*component_]);

@@ -205,8 +205,8 @@ public:
     void MoveTo(const Talvek::Vector3& target, bool run);
     // Faces the yaw in degrees at once.
     void SetYaw(float degrees);
-    // Mana for a mana-giving hit, with the combo's bonus, up to "Mana".
-    void GainComboMana(unsigned comboHits = 0);
+    // Mana for a mana-giving hit, more the longer her combo (up to 25 hits), up to "Mana".
+    void GainComboMana();
     // Thrown out by a hazard: death, then back at position with 10 health less, or the end
     // of the game when 10 or less are left.
     void FallToRespawn(const Talvek::Vector3& position);

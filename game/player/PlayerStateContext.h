@@ -17,6 +17,7 @@
 #include "engine/world/EntityHandle.h"
 #include "engine/world/TransformSystem.h"
 #include "game/player/LaylaStaffSystem.h"
+#include "game/player/MeleeComboController.h"
 #include "game/presentation/CameraShakeSystem.h"
 #include "game/combat/CombatSystem.h"
 #include "game/physics/JumpableEntitySystem.h"
@@ -137,7 +138,7 @@ struct PlayerRecord {
     Talvek::Vector3 velocity;
     float rollElapsed = 0.85f;
     float rollSpeedFactor = 1.0f;
-    float rootIdleTime = 0.0f;   // the melee state's time at the combo's rest
+    MeleeComboController combo;   // the staff combo, built at InitComponent
     // Poison and the like, written by area effects: bit 0 of flags on, health per second.
     struct DamageOverTime {
         unsigned flags = 0;

@@ -179,6 +179,7 @@ void rollEnter(PlayerStateContext& c) {
     }
     PlayerStates::BodyFlag(r, PhysicsBody::CollisionLayer0, false);
     PlayerStates::BodyFlag(r, PhysicsBody::StaticDodgeable, true);
+    r.combo.ReturnToRoot();
     r.rollSpeedFactor = 1.0f;
     c.system->PlayVariant(idx(c), "Roll", 0, 2);
     replay(r);
@@ -207,19 +208,23 @@ void rollExit(PlayerStateContext& c) {
     PlayerStates::BodyFlag(r, PhysicsBody::StaticDodgeable, false);
 }
 
-// --- 5 melee: with a combo of nothing but its rest, the swing ends at once ---
-void meleeEnter(PlayerStateContext& c) {
-    rec(c).animationState = 3;
-    rec(c).rootIdleTime = 0.0f;
-}
+// --- 5 melee: the combo chooses the swings; the state turns her over each wind-up and rests
+// once the combo has stood at its root for a tenth of a second ---
+void meleeEnter(PlayerStateContext& c) { rec(c).animationState = 3; }
 void meleeTick(PlayerStateContext& c, float dt) {
     PlayerRecord& r = rec(c);
+    MeleeComboController& combo = r.combo;
     r.animationState = 3;
-    r.yaw = r.targetYaw;
-    r.rootIdleTime += dt;
-    r.animationState = PlayerStates::RestAnimation(c);
-    if (r.rootIdleTime >= 0.1f) {
-        change(c, PlayerState::Idle);
+    const MeleeSwing* swing = combo.Current();
+    const bool resting = !combo.Swinging();
+    const float t = resting || !(swing->hitTime > 0.0f) ? 1.0f : std::clamp(swing->elapsed / swing->hitTime, 0.0f, 1.0f);
+    r.yaw = r.startYaw + (r.targetYaw - r.startYaw) * Interpolation::Linear(t);
+    if (resting) {
+        combo.RootIdleTime(combo.RootIdleTime() + dt);
+        r.animationState = PlayerStates::RestAnimation(c);
+        if (combo.RootIdleTime() >= 0.1f) {
+            change(c, PlayerState::Idle);
+        }
     }
 }
 
@@ -533,8 +538,8 @@ void PlayerStates::ApplyScriptedAnimation(PlayerRecord& r, int type, int value) 
     case 0: r.animationState = v; break;
     case 1: r.animationState = 1; r.moveTransition = v; break;
     case 2: r.animationState = 4; r.spellTransition = v; break;
-    case 3:
-    case 6: r.animationState = 3; break;   // the combo's family and index wait for the combo
+    case 3: r.animationState = 3; r.combo.Animation(0, v); break;
+    case 6: r.animationState = 3; r.combo.Animation(1, v); break;
     case 4: r.animationState = 9; r.poseTransition = v; break;
     case 5: r.animationState = 10; r.jumpTransition = v; break;
     default: break;

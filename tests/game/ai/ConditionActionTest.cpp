@@ -5,6 +5,7 @@
 #include "game/combat/CombatSystem.h"
 #include "game/combat/StatusEffectSystem.h"
 #include "game/enemies/CustomStateSystem.h"
+#include "game/player/LaylaSystem.h"
 #include "tests/game/ai/ActionFixture.h"
 
 namespace Quillmoor::Testing {
@@ -139,6 +140,41 @@ TEST_F(ConditionActionTest, TileMapConditionsProbeTheWallBehindAndThePitUnder) {
     EXPECT_EQ(action("A_CheckBehindCollision", owner, {{"Entity", "East"}})->Execute(0), StatusFailure);
     EXPECT_EQ(action("A_CheckInWater", wet)->Execute(0), StatusSuccess);
     EXPECT_EQ(action("A_CheckInWater", owner)->Execute(0), StatusFailure);
+}
+
+// The player's swing about to land on the owner within "Time": reaching it, from the player's
+// current swing of her combo (she faces -z from the origin; her light swing lands at 8/30 s).
+TEST_F(ConditionActionTest, OnPlayerMeleeAsksWhetherHerSwingIsAboutToLandOnTheOwner) {
+    auto player = make("Player", {transformAt({0, 0, 0}), combat("PLAYER", 100.0f, 0.4f), Record(LaylaSystem::Id)});
+    auto front = combatant("Front", {0, 0, -0.9f}, combat("ENEMY", 50.0f, 0.5f));
+    auto behind = combatant("Behind", {0, 0, 0.9f}, combat("ENEMY", 50.0f, 0.5f));
+    auto far = combatant("Far", {0, 0, -2.5f}, combat("ENEMY", 50.0f, 0.5f));
+    frame();
+    LaylaHandle layla;
+    player.GetLayla(layla);
+    ASSERT_TRUE(layla.Exists());
+    MeleeComboController& combo = layla.Record().combo;
+    const Keys keys{{"Player", "Player"}};
+    EXPECT_EQ(action("A_OnPlayerMelee", front, keys)->Execute(0), StatusFailure) << "no swing plays";
+    MeleeSwing* swing = combo.Find("L");
+    combo.Current(swing);
+    struct Case {
+        float elapsed;
+        Talvek::EntityHandle owner;
+        int expected;
+    } cases[] = {
+        {0.1f, front, StatusSuccess},      // lands in 0.167 s
+        {0.0f, front, StatusFailure},      // 0.267 s away: later than 0.2
+        {0.3f, front, StatusFailure},      // already landed
+        {0.1f, behind, StatusFailure},
+        {0.1f, far, StatusFailure},
+    };
+    for (const Case& c : cases) {
+        swing->elapsed = c.elapsed;
+        EXPECT_EQ(action("A_OnPlayerMelee", c.owner, keys)->Execute(0), c.expected) << c.elapsed;
+    }
+    swing->elapsed = 0.0f;
+    EXPECT_EQ(action("A_OnPlayerMelee", front, {{"Player", "Player"}, {"Time", "0.3"}})->Execute(0), StatusSuccess);
 }
 
 TEST_F(ConditionActionTest, AMissingComponentOrTargetIsAnError) {

@@ -36,10 +36,13 @@ public:
     }
     bool Triggered(unsigned k) const override { return k < KeyCount && current_[k] && !previous_[k]; }
     bool Released(unsigned k) const override { return k < KeyCount && !current_[k] && previous_[k]; }
-    bool Pressed(unsigned k) const override { return k < KeyCount && current_[k]; }
+    // Down now; with StrictHold, down now and in the frame before, as the real keyboard has it.
+    bool Pressed(unsigned k) const override { return k < KeyCount && current_[k] && (!strict_ || previous_[k]); }
+    void StrictHold(bool on) { strict_ = on; }
 
 private:
     std::array<uint8_t, KeyCount> held_{};
+    bool strict_ = false;
 };
 
 }  // namespace Quillmoor::TestInput
