@@ -165,7 +165,7 @@ void UIMainMenuFamilyControllerSystem::Update(float dt) {
         }
         for (unsigned symbol : {SymbolLeft, SymbolRight, SymbolCenter}) {
             if (m[symbol].resize.Exists()) {
-                m[symbol].resize.Position(Vector3(m[symbol].base.x * r, m[symbol].base.y, m[symbol].base.z));
+                ScreenFamily::Place(m[symbol].resize, Vector3(m[symbol].base.x * r, m[symbol].base.y, m[symbol].base.z));
             }
         }
         if (OwnedVisible(i)) {

@@ -124,13 +124,8 @@ void UIOverlayInteractIconSystem::Update(float dt) {
         // The fade carries on from the opacity reached, whichever way it now runs.
         shown_[i] = shown ? 1 : 0;
         fadeTimer_[i] = (shown ? opacity : 1.0f - opacity) * fadeTime_[i];
-        // An icon that stays where it was asks for no new layout of the UI.
         if (shown) {
-            const Vector3 place(device.x, device.y, depth_[i]);
-            const Vector3 current = resize_[i].Position();
-            if (current.x != place.x || current.y != place.y || current.z != place.z) {
-                resize_[i].Position(place);
-            }
+            ScreenFamily::Place(resize_[i], Vector3(device.x, device.y, depth_[i]));
         }
     }
 }
