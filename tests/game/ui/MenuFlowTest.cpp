@@ -29,7 +29,7 @@ constexpr float START_Y = 0.42f, CONTINUE_Y = 0.24f, QUIT_Y = -0.48f;
 constexpr float FACE_X = 0.19f;
 constexpr float YES_X = -0.2f, YES_Y = -0.08f;
 
-// The resting and the highlighted button's colours (Textures/UI/ButtonNormal, ButtonLit), and
+// The resting and the highlighted buttons' faces (the Normal and Lit looks of words.cmake), and
 // the pause panel's.
 const Quillmoor::Test::Pixel NORMAL{70, 78, 110};
 const Quillmoor::Test::Pixel LIT{235, 190, 90};
