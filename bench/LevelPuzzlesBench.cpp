@@ -1,6 +1,6 @@
 // The level's puzzle objects at level scale. One update of 100 pressure plates with 20
-// interactors about (none on a plate, so every plate tests every interactor) against a plain
-// loop of the same box tests; and the firing of an 8-target trigger list against resolving
+// interactors about (none on a plate, so every plate tests every interactor) against plain
+// loops of the same box tests (each interactor's box taken per plate, and once); and the firing of an 8-target trigger list against resolving
 // and signalling the same 8 targets by hand.
 #include <benchmark/benchmark.h>
 
@@ -109,6 +109,39 @@ void BM_PlateBoxLoop(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * Plates * Interactors);
 }
 BENCHMARK(BM_PlateBoxLoop);
+
+// The same box tests with each box taken once per update, as the plate system does.
+void BM_PlateBoxLoopBoxesOnce(benchmark::State& state) {
+    std::vector<Talvek::Matrix> plateWorld, interactorWorld;
+    for (int i = 0; i < Plates; ++i) {
+        plateWorld.push_back(Talvek::Matrix::Translation(plateAt(i)));
+    }
+    for (int k = 0; k < Interactors; ++k) {
+        interactorWorld.push_back(Talvek::Matrix::Translation(interactorAt(k)));
+    }
+    std::vector<uint32_t> pressed(Plates, 0);
+    std::vector<Talvek::AABB> boxes(Interactors);
+    for (auto _ : state) {
+        for (int k = 0; k < Interactors; ++k) {
+            boxes[k] = Talvek::AABB(interactorSize * -0.5f, interactorSize * 0.5f);
+            boxes[k].TransformRigid(interactorWorld[k]);
+        }
+        for (int i = 0; i < Plates; ++i) {
+            Talvek::AABB plate(plateSize * -0.5f, plateSize * 0.5f);
+            plate.TransformRigid(plateWorld[i]);
+            pressed[i] = 0;
+            for (int k = 0; k < Interactors; ++k) {
+                if (plate.Intersect(boxes[k])) {
+                    pressed[i] = 1;
+                    break;
+                }
+            }
+        }
+        benchmark::DoNotOptimize(pressed.data());
+    }
+    state.SetItemsProcessed(state.iterations() * Plates * Interactors);
+}
+BENCHMARK(BM_PlateBoxLoopBoxesOnce);
 
 // Eight timers that the signal only sets running, and the list naming them.
 std::vector<std::string> targetNames() {

@@ -63,6 +63,9 @@ void EntangleSystem::InitComponent(unsigned* component) {
     const unsigned i = *component;
     const Talvek::EntityHandle entity = ComponentEntity(i);
     state_[i] = Growing;
+    // Roots made by another component's InitComponent while a world loads are initialised a
+    // second time by the load's own pass: the first pass's context is given back.
+    delete getterContext_[i];
     auto* context = new EntangleGetterContext{component, this};
     getterContext_[i] = context;
     Talvek::AnimTreeHandle tree;

@@ -18,6 +18,8 @@ const Talvek::SystemRegistrar spawnBubbleRegistrar(SpawnBubbleSystem::Id, &Spawn
 EntityHandle childOf(const EntityHandle& entity, unsigned n) {
     return entity.Exists() && n < entity.ChildCount() ? entity.Child(n) : EntityHandle();
 }
+
+constexpr unsigned CORRUPTION = Talvek::ComponentTypeId::CorruptionEffect;
 }  // namespace
 
 const bool SpawnBubbleSystem::attributesRegistered_ = [] {
@@ -37,6 +39,7 @@ bool SpawnBubbleSystem::Init() {
     RegisterColumn<&defaultZero_>(sinkTime_);
     RegisterColumn<nullptr>(bubbleTransform_);
     RegisterColumn<&defaultZero_>(radius_);
+    RegisterColumn<nullptr>(corruption_);
     return PostInit();
 }
 
@@ -65,9 +68,11 @@ void SpawnBubbleSystem::InitComponent(unsigned* component) {
             inner.Get(innerTree_[i]);
         }
     }
-    if (!bubbleTransform_[i].Exists() || !outerTree_[i].Exists() || !innerTree_[i].Exists()) {
-        Talvek::Log::Warning("entity \"%s\": a spawn bubble without its bubble child, transform or two animation trees; "
-                             "those parts are skipped",
+    corruption_[i] = findCorruption_(childOf(self, 1));
+    if (!bubbleTransform_[i].Exists() || !outerTree_[i].Exists() || !innerTree_[i].Exists() ||
+        corruption_[i].component == nullptr) {
+        Talvek::Log::Warning("entity \"%s\": a spawn bubble without its bubble child, transform, two animation trees or "
+                             "corruption child; those parts are skipped",
                              self.Name().c_str());
     }
     delete getterContext_[i];
@@ -76,6 +81,33 @@ void SpawnBubbleSystem::InitComponent(unsigned* component) {
         if (tree.Exists() && tree.AnimationTree() != nullptr) {
             tree.AnimationTree()->BindGetter(GETTER_STATE, getterContext_[i], &SpawnBubbleSystem::stateGetter_);
         }
+    }
+}
+
+SpawnBubbleSystem::CorruptionRadius SpawnBubbleSystem::findCorruption_(const EntityHandle& child) {
+    CorruptionRadius found;
+    found.component = child.Exists() ? child.ComponentHandle(CORRUPTION) : nullptr;
+    if (found.component == nullptr) {
+        return found;   // logged with the other missing parts
+    }
+    found.system = World()->SystemByType(CORRUPTION);
+    const Talvek::Attribute* radius = GetAttributeTable(CORRUPTION).Find("Radius");
+    if (radius != nullptr && radius->type == Talvek::AttributeFloat && !radius->isArray && !radius->set.Empty()) {
+        found.radius = radius;
+    }
+    if (!found.Ready() && !corruptionMissingLogged_) {
+        corruptionMissingLogged_ = true;
+        Talvek::Log::Warning("spawn bubbles: the world draws no corruption effect with a \"Radius\"; the bubbles' "
+                             "radius is kept but not shown");
+    }
+    return found;
+}
+
+void SpawnBubbleSystem::writeRadius_(unsigned i, float radius) {
+    radius_[i] = radius;
+    const CorruptionRadius& c = corruption_[i];
+    if (c.Ready()) {
+        c.radius->set(Talvek::AttributeParam{c.system, c.component, reinterpret_cast<char*>(&radius_[i])});
     }
 }
 
@@ -106,11 +138,11 @@ void SpawnBubbleSystem::Update(float dt) {
         const unsigned i = *it;
         elapsed_[i] += dt;
         if (elapsed_[i] < GROW_TIME) {
-            radius_[i] = std::clamp(elapsed_[i] / GROW_TIME, 0.0f, 1.0f);
+            writeRadius_(i, std::clamp(elapsed_[i] / GROW_TIME, 0.0f, 1.0f));
             continue;
         }
         sinkTime_[i] += dt;
-        radius_[i] = 1.0f - std::clamp(sinkTime_[i] / SHRINK_TIME, 0.0f, 1.0f);
+        writeRadius_(i, 1.0f - std::clamp(sinkTime_[i] / SHRINK_TIME, 0.0f, 1.0f));
         Talvek::TransformHandle& bubble = bubbleTransform_[i];
         if (bubble.Exists()) {
             Talvek::Vector3 at = bubble.WorldPosition();

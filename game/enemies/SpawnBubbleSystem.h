@@ -26,6 +26,17 @@ public:
     static constexpr float SINK_SPEED = 0.25f;
     static constexpr const char* GETTER_STATE = "State";
 
+    // Where a bubble's radius goes: the "Radius" attribute of child 1's CorruptionEffect,
+    // written through the attribute table, so that no more than that component and its
+    // attribute is assumed. Empty parts when the child, the component, the world's system or
+    // a float "Radius" is missing.
+    struct CorruptionRadius {
+        Talvek::EntitySystem* system = nullptr;
+        unsigned* component = nullptr;
+        const Talvek::Attribute* radius = nullptr;
+        bool Ready() const { return system != nullptr && component != nullptr && radius != nullptr; }
+    };
+
     // The object of a bubble's getter: the row through its stable index.
     struct GetterContext {
         SpawnBubbleSystem* owner;
@@ -40,7 +51,8 @@ public:
     unsigned SystemId() const override { return Id; }
     [[nodiscard]] bool Init() override;
     bool PostInit() override;
-    // Finds the parts and binds "State" on both trees.
+    // Finds the parts (the trees, child 0's transform, child 1's corruption radius) and binds
+    // "State" on both trees; a part missing is logged and skipped.
     void InitComponent(unsigned* component) override;
     // Unbinds the getter from a tree still standing and frees its context.
     void DeinitComponent(unsigned* component) override;
@@ -52,6 +64,9 @@ private:
     friend class SpawnBubbleHandle;
 
     static void stateGetter_(void* object, unsigned* out);
+    CorruptionRadius findCorruption_(const Talvek::EntityHandle& child);
+    // Keeps the radius and writes it into the corruption effect when that is ready.
+    void writeRadius_(unsigned i, float radius);
     void unbind_(unsigned i, const Talvek::AnimTreeHandle& tree);
 
     std::vector<uint32_t> bubbleSize_;
@@ -62,6 +77,8 @@ private:
     std::vector<float> sinkTime_;
     std::vector<Talvek::TransformHandle> bubbleTransform_;
     std::vector<float> radius_;
+    std::vector<CorruptionRadius> corruption_;
+    bool corruptionMissingLogged_ = false;
 
     static const bool attributesRegistered_;
 };

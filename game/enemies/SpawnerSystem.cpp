@@ -132,16 +132,21 @@ void SpawnerSystem::AwakeComponent(unsigned* component) {
     watchPool_[i].Resize(WATCH_SLOTS);
 }
 
-int32_t SpawnerSystem::conceptHeat_(const std::string& conceptName) const {
+int32_t SpawnerSystem::conceptHeat_(const std::string& conceptName) {
+    const auto known = heatOfConcept_.find(conceptName);
+    if (known != heatOfConcept_.end()) {
+        return known->second;
+    }
     int32_t heat = 0;
     Talvek::ConceptBuilder* builder = World()->Builder();
     if (builder == nullptr) {
-        return heat;
+        return heat;   // not remembered: the concepts may not be there yet
     }
     Talvek::ConceptData* found = builder->Concept(conceptName);
     if (found != nullptr) {
         Talvek::ConceptModifier(found).GetAttribute(Talvek::ComponentTypeId::Combat, "Heat", &heat);
     }
+    heatOfConcept_.emplace(conceptName, heat);
     return heat;
 }
 

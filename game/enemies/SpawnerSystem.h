@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/foundation/math/Vector3.h"
@@ -96,7 +97,9 @@ private:
     void queueSpawn_(unsigned i, const std::string& conceptName, int point, float draw);
     void release_(unsigned i, unsigned point);
     void create_(const SpawnRequest& request);
-    int32_t conceptHeat_(const std::string& conceptName) const;
+    // The Combat "Heat" of a concept (0 without one), read from the world's concepts once per
+    // name: the concepts of a world do not change while it lives.
+    int32_t conceptHeat_(const std::string& conceptName);
 
     std::vector<std::vector<Talvek::FixedString>> pointNames_;
     std::vector<std::vector<float>> weights_;
@@ -108,6 +111,7 @@ private:
     std::vector<Talvek::SlotPool<SpawnWatchRecord>> watchPool_;
     std::vector<std::vector<Waiter>> waiters_;
     std::vector<int32_t> heat_;
+    std::unordered_map<std::string, int32_t> heatOfConcept_;
 
     static const bool attributesRegistered_;
 };

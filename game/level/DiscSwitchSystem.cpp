@@ -2,6 +2,7 @@
 
 #include "engine/animation/ParticleSystem.h"
 #include "engine/foundation/math/Interpolation.h"
+#include "engine/world/World.h"
 
 using Talvek::EntityHandle;
 using Talvek::Vector3;
@@ -46,6 +47,7 @@ bool DiscSwitchSystem::Init() {
     RegisterColumn<nullptr>(outerTransform_);
     RegisterColumn<nullptr>(particles_);
     RegisterColumn<nullptr>(combatTrigger_);
+    RegisterColumn<nullptr>(hint_);
     return PostInit();
 }
 
@@ -69,6 +71,12 @@ void DiscSwitchSystem::AwakeComponent(unsigned* component) {
     turnTo(outerTransform_[i], OuterStartAngle);
     turnTimer_[i] = 0.0f;
     turnDuration_[i] = RingTurnTime;
+    hint_[i] = UIOverlayInteractIconHandle();
+    EntityHandle hint;
+    World()->EntityByName(hint, LightningHintName);
+    if (hint.Exists()) {
+        hint.GetUIOverlayInteractIcon(hint_[i]);
+    }
 }
 
 void DiscSwitchSystem::TriggerComponent(unsigned* component) {
@@ -129,6 +137,9 @@ void DiscSwitchSystem::Update(float dt) {
             enableParticles_(i, false);
             if (combatTrigger_[i].Exists()) {
                 combatTrigger_[i].Enabled(0);
+            }
+            if (hint_[i].Exists()) {
+                hint_[i].Enabled(false);
             }
         }
     }

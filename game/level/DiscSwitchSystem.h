@@ -4,7 +4,7 @@
 // inner first, each over 5 s with a cubic ease; when both rest the disc comes alive: its
 // particles start and its CombatTrigger is enabled. The level signal reaching a live disc
 // whose trigger is enabled switches it off for good at the next update (particles and
-// trigger off).
+// trigger off, and the lightning hint icon of "DiscLightningHint" hidden).
 // Threads: the update thread (update, signal, handle); loading at the frame seam. Nothing locks.
 #pragma once
 
@@ -16,6 +16,7 @@
 #include "engine/world/EntitySystem.h"
 #include "engine/world/TransformSystem.h"
 #include "game/combat/CombatTriggerSystem.h"
+#include "game/ui/UIOverlayInteractIconSystem.h"
 
 namespace Quillmoor {
 
@@ -26,6 +27,8 @@ public:
     static constexpr float RingTurnTime = 5.0f;
     static constexpr float InnerStartAngle = 315.0f;
     static constexpr float OuterStartAngle = 135.0f;
+    // The entity whose overlay icon hints at the lightning that switches the disc off.
+    static constexpr const char* LightningHintName = "DiscLightningHint";
 
     enum RingState : uint8_t { Idle = 0, Turning = 1, AtRest = 2 };
     enum DiscState : uint8_t { RingsNotDone = 0, RingsDone = 1, Live = 2, OffRequested = 3, Off = 4 };
@@ -38,7 +41,8 @@ public:
     [[nodiscard]] bool Init() override;
     [[nodiscard]] bool PostInit() override;
     // Takes the rings (children 0 and 1, only those below the child count), the particles of
-    // child 3 and the combat trigger, and turns the rings to their start angles.
+    // child 3, the combat trigger and the hint icon of "DiscLightningHint" (when there is
+    // one), and turns the rings to their start angles.
     void AwakeComponent(unsigned* component) override;
     // The level signal: a live disc whose combat trigger is enabled is switched off next update.
     void TriggerComponent(unsigned* component) override;
@@ -64,6 +68,7 @@ private:
     std::vector<Talvek::TransformHandle> outerTransform_;
     std::vector<Talvek::ParticleSystemHandle> particles_;
     std::vector<CombatTriggerHandle> combatTrigger_;
+    std::vector<UIOverlayInteractIconHandle> hint_;
 
     static const bool attributesRegistered_;
 };

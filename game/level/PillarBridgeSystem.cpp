@@ -12,6 +12,7 @@
 #include "game/combat/SpellEvents.h"
 #include "game/framework/ScriptNativeRegistry.h"
 #include "game/level/ScriptEntityNumbers.h"
+#include "game/presentation/CameraShakeSystem.h"
 
 using Talvek::EntityHandle;
 using Talvek::Interpolation;
@@ -96,6 +97,19 @@ void PillarBridgeSystem::DeinitComponent(unsigned* component) {
     }
 }
 
+void PillarBridgeSystem::shakeCamera_(float magnitude, float duration) {
+    // Looked up at each shake (twice a fall): a camera rig made after the pillar is found too.
+    EntityHandle camera;
+    World()->EntityByName(camera, CameraName);
+    CameraShakeHandle shake;
+    if (camera.Exists()) {
+        camera.GetCameraShake(shake);
+    }
+    if (shake.Exists()) {
+        shake.Shake(magnitude, duration);
+    }
+}
+
 void PillarBridgeSystem::onHit_(void* listener, void* event) {
     const HitListener& l = *static_cast<const HitListener*>(listener);
     if (l.component != nullptr) {
@@ -162,7 +176,9 @@ void PillarBridgeSystem::Update(float dt) {
                 state_[i] = Standing;
             }
         } else if (state_[i] == Falling) {
-            // No camera shake here yet: the level has no CameraShake to start.
+            if (timer_[i] >= duration) {
+                shakeCamera_(FallShakeMagnitude, duration);   // light, for the whole fall
+            }
             timer_[i] -= dt;
             if (timer_[i] <= 0.0f) {
                 transform_[i].Rotation(targetRotation_[i]);
@@ -173,6 +189,7 @@ void PillarBridgeSystem::Update(float dt) {
                 if (emitter_[i].Exists()) {
                     emitter_[i].Play("Collapse", -1.0f);
                 }
+                shakeCamera_(CollapseShakeMagnitude, CollapseShakeTime);
             }
             // A fall of no time is over at once (g 0), never 0 / 0.
             const float g = duration > 0.0f ? std::clamp(timer_[i] / duration, 0.0f, 1.0f) : 0.0f;

@@ -2,7 +2,8 @@
 // bridge. An entangle hit roots it (an "EntanglingRoots" entity, for "EntangleDuration"); a
 // slash while rooted that starts near the pillar and ends near "TargetPos" fires its trigger
 // list, plays "Creak" and starts the fall, slow at first, to "TargetRotation" over
-// "EntangleDuration"; at the end "Collapse" plays and child 0's particles burst. Any other hit
+// "EntangleDuration", shaking the "Camera" lightly; at the end "Collapse" plays, child 0's
+// particles burst and the camera shakes harder. Any other hit
 // stands it up (a fall stops where it is). The spells reach it through its Combat component's
 // hit listeners; scripts ask "PillarBridgeIsEntangled".
 // Threads: the update thread (update, hits, native); loading at the frame seam. Nothing locks.
@@ -29,6 +30,12 @@ public:
     static constexpr unsigned Id = Talvek::ComponentTypeId::PillarBridge;
     static constexpr unsigned CollapseParticles = 100;
     static constexpr float RootsScale = 1.25f;
+    // The fall shakes the entity named "Camera" lightly for its whole length, and harder at
+    // the crash.
+    static constexpr const char* CameraName = "Camera";
+    static constexpr float FallShakeMagnitude = 0.01f;
+    static constexpr float CollapseShakeMagnitude = 0.055f;
+    static constexpr float CollapseShakeTime = 0.75f;
 
     enum State : uint32_t { Standing = 0, Entangled = 1, Falling = 2, Fallen = 3 };
 
@@ -64,6 +71,7 @@ private:
     static void onHit_(void* listener, void* event);
     void hit_(unsigned i, const void* event);
     void entangle_(unsigned i);
+    void shakeCamera_(float magnitude, float duration);
 
     std::vector<float> entangleDuration_;
     std::vector<Talvek::Vector3> targetPos_;

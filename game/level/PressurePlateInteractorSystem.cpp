@@ -4,6 +4,7 @@
 
 #include "engine/foundation/core/Log.h"
 #include "engine/foundation/math/Interpolation.h"
+#include "engine/world/World.h"
 #include "game/physics/KinematicBody.h"
 
 using Talvek::EntityHandle;
@@ -13,6 +14,20 @@ namespace Quillmoor {
 
 namespace {
 const Talvek::SystemRegistrar interactorRegistrar(PressurePlateInteractorSystem::Id, &PressurePlateInteractorSystem::Create);
+
+// The overlay icon of the entity of that name; empty when either is missing.
+UIOverlayInteractIconHandle iconNamed(Talvek::World& world, const Talvek::FixedString& name) {
+    UIOverlayInteractIconHandle icon;
+    if (name.Empty()) {
+        return icon;
+    }
+    EntityHandle entity;
+    world.EntityByName(entity, name.Str());
+    if (entity.Exists()) {
+        entity.GetUIOverlayInteractIcon(icon);
+    }
+    return icon;
+}
 }  // namespace
 
 const bool PressurePlateInteractorSystem::attributesRegistered_ = [] {
@@ -37,6 +52,9 @@ bool PressurePlateInteractorSystem::Init() {
     RegisterColumn<nullptr>(glideTarget_);
     RegisterColumn<nullptr>(glideDuration_);
     RegisterColumn<nullptr>(glideElapsed_);
+    RegisterColumn<nullptr>(entangleIcon_);
+    RegisterColumn<nullptr>(slashIcon_);
+    RegisterColumn<nullptr>(hint_);
     return PostInit();
 }
 
@@ -58,6 +76,35 @@ void PressurePlateInteractorSystem::AwakeComponent(unsigned* component) {
     if (!transform_[i].Exists()) {
         Talvek::Log::Error("entity \"%s\" (%u): its PressurePlateInteractor has no Transform; it presses no plate",
                            entity.Name().c_str(), entity.Handle());
+    }
+    entangleIcon_[i] = iconNamed(*World(), entangleHintName_[i]);
+    slashIcon_[i] = iconNamed(*World(), slashHintName_[i]);
+    showHint_(i, EntangleHint);
+}
+
+void PressurePlateInteractorSystem::showHint_(unsigned i, uint32_t hint) {
+    if (entangleIcon_[i].Exists()) {
+        entangleIcon_[i].Enabled(hint == EntangleHint);
+    }
+    if (slashIcon_[i].Exists()) {
+        slashIcon_[i].Enabled(hint == SlashHint);
+    }
+    hint_[i] = hint;
+}
+
+void PressurePlateInteractorSystem::advanceHint_(unsigned i) {
+    if (!entangleIcon_[i].Exists() || !slashIcon_[i].Exists()) {
+        return;   // with one icon missing the hints stay as they are
+    }
+    const int32_t flags = flags_(i);
+    const bool entangled = (flags & StatusEffectFlags::InEntangle) != 0;
+    const bool pulled = (flags & StatusEffectFlags::InPull) != 0;
+    if (hint_[i] == EntangleHint && entangled) {
+        showHint_(i, SlashHint);
+    } else if (hint_[i] == SlashHint && pulled) {
+        showHint_(i, NoHint);
+    } else if ((hint_[i] == SlashHint && !entangled) || (hint_[i] == NoHint && !pulled)) {
+        showHint_(i, EntangleHint);
     }
 }
 
@@ -82,6 +129,7 @@ void PressurePlateInteractorSystem::place_(unsigned i, const Vector3& point) {
 void PressurePlateInteractorSystem::Update(float dt) {
     for (auto it = ActiveComponentIterator(); it.Valid(); ++it) {
         const unsigned i = *it;
+        advanceHint_(i);
         if ((flags_(i) & StatusEffectFlags::InPull) != 0) {
             gliding_[i] = 0;
         }

@@ -3,6 +3,8 @@
 // the interactor glides onto the plate's centre (ease-square-out, 1 unit a second) and stays
 // pinned there until the pull spell takes it (its StatusEffect's Pulled bit). The glide moves
 // the entity's transform and, when it has one, its kinematic body, so the body's sync keeps it.
+// Two hint icons ("EntangleHintName", "SlashHintName") tell the player which spell comes next:
+// the first until it is entangled, the second until it is pulled, none during the pull.
 // Threads: the update thread (update, handle); loading at the frame seam. Nothing locks.
 #pragma once
 
@@ -16,6 +18,7 @@
 #include "engine/world/TransformSystem.h"
 #include "game/combat/StatusEffectSystem.h"
 #include "game/physics/KinematicBodySystem.h"
+#include "game/ui/UIOverlayInteractIconSystem.h"
 
 namespace Quillmoor {
 
@@ -23,6 +26,9 @@ class PressurePlateInteractorSystem : public Talvek::EntitySystem {
 public:
     static constexpr unsigned Id = Talvek::ComponentTypeId::PressurePlateInteractor;
     static constexpr float GlideSpeed = 1.0f;
+
+    // Which hint icon shows: the entangle hint, the slash hint, or none (while pulled).
+    enum Hint : uint32_t { EntangleHint = 0, SlashHint = 1, NoHint = 2 };
 
     static inline const Talvek::Vector3 defaultSize_{1, 1, 1};
     static inline const FixedString defaultHintName_{};
@@ -32,18 +38,19 @@ public:
     unsigned SystemId() const override { return Id; }
     [[nodiscard]] bool Init() override;
     [[nodiscard]] bool PostInit() override;
-    // Takes the transform, status effect and body; an interactor without a Transform is
-    // logged and never presses a plate.
+    // Takes the transform, status effect, body and the two hint icons, and shows the first
+    // hint; an interactor without a Transform is logged and never presses a plate.
     void AwakeComponent(unsigned* component) override;
 
     // Phase 3: a pull ends a glide; a glide eases the interactor onto its plate's centre and
-    // keeps it there.
+    // keeps it there; the hints follow the spells (only when both icons were found).
     void Update(float dt);
 
     // The interactor's box in the world ("Size" around its world position, turned with it);
     // false for one without a Transform.
     bool WorldBox(unsigned index, Talvek::AABB& box) const;
     bool Gliding(unsigned index) const { return gliding_[index] != 0; }
+    uint32_t HintState(unsigned index) const { return hint_[index]; }
     // PressurePlateInteractorHandle::SettleOnPlate on a component index.
     void SettleOnPlate(unsigned index, const Talvek::Vector3& target);
 
@@ -53,6 +60,8 @@ private:
     // The status-effect flags, 0 without a StatusEffect.
     int32_t flags_(unsigned i) const { return status_[i].Exists() ? status_[i].Flags() : 0; }
     void place_(unsigned i, const Talvek::Vector3& point);
+    void showHint_(unsigned i, uint32_t hint);
+    void advanceHint_(unsigned i);
 
     std::vector<Talvek::Vector3> size_;
     std::vector<FixedString> entangleHintName_;
@@ -65,6 +74,9 @@ private:
     std::vector<Talvek::Vector3> glideTarget_;
     std::vector<float> glideDuration_;
     std::vector<float> glideElapsed_;
+    std::vector<UIOverlayInteractIconHandle> entangleIcon_;
+    std::vector<UIOverlayInteractIconHandle> slashIcon_;
+    std::vector<uint32_t> hint_;
 
     static const bool attributesRegistered_;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "engine/foundation/core/Log.h"
 #include "engine/foundation/math/AABB.h"
 #include "engine/foundation/math/Interpolation.h"
 #include "engine/world/World.h"
@@ -62,6 +63,10 @@ void PressurePlateTriggerSystem::AwakeComponent(unsigned* component) {
     if (luminance_[i].Exists()) {
         restColor_[i] = luminance_[i].Color();
     }
+    if (!transform_[i].Exists()) {
+        Talvek::Log::Error("entity \"%s\" (%u): its PressurePlateTrigger has no Transform; it is never pressed",
+                           entity.Name().c_str(), entity.Handle());
+    }
 }
 
 void PressurePlateTriggerSystem::fade_(unsigned i) {
@@ -71,7 +76,17 @@ void PressurePlateTriggerSystem::fade_(unsigned i) {
     }
 }
 
+void PressurePlateTriggerSystem::gatherInteractors_() {
+    interactorBoxes_.clear();
+    for (auto in = interactors_->ActiveComponentIterator(); in.Valid(); ++in) {
+        InteractorBox entry{*in, false, Talvek::AABB()};
+        entry.hasBox = interactors_->WorldBox(entry.index, entry.box);
+        interactorBoxes_.push_back(entry);
+    }
+}
+
 void PressurePlateTriggerSystem::Update(float dt) {
+    bool gathered = false;
     for (auto it = ActiveComponentIterator(); it.Valid(); ++it) {
         const unsigned p = *it;
         // A plate without a transform has no box: inert like one without a list.
@@ -82,16 +97,19 @@ void PressurePlateTriggerSystem::Update(float dt) {
             interactors_ = static_cast<PressurePlateInteractorSystem*>(World()->SystemByType(PressurePlateInteractorSystem::Id));
         }
         if (interactors_ != nullptr) {
+            if (!gathered) {
+                gatherInteractors_();
+                gathered = true;
+            }
             const Vector3 half = size_[p] * 0.5f;
             Talvek::AABB plate(-half, half);
             plate.TransformRigid(transform_[p].World());
-            const std::string target = target_[p].Str();
+            const std::string_view target = target_[p].View();
             // Without any interactor component the flag keeps its value.
-            for (auto in = interactors_->ActiveComponentIterator(); in.Valid(); ++in) {
-                const unsigned k = *in;
+            for (const InteractorBox& interactor : interactorBoxes_) {
+                const unsigned k = interactor.index;
                 pressed_[p] = 0;
-                Talvek::AABB box;
-                if (!interactors_->WorldBox(k, box) || !plate.Intersect(box)) {
+                if (!interactor.hasBox || !plate.Intersect(interactor.box)) {
                     continue;
                 }
                 const EntityHandle entity = interactors_->ComponentEntity(k);

@@ -4,12 +4,14 @@
 // plate settles it onto its centre and fires its own trigger list on each press. The plate's
 // LuminanceControl colour fades over 1 s to "IsPressColor" while pressed and back while not.
 // The grouper reads the pressed flags. A disabled plate, or one without a list, is inert.
+// Each update takes every interactor's box once and tests all plates against those boxes.
 // Threads: the update thread; loading at the frame seam. Nothing locks.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
+#include "engine/foundation/math/AABB.h"
 #include "engine/foundation/math/Color.h"
 #include "engine/foundation/math/Vector3.h"
 #include "engine/world/ComponentTypes.h"
@@ -50,6 +52,15 @@ private:
     friend class PressurePlateTriggerHandle;
 
     void fade_(unsigned i);
+    // Takes this update's box of every interactor, in component order (no plate moves one).
+    void gatherInteractors_();
+
+    // An interactor as the plates of one update see it; without a Transform it has no box.
+    struct InteractorBox {
+        unsigned index;
+        bool hasBox;
+        Talvek::AABB box;
+    };
 
     std::vector<Talvek::Vector3> size_;
     std::vector<uint32_t> enabled_;
@@ -63,6 +74,7 @@ private:
     std::vector<uint32_t> wasPressed_;
     std::vector<float> fadeTimer_;
     PressurePlateInteractorSystem* interactors_ = nullptr;
+    std::vector<InteractorBox> interactorBoxes_;   // refilled by each update that needs it
 
     static const bool attributesRegistered_;
 };

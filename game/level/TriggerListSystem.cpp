@@ -23,7 +23,22 @@ Talvek::EntitySystem* TriggerListSystem::Create() { return new TriggerListSystem
 bool TriggerListSystem::Init() {
     RegisterColumn<nullptr>(targetsName_);
     RegisterColumn<nullptr>(targetsComponent_);
+    RegisterColumn<nullptr>(resolvedTypes_);
     return PostInit();
+}
+
+unsigned TriggerListSystem::typeId_(unsigned c, std::size_t t) {
+    std::vector<ResolvedType>& resolved = resolvedTypes_[c];
+    if (resolved.size() <= t) {
+        resolved.resize(t + 1);
+    }
+    ResolvedType& entry = resolved[t];
+    const std::string_view name = targetsComponent_[c][t].View();
+    if (entry.name.empty() || entry.name != name) {
+        entry.name.assign(name);
+        entry.id = Talvek::GameFactory::SystemId(entry.name);
+    }
+    return entry.id;
 }
 
 void TriggerListHandle::Trigger() const {
@@ -32,16 +47,14 @@ void TriggerListHandle::Trigger() const {
     }
     Talvek::World* world = system_->World();
     const unsigned c = *component_;
-    std::string type;   // reused for every target
-    std::string name;
+    std::string name;   // reused for every target
     // The counts are read again after every target: a receiver may change the lists.
     for (std::size_t i = 0; i < system_->targetsName_[c].size(); ++i) {
         if (i >= system_->targetsComponent_[c].size() || world == nullptr) {
             continue;   // a name without a component-type name: nothing to signal
         }
         // The type first: a target whose type has no receiver here needs no entity lookup.
-        type.assign(system_->targetsComponent_[c][i].View());
-        const unsigned typeId = Talvek::GameFactory::SystemId(type);
+        const unsigned typeId = system_->typeId_(c, i);
         Talvek::EntitySystem* receiver = typeId == 0xFFFFFFFFu ? nullptr : world->SystemByType(typeId);
         if (receiver == nullptr) {
             continue;

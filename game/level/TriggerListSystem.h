@@ -7,6 +7,7 @@
 // Threads: the update thread (inside the sender's update or a script native); nothing locks.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "engine/world/ComponentTypes.h"
@@ -26,8 +27,19 @@ public:
 private:
     friend class TriggerListHandle;
 
+    // A target's component-type name as last resolved, and its type id (0xFFFFFFFF for an
+    // unknown name). The type table is fixed before any world exists, so an entry stays right
+    // while the name it was made from is unchanged; a changed name is resolved again.
+    struct ResolvedType {
+        std::string name;
+        unsigned id = 0xFFFFFFFFu;
+    };
+    // The type id of target t of component c, through the row's cache.
+    unsigned typeId_(unsigned c, std::size_t t);
+
     std::vector<std::vector<FixedString>> targetsName_;
     std::vector<std::vector<FixedString>> targetsComponent_;
+    std::vector<std::vector<ResolvedType>> resolvedTypes_;
 
     static const bool attributesRegistered_;
 };

@@ -2,7 +2,8 @@
 // into the wave box in the east room sends two waves from the "LandSpawner", each held back
 // until the last one is dead (the test kills them); the second brings a Wroggit, whose spit
 // hits the Player and, batted back by a swing, hits the Wroggit; when both waves are beaten
-// the wave wall sinks and its tile opens.
+// the wave wall sinks and its tile opens. Near the Summoner a spawn bubble comes and goes and a
+// grunt appears by the Player; on Thrundle's arm its sweep hits her.
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,9 @@
 #include "game/combat/CombatEvent.h"
 #include "game/combat/CombatSystem.h"
 #include "game/enemies/EnemySystem.h"
+#include "game/enemies/SpawnBubbleSystem.h"
 #include "game/enemies/SpawnerSystem.h"
+#include "game/enemies/ThrundleSystem.h"
 #include "game/enemies/WroggitSpitSystem.h"
 #include "game/framework/TileMap.h"
 #include "game/level/UndergroundWallSystem.h"
@@ -155,6 +158,11 @@ TEST_F(CreatureDemoLevelTest, TwoWavesASpitBattedBackAndTheWallOpens) {
         swing.direction = toward.Normalized();
         swing.angle = 120.0f;
         swing.range = 1.5f;
+        swing.factionMask = CombatFaction::ENEMY;
+        swing.damage = 10.0f;
+        swing.attackKind = AttackKind::Light;
+        // As the melee does: the swing at its targets first, then at the spits.
+        swing.Fire(*of<CombatHandle>(player).System());
         auto* reflectors = static_cast<WroggitSpitReflectorSystem*>(world()->SystemByType(WroggitSpitReflectorSystem::Id));
         ASSERT_NE(reflectors, nullptr);
         reflectors->ReflectSpits(swing);
@@ -168,6 +176,79 @@ TEST_F(CreatureDemoLevelTest, TwoWavesASpitBattedBackAndTheWallOpens) {
     atSeam([&] { strike(wroggit, 100.0f); });
     ASSERT_TRUE(until([] { return (TileMap::Instance().CellFlags(7, 7) & TileFlag::WallEast) == 0; }, 2 * Second));
     atSeam([] { EXPECT_EQ(of<UndergroundWallHandle>(entity("WaveWall")).Active(), 0); });
+}
+
+TEST_F(CreatureDemoLevelTest, TheSummonersBubbleComesAndGoesAndAGruntAppearsNearThePlayer) {
+    Talvek::Random::Shared().Seed(7);
+    start(DEMO_LEVEL);
+    ASSERT_NE(world(), nullptr);
+    const Vector3 nearSummoner = at(entity("Summoner")) + Vector3(1.0f, 0.0f, -0.8f);
+    atSeam([&] {
+        handSteerPlayer();
+        placePlayer(nearSummoner);
+    });
+    const auto hold = [&] { placePlayer(nearSummoner); };
+    const auto first = [](const char* type, const std::function<bool(const EntityHandle&)>& which) {
+        for (auto it = world()->GetEntityIterator(); it.Valid(); ++it) {
+            if ((*it).Type() == type && which(*it)) {
+                return *it;
+            }
+        }
+        return EntityHandle();
+    };
+    const EntityHandle patrol = entity("Grunt");
+    const auto summoned = [&] {
+        return first("Grunt", [&](const EntityHandle& g) {
+            const Vector3 d = at(g) - at(entity("Player"));
+            return g.Handle() != patrol.Handle() && d.x * d.x + d.z * d.z <= 9.0f;   // the 5 x 5 points about her
+        });
+    };
+    EntityHandle bubble;
+    ASSERT_TRUE(until([&] {
+        bubble = first("SpawnBubble", [](const EntityHandle&) { return true; });
+        return bubble.Exists();
+    }, 12 * Second, hold)) << "ten seconds near the Summoner raise a bubble";
+    atSeam([&] {
+        EXPECT_EQ(of<SpawnBubbleHandle>(bubble).BubbleSize(), 2u);
+        const Vector3 d = at(bubble) - at(entity("Summoner"));
+        EXPECT_LT(d.LengthSquared(), 0.01f) << "where the Summoner stands";
+    });
+    ASSERT_TRUE(until([&] { return summoned().Exists(); }, 2, hold)) << "and a grunt by the Player with it";
+    atSeam([&] { EXPECT_EQ(of<EnemyHandle>(summoned()).Aggressive(), 1); });
+    ASSERT_TRUE(until([&] { return of<SpawnBubbleHandle>(bubble).Radius() > 0.5f; }, 6 * Second));
+    ASSERT_TRUE(until([&] { return !world()->IsLive(bubble.Handle()); }, 6 * Second)) << "about nine seconds, then gone";
+}
+
+TEST_F(CreatureDemoLevelTest, ThrundlesSweepHitsThePlayerStandingOnItsArm) {
+    start(DEMO_LEVEL);
+    ASSERT_NE(world(), nullptr);
+    atSeam(handSteerPlayer);
+    const EntityHandle player = entity("Player");
+    // On the arm's walkable plane, half-way along it, each frame (the arm swings).
+    const auto onArm = [] {
+        Vector3 p = at(entity("LArmPlane"));
+        p.y += 0.25f;
+        placePlayer(p);
+    };
+    atSeam(onArm);
+    // The bat's swoops cost her 5 now and then; the sweep's blow is 50 in one frame.
+    float last = 0.0f;
+    float blow = 0.0f;
+    atSeam([&] { last = health(player); });
+    ASSERT_TRUE(until([&] {
+        blow = last - health(player);
+        last = health(player);
+        return blow >= 50.0f;
+    }, 12 * Second, onArm)) << "its first sweep, 8.3 s in";
+    atSeam([&] {
+        EXPECT_FLOAT_EQ(blow, 50.0f);
+        const Vector3 arm = at(entity("LArmAttach"));
+        const Vector3 plane = at(entity("LArmPlane"));
+        EXPECT_LT((arm - plane).LengthSquared(), 0.01f) << "the plane follows the arm's middle (a frame behind its swing)";
+        ThrundleHandle thrundle = of<ThrundleHandle>(entity("Thrundle"));
+        EXPECT_EQ(thrundle.Machine().CurrentState(), ThrundleState::Sweep);
+        EXPECT_TRUE(thrundle.Sweeping());
+    });
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "engine/foundation/math/Interpolation.h"
 #include "game/framework/ScriptNatives.h"
 #include "game/level/DiscSwitchSystem.h"
+#include "game/ui/UIOverlayInteractIconSystem.h"
 #include "tests/game/level/SwitchFixture.h"
 #include "tests/game/physics/NativeMachine.h"
 
@@ -54,6 +55,7 @@ protected:
 };
 
 TEST_F(DiscSwitchSystemTest, RingsTurnBackInnerFirstThenTheDiscLivesUntilTheSignal) {
+    const EntityHandle hint = make("DiscLightningHint", {Record(UIOverlayInteractIconSystem::Id)});
     const EntityHandle base = disc();
     EXPECT_FLOAT_EQ(angle(base.Child(0)), 315.0f);
     EXPECT_FLOAT_EQ(angle(base.Child(1)), 135.0f);
@@ -75,6 +77,7 @@ TEST_F(DiscSwitchSystemTest, RingsTurnBackInnerFirstThenTheDiscLivesUntilTheSign
     EXPECT_EQ(state(base), DiscSwitchSystem::Live);
     EXPECT_TRUE(sparking(base));
     EXPECT_EQ(triggerOf(base).Enabled(), 1u);
+    EXPECT_TRUE(handleOf<UIOverlayInteractIconHandle>(hint).Enabled());
 
     signal(base);
     EXPECT_EQ(state(base), DiscSwitchSystem::OffRequested);
@@ -82,6 +85,7 @@ TEST_F(DiscSwitchSystemTest, RingsTurnBackInnerFirstThenTheDiscLivesUntilTheSign
     EXPECT_EQ(state(base), DiscSwitchSystem::Off);
     EXPECT_FALSE(sparking(base));
     EXPECT_EQ(triggerOf(base).Enabled(), 0u);
+    EXPECT_FALSE(handleOf<UIOverlayInteractIconHandle>(hint).Enabled()) << "the lightning hint goes with it";
     signal(base);
     frame(DT);
     EXPECT_EQ(state(base), DiscSwitchSystem::Off);

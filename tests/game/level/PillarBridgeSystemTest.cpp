@@ -11,6 +11,7 @@
 #include "game/combat/SpellEvents.h"
 #include "game/level/PillarBridgeSystem.h"
 #include "game/level/TriggerListSystem.h"
+#include "game/presentation/CameraShakeSystem.h"
 #include "tests/game/level/SignalRecorder.h"
 #include "tests/game/physics/EntityFixture.h"
 #include "tests/game/physics/NativeMachine.h"
@@ -34,7 +35,9 @@ protected:
         resetWorld();
         make("Eye", {transformAt({0, 10, 0}), Record(Talvek::CameraSystem::Id).Set("IsMainCamera", uint32_t(1))});
         make("Echo", {Record(Talvek::ComponentTypeId::Test)});
+        camera_ = make("Camera", {transformAt({0, 0, 0}), Record(CameraShakeSystem::Id)});
     }
+    CameraShakeHandle shake() const { return handleOf<CameraShakeHandle>(camera_); }
     // The main camera 10 above the origin looking straight down (screen y along +z), a square
     // 90-degree view: a screen point (x, y) meets the ground at (10x, 0, 10y). Set again before
     // each slash, since the camera's own update rebuilds its matrices every frame.
@@ -77,6 +80,7 @@ protected:
         }
     }
     SignalRecorder recorder_;
+    EntityHandle camera_;   // the one the fall shakes
 };
 
 TEST_F(PillarBridgeSystemTest, EntangledThenSlashedTowardsTheFarEndItFalls) {
@@ -101,12 +105,17 @@ TEST_F(PillarBridgeSystemTest, EntangledThenSlashedTowardsTheFarEndItFalls) {
     slash(p, {0, 0}, {0.4f, 0});
     EXPECT_EQ(SignalRecorder::count("Echo"), 1);
     EXPECT_EQ(askState(), PillarBridgeSystem::Falling);
-    run(1.5f);
+    frame(DT);
+    EXPECT_FLOAT_EQ(shake().Magnitude(), 0.01f) << "a light shake for the whole fall";
+    EXPECT_NEAR(shake().Remaining(), 3.0f - DT, 1e-4f);
+    run(1.4f);
     EXPECT_GT(tilt(p), 0.0f);
     EXPECT_LT(tilt(p), 1.0f);   // slow at first: 1 − cubic-out(cubic-out(½)) of the way
     run(1.6f);   // a frame more: the float sum of the frames ends a hair short of 3 s
     EXPECT_FLOAT_EQ(tilt(p), 90.0f);
     EXPECT_EQ(state(p), PillarBridgeSystem::Fallen);
+    EXPECT_FLOAT_EQ(shake().Magnitude(), 0.055f) << "and a harder one at the crash";
+    EXPECT_NEAR(shake().Remaining(), 0.75f - DT, 1e-4f);
     frame(DT);
     EXPECT_EQ(state(p), PillarBridgeSystem::Standing);
     EXPECT_FLOAT_EQ(tilt(p), 90.0f);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/combat/StatusEffectSystem.h"
@@ -8,6 +9,7 @@
 #include "game/level/PressurePlateTriggerSystem.h"
 #include "game/level/TriggerListSystem.h"
 #include "game/presentation/LuminanceControlSystem.h"
+#include "game/ui/UIOverlayInteractIconSystem.h"
 #include "tests/game/level/SignalRecorder.h"
 #include "tests/game/physics/EntityFixture.h"
 
@@ -133,6 +135,68 @@ TEST_F(PressurePlateTest, APlateWithoutAListOrDisabledIsInert) {
     EXPECT_FALSE(handleOf<PressurePlateTriggerHandle>(off).Pressed());
     EXPECT_VEC3(at(a), Vector3(0.5f, 0, 0));
     EXPECT_VEC3(at(b), Vector3(20.5f, 0, 0));
+}
+
+// Once its last interactor is gone a plate keeps its flag: with none left there is nothing
+// to test, so it neither lets go nor fires again.
+TEST_F(PressurePlateTest, APlateStaysPressedWhenItsLastInteractorIsGone) {
+    const EntityHandle p = plate();
+    EntityHandle a = crate("CrateA", {1, 0, 0});
+    frame(DT);
+    ASSERT_TRUE(handleOf<PressurePlateTriggerHandle>(p).Pressed());
+    world_->DestroyEntity(a);
+    world_->ProcessQueues();
+    run(1.5f);
+    EXPECT_TRUE(handleOf<PressurePlateTriggerHandle>(p).Pressed());
+    EXPECT_NEAR(red(p), 1.0f, 1e-5f);
+    EXPECT_EQ(SignalRecorder::count("Echo"), 1);
+}
+
+// The hints follow the spells: entangle shows the slash hint, the pull hides both, and the
+// first hint comes back when the roots or the pull end. With one icon missing they stay put.
+TEST_F(PressurePlateTest, TheHintIconsFollowEntangleAndPull) {
+    const auto icon = [&](const std::string& name) { return make(name, {Record(UIOverlayInteractIconSystem::Id)}); };
+    const EntityHandle first = icon("EntangleHint");
+    const EntityHandle second = icon("SlashHint");
+    const EntityHandle a = make("CrateA", {transformAt({10, 0, 0}),
+                                           Record(PressurePlateInteractorSystem::Id)
+                                               .Set("EntangleHintName", Talvek::FixedString("EntangleHint"))
+                                               .Set("SlashHintName", Talvek::FixedString("SlashHint")),
+                                           Record(StatusEffectSystem::Id)});
+    const auto shown = [&] {
+        return std::pair(handleOf<UIOverlayInteractIconHandle>(first).Enabled(), handleOf<UIOverlayInteractIconHandle>(second).Enabled());
+    };
+    const auto flags = [&](int32_t f) {
+        handleOf<StatusEffectHandle>(a).Flags(f);
+        frame(DT);
+    };
+    EXPECT_EQ(shown(), std::pair(true, false));
+    const struct {
+        int32_t flags;
+        std::pair<bool, bool> shown;
+    } steps[] = {
+        {StatusEffectFlags::InEntangle, {false, true}},
+        {0, {true, false}},                          // the roots ended unpulled
+        {StatusEffectFlags::InEntangle, {false, true}},
+        {StatusEffectFlags::InEntangle | StatusEffectFlags::InPull, {false, false}},
+        {StatusEffectFlags::InPull, {false, false}},
+        {0, {true, false}},                          // the pull ended
+    };
+    for (const auto& step : steps) {
+        flags(step.flags);
+        EXPECT_EQ(shown(), step.shown) << "flags " << step.flags;
+    }
+
+    const EntityHandle lone = make("CrateB", {transformAt({20, 0, 0}),
+                                              Record(PressurePlateInteractorSystem::Id)
+                                                  .Set("EntangleHintName", Talvek::FixedString("EntangleHint"))
+                                                  .Set("SlashHintName", Talvek::FixedString("NoSuchHint")),
+                                              Record(StatusEffectSystem::Id)});
+    handleOf<StatusEffectHandle>(lone).Flags(StatusEffectFlags::InEntangle);
+    frame(DT);
+    EXPECT_EQ(static_cast<const PressurePlateInteractorSystem*>(world_->SystemByType(PressurePlateInteractorSystem::Id))
+                  ->HintState(*lone.ComponentHandle(PressurePlateInteractorSystem::Id)),
+              PressurePlateInteractorSystem::EntangleHint);
 }
 
 }  // namespace

@@ -2,10 +2,14 @@
 // crates moved by their bodies onto the plates sink the plate wall and open its cell and one
 // pulled off shuts it, blows on the ring switches turn the disc's rings, lightning on the live
 // disc puts it out and a second later the big door starts to open, and the bridge pillar,
-// entangled and slashed towards the far rim, falls and its floor carries a body across.
+// entangled and slashed towards the far rim, falls and the Scout walks across the pit on its
+// floor. The crates' and the disc's hint icons follow along.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <chrono>
+#include <functional>
 
 #include "engine/foundation/math/Vector4.h"
 #include "engine/graphics/render/CameraSystem.h"
@@ -23,6 +27,8 @@
 #include "game/physics/JumpableEntitySystem.h"
 #include "game/physics/KinematicBody.h"
 #include "game/physics/KinematicBodySystem.h"
+#include "game/presentation/CameraShakeSystem.h"
+#include "game/ui/UIOverlayInteractIconSystem.h"
 #include "tests/game/framework/LevelFixture.h"
 
 namespace Quillmoor {
@@ -60,6 +66,7 @@ protected:
             ->Disc(*entity("DiscBase").ComponentHandle(DiscSwitchSystem::Id));
     }
     static bool eastWallOf(uint32_t x, uint32_t z) { return (TileMap::Instance().CellFlags(x, z) & 1) != 0; }
+    static bool iconOn(const char* name) { return of<UIOverlayInteractIconHandle>(name).Enabled(); }
 };
 
 TEST_F(PuzzleScenarioTest, SpikesStrikeThePlayerStandingAmongThem) {
@@ -101,6 +108,19 @@ TEST_F(PuzzleScenarioTest, CratesOnBothPlatesSinkThePlateWallAndOnePulledOffRais
     }
     ASSERT_TRUE(frameUntil([] { return at("PlateWall").y > 0.999f; }, seconds(4)));
     atSeam([] { EXPECT_TRUE(eastWallOf(7, 9)); });
+
+    // Each crate hints at the entangle first; rooted, it hints at the pull.
+    atSeam([] {
+        EXPECT_TRUE(iconOn("CrateAEntangleHint"));
+        EXPECT_FALSE(iconOn("CrateASlashHint"));
+        of<StatusEffectHandle>("CrateA").Flags(StatusEffectFlags::InEntangle);
+    });
+    frame();
+    atSeam([] {
+        EXPECT_FALSE(iconOn("CrateAEntangleHint"));
+        EXPECT_TRUE(iconOn("CrateASlashHint"));
+        EXPECT_TRUE(iconOn("CrateBEntangleHint")) << "each crate its own hints";
+    });
 }
 
 TEST_F(PuzzleScenarioTest, RingSwitchesTurnTheDiscAndLightningOnItOpensTheBigDoor) {
@@ -129,6 +149,7 @@ TEST_F(PuzzleScenarioTest, RingSwitchesTurnTheDiscAndLightningOnItOpensTheBigDoo
         bolt.Fire(combat());
     });
     ASSERT_TRUE(frameUntil([] { return disc() == DiscSwitchSystem::Off; }, seconds(2)));
+    atSeam([] { EXPECT_FALSE(iconOn("DiscLightningHint")) << "its lightning hint goes with it"; });
     atSeam([] { EXPECT_EQ(of<BigDoorHandle>("BigDoor").Status(), BigDoorSystem::Idle) << "the reward waits a second"; });
     EXPECT_TRUE(frameUntil([] { return of<BigDoorHandle>("BigDoor").Status() == BigDoorSystem::FirstTravel; }, seconds(2)));
 }
@@ -159,17 +180,37 @@ TEST_F(PuzzleScenarioTest, TheEntangledPillarSlashedTowardsTheFarRimFallsIntoABr
                       ->StateOf(*entity("BridgePillar").ComponentHandle(PillarBridgeSystem::Id)),
                   PillarBridgeSystem::Falling);
     });
-    ASSERT_TRUE(frameUntil([] { return of<TransformHandle>("BridgePillar").Rotation().z > 89.9f; }, seconds(5)));
-    ASSERT_TRUE(frameUntil([] { return at("PillarFloor").y < 0.01f; }, seconds(3))) << "the pillar's floor is in place";
-    // A body put on the fallen bridge over the pit stands there.
-    atSeam([] { place("Player", {12.5f, 0.05f, 4.0f}); });
-    for (int i = 0; i < 30; ++i) {
-        frame();
-    }
+    frame();
     atSeam([] {
-        EXPECT_GT(at("Player").y, -0.2f);
-        EXPECT_FALSE(of<JumpableEntityHandle>("Player").FellIntoPit());
+        const CameraShakeHandle shake = of<CameraShakeHandle>("Camera");
+        EXPECT_FLOAT_EQ(shake.Magnitude(), 0.01f) << "the camera trembles while it falls";
+        EXPECT_GT(shake.Remaining(), 2.5f);
     });
+    ASSERT_TRUE(frameUntil([] { return of<TransformHandle>("BridgePillar").Rotation().z > 89.9f; }, seconds(5)));
+    atSeam([] { EXPECT_FLOAT_EQ(of<CameraShakeHandle>("Camera").Magnitude(), 0.055f) << "and shakes at the crash"; });
+    ASSERT_TRUE(frameUntil([] { return at("PillarFloor").y < 0.01f; }, seconds(4))) << "the pillar's floor is in place";
+    // The Scout walks to the pit's west rim and over the fallen bridge to the east rim: never
+    // below its deck, never a fall (which would put it back at a safe place).
+    const auto walk = [this](const Vector3& velocity, const std::function<bool()>& done) {
+        return frameUntil([&] {
+            if (of<JumpableEntityHandle>("Scout").JumpVector().IsZero()) {
+                of<KinematicBodyHandle>("Scout").Velocity(velocity);
+            }
+            return done();
+        }, seconds(6));
+    };
+    ASSERT_TRUE(walk({0, 0, -2}, [] { return at("Scout").z < 4.05f; })) << "down the west rim";
+    float lowest = 0.0f;
+    float backwards = 0.0f;   // a fall puts it back on a rim: a step back along x
+    float last = at("Scout").x;
+    EXPECT_TRUE(walk({2, 0, 0}, [&] {
+        lowest = std::min(lowest, at("Scout").y);
+        backwards = std::max(backwards, last - at("Scout").x);
+        last = at("Scout").x;
+        return at("Scout").x > 13.3f;
+    })) << "over the pit";
+    EXPECT_GT(lowest, -0.2f) << "on the floor, not in the pit";
+    EXPECT_LT(backwards, 0.1f);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,26 @@ TEST_F(TriggerListSystemTest, SignalsEachResolvableTargetInOrderAndSkipsTheRest)
     list.Trigger();
     list.Trigger();
     EXPECT_EQ(SignalRecorder::log(), (std::vector<std::string>{"B", "Sender", "A", "Late", "B", "Sender", "A", "Late"}));
+}
+
+// A type name rewritten after a firing is resolved afresh at the next one.
+TEST_F(TriggerListSystemTest, ARewrittenTypeNameIsFollowed) {
+    make("A", {Record(TestType)});
+    const EntityHandle s = sender({"A"}, {"Transform"});
+    TriggerListHandle list = handleOf<TriggerListHandle>(s);
+    list.Trigger();
+    EXPECT_TRUE(SignalRecorder::log().empty());
+
+    const Talvek::Attribute* types = Talvek::EntitySystem::GetAttributeTable(TriggerListSystem::Id).Find("Targets_Component");
+    ASSERT_NE(types, nullptr);
+    std::vector<char> packed(types->size, '\0');
+    const uint32_t one = 1;
+    std::memcpy(packed.data(), &one, sizeof one);
+    std::memcpy(packed.data() + sizeof one, "Test", 5);
+    types->set(Talvek::AttributeParam{world_->SystemByType(TriggerListSystem::Id), s.ComponentHandle(TriggerListSystem::Id),
+                                      packed.data()});
+    list.Trigger();
+    EXPECT_EQ(SignalRecorder::log(), (std::vector<std::string>{"A"}));
 }
 
 TEST_F(TriggerListSystemTest, AnEmptyListOrHandleSignalsNothing) {
