@@ -11,6 +11,7 @@
 #include "engine/world/ComponentTypes.h"
 #include "engine/world/GameFactory.h"
 #include "engine/world/World.h"
+#include "bench/RunningGame.h"
 #include "game/framework/StateGame.h"
 
 namespace Quillmoor {
@@ -39,37 +40,9 @@ private:
     Talvek::World* world_ = nullptr;
 };
 
-// The headless game running a state, first in the demo level.
-class RunningGame {
-public:
-    explicit RunningGame(Talvek::GameState* first) {
-        Talvek::Game& game = Talvek::Game::Instance();
-        Talvek::GameFactory::RegisterUserSystems(Talvek::GAME_SYSTEM_COUNT, Talvek::ComponentTypeNames,
-                                                 Talvek::ComponentTypeNameTable);
-        static const bool located = Talvek::DataLocation::AddLocation(TALVEK_BENCH_DATA_DIR);
-        (void)located;
-        game.Size(Talvek::Vector2(320, 240));
-        game.Fullscreen(false);
-        StateGame::Instance().worldPath_ = DEMO_LEVEL;
-        ok_ = game.Init(first, nullptr) == Talvek::GameListener::None;
-        for (int i = 0; ok_ && i < 4; ++i) {
-            game.Update();
-        }
-    }
-    ~RunningGame() {
-        if (ok_) {
-            Talvek::Game::Instance().Shutdown();
-        }
-    }
-    bool Ok() const { return ok_; }
-
-private:
-    bool ok_ = false;
-};
-
 // One level change of the state per iteration, applied at the frame's handshake.
 void runLevelChanges(benchmark::State& state, Talvek::GameState* gameState) {
-    RunningGame running(gameState);
+    RunningGame running(gameState, DEMO_LEVEL);
     if (!running.Ok()) {
         state.SkipWithError("the game did not start");
         return;
@@ -89,6 +62,29 @@ void BM_LevelChangeOfWorldInitFileOnly(benchmark::State& state) {
     runLevelChanges(state, &bare);
 }
 BENCHMARK(BM_LevelChangeOfWorldInitFileOnly)->Unit(benchmark::kMillisecond);
+
+// A new game's way in: from the main menu to the first level through StateGame (the menu's
+// deinit, the level's init with its tile map and physics), one per iteration; going back to
+// the menu is not timed. Its baseline is the bare World::InitFile change above.
+void BM_MenuToFirstLevelThroughStateGame(benchmark::State& state) {
+    RunningGame running(&StateGame::Instance(), "Data/Worlds/MainMenu.wld.bin");
+    if (!running.Ok()) {
+        state.SkipWithError("the game did not start");
+        return;
+    }
+    Talvek::Game& game = Talvek::Game::Instance();
+    for (auto _ : state) {
+        state.PauseTiming();
+        StateGame::Instance().worldPath_ = "Data/Worlds/MainMenu.wld.bin";
+        game.GameStateManager()->ChangeState(&StateGame::Instance());
+        game.Update();
+        StateGame::Instance().worldPath_ = DEMO_LEVEL;
+        state.ResumeTiming();
+        game.GameStateManager()->ChangeState(&StateGame::Instance());
+        game.Update();
+    }
+}
+BENCHMARK(BM_MenuToFirstLevelThroughStateGame)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace Quillmoor

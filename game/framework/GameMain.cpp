@@ -120,7 +120,7 @@ int GameMain() {
     }
 
     Quillmoor::StateGame& state = Quillmoor::StateGame::Instance();
-    // Until the menus exist a developer can start straight in a level.
+    // A developer can start straight in a world (the game itself starts at the splash).
     if (const char* start = std::getenv("QUILLMOOR_START_WORLD"); start != nullptr && *start != '\0') {
         state.worldPath_ = start;
     }

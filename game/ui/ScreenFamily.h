@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "engine/foundation/math/Vector3.h"
+#include "engine/graphics/ui/UIResizeSystem.h"
 #include "engine/world/EntityHandle.h"
 #include "engine/world/World.h"
 
@@ -31,6 +33,15 @@ public:
     // (height / width) / 0.75 of the game's window: 1 on 4:3, below 1 on wider windows; 1
     // while the window has no width yet.
     static float AspectFactor();
+
+    // Moves the element to the place unless it is there already: an element at rest asks
+    // for no new layout of the UI.
+    static void Place(Talvek::UIResizeHandle& element, const Talvek::Vector3& place) {
+        const Talvek::Vector3 current = element.Position();
+        if (current.x != place.x || current.y != place.y || current.z != place.z) {
+            element.Position(place);
+        }
+    }
 
     // Points the game state at the world file and asks for the state change, applied at the
     // next frame handshake (nothing is asked for while the game has no state manager).

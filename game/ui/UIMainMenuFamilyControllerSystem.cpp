@@ -45,8 +45,16 @@ void UIMainMenuFamilyControllerSystem::declareColumns_() {
 
 bool UIMainMenuFamilyControllerSystem::PostInit() {
     Talvek::Game::Instance().TimeMultiplier(1.0f);
+    RegisterUpdate(6, Talvek::DelegateEx<float, void>::FromMethod<S, &S::UpdateSparkles>(this));
     return ScreenFamilySystem::PostInit();
 }
+
+void UIMainMenuFamilyControllerSystem::DeinitComponent(unsigned* component) {
+    ScreenFamilySystem::DeinitComponent(component);
+    sparkles_.Unload();
+}
+
+void UIMainMenuFamilyControllerSystem::UpdateSparkles(float dt) { sparkles_.Update(dt, true); }
 
 bool UIMainMenuFamilyControllerSystem::Continuable(const std::string& savedName) {
     const std::string folder = "Data/Worlds/";
@@ -57,6 +65,18 @@ bool UIMainMenuFamilyControllerSystem::Continuable(const std::string& savedName)
 
 void UIMainMenuFamilyControllerSystem::InitComponent(unsigned* component) {
     const unsigned i = *component;
+    Talvek::Game& game = Talvek::Game::Instance();
+    GestureParticleEmitter::Targets targets;
+    targets.graphics = game.GraphicsSystem();
+    targets.queue = game.RenderQueue();
+    targets.materials = game.MaterialCache();
+    targets.sync = &game.SyncPoint();
+    sparkles_.Init(targets, SparkleCapacity, SparkleDepth, SparkleMaterial, SparkleInterval, SparkleLifetime);
+    sparkles_.sizeScale = SparkleSize;
+    sparkles_.speedScale = SparkleSpeed;
+    const float h = game.Size().y;
+    sparkles_.position = Talvek::Vector2(SparkleX * h, SparkleY * h);
+
     Talvek::World* world = World();
     Owned& owned = owned_[i];
     owned = Owned{};
@@ -145,7 +165,7 @@ void UIMainMenuFamilyControllerSystem::Update(float dt) {
         }
         for (unsigned symbol : {SymbolLeft, SymbolRight, SymbolCenter}) {
             if (m[symbol].resize.Exists()) {
-                m[symbol].resize.Position(Vector3(m[symbol].base.x * r, m[symbol].base.y, m[symbol].base.z));
+                ScreenFamily::Place(m[symbol].resize, Vector3(m[symbol].base.x * r, m[symbol].base.y, m[symbol].base.z));
             }
         }
         if (OwnedVisible(i)) {

@@ -3,7 +3,8 @@
 // game (through the new-game question), continue the saved game, or open the options,
 // how-to-play, credits and quit screens of the same world; Esc closes whichever of those is
 // shown, and the menu's buttons stay off while any is. The background flickers and the
-// three symbols keep their places on wider windows. Leaving for a level fades the cover in
+// three symbols keep their places on wider windows; pale sparkles drift out from a point above
+// the buttons (one emitter for the system, drawn by the UI camera). Leaving for a level fades the cover in
 // over 1 s and then switches the game state to that level.
 // Continue is offered only for a saved name that is a world file of the game's data
 // ("Data/Worlds/<name>.wld.bin", relative, without ".."); otherwise it stays grey.
@@ -13,6 +14,7 @@
 #include <string>
 
 #include "engine/world/ComponentTypes.h"
+#include "game/ui/GestureParticleEmitter.h"
 #include "game/ui/ScreenFamilySystem.h"
 #include "game/ui/UICreditsFamilyControllerSystem.h"
 #include "game/ui/UIHowToPlayFamilyControllerSystem.h"
@@ -44,10 +46,28 @@ public:
 
     static EntitySystem* Create();
     unsigned SystemId() const override { return Id; }
-    // Normal speed (a menu entered from a paused game runs), the update in phase 2.
+    // Sparkles: pool, depth, interval, lifetime, size and speed factors, and the emission point
+    // as fractions of the window height (pixels from the centre).
+    static constexpr unsigned SparkleCapacity = 64;
+    static constexpr float SparkleDepth = -1.9f;
+    static constexpr float SparkleInterval = 0.125f;
+    static constexpr float SparkleLifetime = 8.0f;
+    static constexpr float SparkleSize = 4.0f;
+    static constexpr float SparkleSpeed = 16.0f;
+    static constexpr float SparkleX = -0.02f, SparkleY = 0.25f;
+    static inline const char* const SparkleMaterial = "Materials/UI/Gesture/GestureParticle.mat.bin";
+
+    // Normal speed (a menu entered from a paused game runs), the update in phase 2, the
+    // sparkles' update in phase 6.
     bool PostInit() override;
+    // Also (re)starts the sparkles.
     void InitComponent(unsigned* component) override;
+    // Drops the listener record and releases the sparkles' material and buffers.
+    void DeinitComponent(unsigned* component) override;
     void Update(float dt) override;
+    // Phase 6: spawns, moves and queues the sparkles.
+    void UpdateSparkles(float dt);
+    const GestureParticleEmitter& Sparkles() const { return sparkles_; }
 
     // Whether a saved name may be continued: a relative world file under "Data/Worlds/"
     // ending ".wld.bin", without "..", that the data holds.
@@ -88,6 +108,7 @@ private:
     std::vector<float> coverTimer_;
     std::vector<float> flickerPhase_;
     std::vector<Owned> owned_;
+    GestureParticleEmitter sparkles_;
 
     static const bool attributesRegistered_;
 };

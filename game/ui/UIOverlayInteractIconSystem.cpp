@@ -80,8 +80,12 @@ void UIOverlayInteractIconSystem::AwakeComponent(unsigned* component) {
     own.GetUIResize(resize_[i]);
 }
 
-// The six planes of the view, tested in clip space: -w <= x, y <= w and 0 <= z <= w.
-bool UIOverlayInteractIconSystem::InView(const Talvek::Matrix& projectionView, const Vector3& point, Vector3& device) {
+namespace {
+// The translation of a cached world matrix, read in place.
+Vector3 translation(const Talvek::Matrix& world) { return Vector3(world[0][3], world[1][3], world[2][3]); }
+
+// InView's test, which the update runs inline.
+inline bool clipTest(const Talvek::Matrix& projectionView, const Vector3& point, Vector3& device) {
     Talvek::Vector4 clip(point.x, point.y, point.z, 1.0f);
     projectionView.Transform(clip);
     const float w = clip.w;
@@ -90,6 +94,12 @@ bool UIOverlayInteractIconSystem::InView(const Talvek::Matrix& projectionView, c
     }
     device = Vector3(clip.x / w, clip.y / w, clip.z / w);
     return true;
+}
+}  // namespace
+
+// The six planes of the view, tested in clip space: -w <= x, y <= w and 0 <= z <= w.
+bool UIOverlayInteractIconSystem::InView(const Talvek::Matrix& projectionView, const Vector3& point, Vector3& device) {
+    return clipTest(projectionView, point, device);
 }
 
 void UIOverlayInteractIconSystem::Update(float dt) {
@@ -106,16 +116,16 @@ void UIOverlayInteractIconSystem::Update(float dt) {
         const float opacity = shown_[i] != 0 ? Talvek::Interpolation::Linear(f) : 1.0f - Talvek::Interpolation::Linear(f);
         sprite_[i].Opacity(opacity);
 
-        const Vector3 target = target_[i].WorldPosition();
+        const Vector3 target = translation(target_[i].World());
         const float range = visibleRange_[i];
         Vector3 device;
-        const bool shown = enabled_[i] != 0 && (target - tracker_[i].WorldPosition()).LengthSquared() <= range * range &&
-                           haveCamera && InView(projectionView, target, device);
+        const bool shown = enabled_[i] != 0 && (target - translation(tracker_[i].World())).LengthSquared() <= range * range &&
+                           haveCamera && clipTest(projectionView, target, device);
         // The fade carries on from the opacity reached, whichever way it now runs.
         shown_[i] = shown ? 1 : 0;
         fadeTimer_[i] = (shown ? opacity : 1.0f - opacity) * fadeTime_[i];
         if (shown) {
-            resize_[i].Position(Vector3(device.x, device.y, depth_[i]));
+            ScreenFamily::Place(resize_[i], Vector3(device.x, device.y, depth_[i]));
         }
     }
 }

@@ -4,6 +4,7 @@
 #include "engine/foundation/app/Game.h"
 #include "engine/foundation/os/Keyboard.h"
 #include "engine/world/GameFactory.h"
+#include "game/player/GestureManager.h"
 #include "game/player/LaylaSystem.h"
 #include "game/player/PlayerStateContext.h"
 #include "game/ui/ScreenFamily.h"
@@ -58,6 +59,8 @@ void UIPauseMenuFamilyControllerSystem::Show(unsigned i, bool open) {
     if (bar.Exists()) {
         bar.Visible(!open);
     }
+    // The gesture overlay darkens the frozen scene behind the panel (to 0.75) and clears again.
+    GestureManager::Instance().Display().FadeOverlay(open);
     Talvek::AudioManager::Instance().MasterVolume(open ? PausedVolume : 1.0f);
 }
 

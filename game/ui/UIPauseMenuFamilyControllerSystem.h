@@ -2,7 +2,8 @@
 // level. Esc opens it (not while the player is dying) and closes it with every screen it
 // opened; while it is open game time stands still (the multiplier saved at opening comes
 // back when the closing fade ends), music and sounds play at 0.3 of their volume and the
-// heads-up bar is hidden. Its six buttons resume, restart (asking first), open options,
+// heads-up bar is hidden, and the gesture overlay darkens the frozen scene to 0.75 behind the
+// panel. Its six buttons resume, restart (asking first), open options,
 // how-to-play and credits, and quit to the menu (asking first); the panel dims to 0.625 and
 // its buttons go off while one of those screens is shown. The cinematics lock it with
 // AllowPause. A level's world starts at normal speed; leaving it restores full volume.

@@ -7,6 +7,7 @@
 
 #include "engine/foundation/core/Log.h"
 #include "tools/bakers/BakeSource.h"
+#include "tools/bakers/TextLayer.h"
 
 #include <FreeImage.h>
 
@@ -65,20 +66,20 @@ std::vector<char> WriteDDS(uint32_t width, uint32_t height, const std::vector<ui
     return out;
 }
 
-bool BakeTexture(const BakeSource& source, std::vector<char>& file) {
+bool BakeTexture(const BakeSource& source, std::vector<char>& file, const std::string& dataDir) {
     uint32_t width = 0, height = 0;
     std::vector<uint8_t> pixels;
-    if (!BakeTexturePixels(source, width, height, pixels)) {
+    if (!BakeTexturePixels(source, width, height, pixels, dataDir)) {
         return false;
     }
     file = WriteDDS(width, height, pixels);
     return true;
 }
 
-bool BakeIcon(const BakeSource& source, std::vector<char>& file) {
+bool BakeIcon(const BakeSource& source, std::vector<char>& file, const std::string& dataDir) {
     uint32_t width = 0, height = 0;
     std::vector<uint8_t> pixels;
-    if (!BakeTexturePixels(source, width, height, pixels)) {
+    if (!BakeTexturePixels(source, width, height, pixels, dataDir)) {
         return false;
     }
     file = WriteBMP(width, height, pixels);
@@ -116,7 +117,8 @@ std::vector<char> WriteBMP(uint32_t width, uint32_t height, const std::vector<ui
     return out;
 }
 
-bool BakeTexturePixels(const BakeSource& source, uint32_t& width, uint32_t& height, std::vector<uint8_t>& pixels) {
+bool BakeTexturePixels(const BakeSource& source, uint32_t& width, uint32_t& height, std::vector<uint8_t>& pixels,
+                       const std::string& dataDir) {
     const FileObjectSubNode& root = source.Root();
     width = 0;
     height = 0;
@@ -173,7 +175,7 @@ bool BakeTexturePixels(const BakeSource& source, uint32_t& width, uint32_t& heig
     } else {
         return source.Fail("Fill", "\"" + fill + "\" is none of Solid, Checker, Pixels, Radial");
     }
-    return true;
+    return DrawTextLayer(source, root, dataDir, width, height, pixels);
 }
 
 bool BakeTextureImage(const std::string& path, std::vector<char>& file) {

@@ -1,5 +1,6 @@
-// Bakes a texture source (YAML: size and a fill of one colour, a checker of two colours or a
-// list of pixels, colours as four bytes R, G, B, A) into an uncompressed 32-bit DDS file
+// Bakes a texture source (YAML: size and a fill of one colour, a checker of two colours, a
+// radial fade or a list of pixels, colours as four bytes R, G, B, A, then an optional "Text"
+// layer of lines in a baked font's glyphs, TextLayer.h) into an uncompressed 32-bit DDS file
 // that the engine's DDS reader loads as R8G8B8A8_UNORM, row 0 at the top; or an image file
 // into the same form.
 #pragma once
@@ -13,12 +14,13 @@ namespace Talvek::Bake {
 class BakeSource;
 
 // Builds the file's bytes from an opened source; false (logged with file and key) on a
-// source error.
-bool BakeTexture(const BakeSource& source, std::vector<char>& file);
+// source error. A text layer reads its fonts from dataDir (the baked data folder).
+bool BakeTexture(const BakeSource& source, std::vector<char>& file, const std::string& dataDir = {});
 // The same source as a 32-bit BMP file (the window icon).
-bool BakeIcon(const BakeSource& source, std::vector<char>& file);
+bool BakeIcon(const BakeSource& source, std::vector<char>& file, const std::string& dataDir = {});
 // The RGBA pixels (top row first) a texture source describes; false (logged) on a source error.
-bool BakeTexturePixels(const BakeSource& source, uint32_t& width, uint32_t& height, std::vector<uint8_t>& pixels);
+bool BakeTexturePixels(const BakeSource& source, uint32_t& width, uint32_t& height, std::vector<uint8_t>& pixels,
+                       const std::string& dataDir = {});
 // Builds the file's bytes from an image file (PNG, BMP, TGA, JPEG, anything the image library
 // reads), converted to 32 bits; false (logged with the path) when it cannot be read.
 bool BakeTextureImage(const std::string& path, std::vector<char>& file);

@@ -1,10 +1,11 @@
-// talvek-bake KIND SOURCE OUTPUT: bakes one readable source into the engine's format.
+// talvek-bake KIND SOURCE OUTPUT [DATA]: bakes one readable source into the engine's format.
 // KIND is shader, material, model, character (a model of bones, parts and clips), animtree, texture, icon, sound or gesture (a gesture template, written as
 // text); a texture's SOURCE is a YAML description, or
 // any image file (PNG, BMP, TGA, JPEG) that is converted as it stands; an icon is a texture
 // description written as a 32-bit BMP file (the window's icon); a sound is synthesised from its description
 // into a WAV or Ogg Vorbis file, by the OUTPUT's extension; a video is made from its description
-// into a Matroska file. Exit status 0 on success, 1 on a source error
+// into a Matroska file. A texture or icon whose source has a "Text" layer reads its fonts
+// from DATA, the folder the fonts were baked into. Exit status 0 on success, 1 on a source error
 // (the message names the file and the key), 2 on a wrong command line.
 #include <cstdio>
 #include <fstream>
@@ -24,11 +25,13 @@
 
 int main(int argc, char** argv) {
     using namespace Talvek::Bake;
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: talvek-bake shader|material|model|character|animtree|texture|icon|sound|gesture|video SOURCE OUTPUT\n");
+    const std::string kind = argc > 1 ? argv[1] : "";
+    if (argc != 4 && !(argc == 5 && (kind == "texture" || kind == "icon"))) {
+        std::fprintf(stderr, "usage: talvek-bake shader|material|model|character|animtree|texture|icon|sound|gesture|video SOURCE OUTPUT\n"
+                             "       talvek-bake texture|icon SOURCE OUTPUT DATA\n");
         return 2;
     }
-    const std::string kind = argv[1];
+    const std::string dataDir = argc == 5 ? argv[4] : "";
     BakeSource source;
     if (kind != "shader" && kind != "material" && kind != "model" && kind != "character" && kind != "animtree" && kind != "texture" &&
         kind != "icon" && kind != "sound" && kind != "gesture" && kind != "video") {
@@ -68,7 +71,7 @@ int main(int argc, char** argv) {
         image.AddCopy(reinterpret_cast<const char*>(file.data()), static_cast<uint32_t>(file.size()), 1);
     } else if (kind == "texture" || kind == "icon") {
         std::vector<char> file;
-        if (!(kind == "icon" ? BakeIcon(source, file) : BakeTexture(source, file))) {
+        if (!(kind == "icon" ? BakeIcon(source, file, dataDir) : BakeTexture(source, file, dataDir))) {
             return 1;
         }
         image.AddCopy(file.data(), static_cast<uint32_t>(file.size()), 1);

@@ -122,10 +122,10 @@ TEST_F(StateGameRunTest, CtrlHeldWithUpOrDownStepsTheLevelFromTheWindowsKeys) {
 TEST_F(StateGameRunTest, AMissingWorldIsLoggedWithItsPathAndTheGameRunsOn) {
     start(DEMO_LEVEL);
     ::testing::internal::CaptureStderr();
-    changeLevel("Data/Worlds/elder-grove.wld.bin");
+    changeLevel("Data/Worlds/Nowhere.wld.bin");
     settle();
     const std::string logged = ::testing::internal::GetCapturedStderr();
-    EXPECT_NE(logged.find("level \"Data/Worlds/elder-grove.wld.bin\": the world file did not load"), std::string::npos)
+    EXPECT_NE(logged.find("level \"Data/Worlds/Nowhere.wld.bin\": the world file did not load"), std::string::npos)
         << logged;
     ASSERT_NE(world(), nullptr);
     EXPECT_EQ(world()->EntityCount(), 0u);

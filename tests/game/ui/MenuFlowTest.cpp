@@ -1,5 +1,5 @@
 // The menus through the game: the splash leads to the menu of the save, a new game asks first
-// and starts the first level, Continue loads the saved level, Quit ends the loop, and Esc
+// and starts the intro, Continue loads the saved level, Quit ends the loop, and Esc
 // pauses the demo level. Frames are saved as build/artifacts/MenuFrame.png and PauseFrame.png.
 #include <gtest/gtest.h>
 
@@ -22,12 +22,15 @@ using std::chrono::seconds;
 constexpr const char* SPLASH = "Data/Worlds/Splash.wld.bin";
 constexpr const char* MENU = "Data/Worlds/MainMenu.wld.bin";
 constexpr const char* UNHEALTHY_MENU = "Data/Worlds/MainMenuUnhealthy.wld.bin";
+constexpr const char* INTRO = "Data/Worlds/healthy-intro.wld.bin";
 
 // Where the menu's buttons sit in the UI plane (as the menu data places them).
-constexpr float START_Y = 0.4f, CONTINUE_Y = 0.25f, QUIT_Y = -0.35f;
+constexpr float START_Y = 0.42f, CONTINUE_Y = 0.24f, QUIT_Y = -0.48f;
+// A point of a button's face beside its word.
+constexpr float FACE_X = 0.19f;
 constexpr float YES_X = -0.2f, YES_Y = -0.08f;
 
-// The resting and the highlighted button's colours (Textures/UI/ButtonNormal, ButtonLit), and
+// The resting and the highlighted buttons' faces (the Normal and Lit looks of words.cmake), and
 // the pause panel's.
 const Quillmoor::Test::Pixel NORMAL{70, 78, 110};
 const Quillmoor::Test::Pixel LIT{235, 190, 90};
@@ -67,7 +70,7 @@ protected:
     Quillmoor::Test::TemporaryHome home_;
 };
 
-TEST_F(MenuFlowTest, TheSplashLeadsToTheMenuAndANewGameStartsTheFirstLevel) {
+TEST_F(MenuFlowTest, TheSplashLeadsToTheMenuAndANewGameStartsTheIntro) {
     start(SPLASH);
     ASSERT_NE(world(), nullptr);
     focus();
@@ -79,16 +82,16 @@ TEST_F(MenuFlowTest, TheSplashLeadsToTheMenuAndANewGameStartsTheFirstLevel) {
     std::vector<uint8_t> pixels = savedFrame("MenuFrame.png");
     ASSERT_FALSE(pixels.empty());
     // No save: Continue is drawn at a quarter of its colour; Start under the cursor is lit.
-    const Quillmoor::Test::Pixel grey = at(pixels, 0.1f, CONTINUE_Y);
+    const Quillmoor::Test::Pixel grey = at(pixels, FACE_X, CONTINUE_Y);
     EXPECT_TRUE(near(grey, {NORMAL.r / 4, NORMAL.g / 4, NORMAL.b / 4}, 2)) << grey.r << " " << grey.g << " " << grey.b;
-    EXPECT_TRUE(near(at(pixels, 0.1f, START_Y), LIT, 2));
-    EXPECT_TRUE(near(at(pixels, 0.1f, QUIT_Y), NORMAL, 2));
+    EXPECT_TRUE(near(at(pixels, FACE_X, START_Y), LIT, 2));
+    EXPECT_TRUE(near(at(pixels, FACE_X, QUIT_Y), NORMAL, 2));
 
     clickAt(0, START_Y);
     runFor(0.7f);
     clickAt(YES_X, YES_Y);
-    ASSERT_TRUE(reach(DEMO_LEVEL, "Player"));
-    EXPECT_EQ(GameDataSystem::SavedName(), DEMO_LEVEL);
+    ASSERT_TRUE(reach(INTRO, "Player"));
+    EXPECT_EQ(GameDataSystem::SavedName(), INTRO);
 }
 
 TEST_F(MenuFlowTest, ASavedLevelSelectsItsMenuAndContinueLoadsIt) {
@@ -129,14 +132,14 @@ TEST_F(MenuFlowTest, EscPausesTheDemoLevelAndDimsItsPanelUnderAScreen) {
     pressKey(Talvek::VirtualKey::Escape);
     runFor(0.7f);
     EXPECT_FLOAT_EQ(Talvek::Game::Instance().TimeMultiplier(), 0.0f);
-    // The panel's top, above the options screen that will cover the rest.
-    const Quillmoor::Test::Pixel bright = at(readFrame(), 0.0f, 0.56f);
+    // The panel's top beside its title, above the options screen that will cover the rest.
+    const Quillmoor::Test::Pixel bright = at(readFrame(), 0.25f, 0.56f);
     EXPECT_TRUE(near(bright, PAUSE_PANEL, 2)) << bright.r << " " << bright.g << " " << bright.b;
     clickAt(0, 0.08f);   // options
     runFor(0.7f);
     std::vector<uint8_t> pixels = savedFrame("PauseFrame.png");
     ASSERT_FALSE(pixels.empty());
-    const Quillmoor::Test::Pixel dimmed = at(pixels, 0.0f, 0.56f);
+    const Quillmoor::Test::Pixel dimmed = at(pixels, 0.25f, 0.56f);
     EXPECT_FALSE(near(dimmed, PAUSE_PANEL, 2)) << "the panel shows the frozen scene through it";
     pressKey(Talvek::VirtualKey::Escape);
     runFor(0.7f);

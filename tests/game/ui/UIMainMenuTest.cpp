@@ -65,6 +65,19 @@ TEST_F(UIMainMenuTest, WithoutASaveContinueIsGreyAndOffAndTheRestComeOnAfterTheC
     EXPECT_FALSE(enabled("UIBtnContinue"));
     wait(0.55f);
     EXPECT_FLOAT_EQ(opacity("UIMainMenuFadeFG"), 0.0f);
+    // Sparkles: one every 0.125 s from a point a quarter of the window's height above the
+    // centre, small and slow.
+    const GestureParticleEmitter& sparkles = menu_->Sparkles();
+    EXPECT_EQ(sparkles.Capacity(), S::SparkleCapacity);
+    EXPECT_NEAR(sparkles.LiveCount(), 8, 1);
+    EXPECT_FLOAT_EQ(sparkles.position.x, -0.02f * 400);
+    EXPECT_FLOAT_EQ(sparkles.position.y, 0.25f * 400);
+    for (const GestureParticle& p : sparkles.Particles()) {
+        if (p.life > 0.0f) {
+            EXPECT_LE(p.halfSize.x, S::SparkleSize);
+            EXPECT_LE(p.velocity.LengthSquared(), S::SparkleSpeed * S::SparkleSpeed * 1.0001f);
+        }
+    }
     for (const char* name : BUTTONS) {
         EXPECT_EQ(enabled(name), std::string(name) != "UIBtnContinue") << name;
     }

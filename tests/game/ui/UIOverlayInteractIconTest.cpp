@@ -61,6 +61,20 @@ TEST_F(UIOverlayInteractIconTest, AnObjectOutOfViewHidesItsIcon) {
     }
 }
 
+// Without a main camera nothing is in view: a shown icon fades out, however near.
+TEST_F(UIOverlayInteractIconTest, WithoutAMainCameraTheIconCountsAsOutOfView) {
+    run(0.5f + DT);
+    EXPECT_FLOAT_EQ(opacity(), 1.0f);
+    Talvek::EntityHandle camera = entityNamed("MainCamera");
+    world_->DestroyEntity(camera);
+    world_->ProcessQueues();   // the handshake's work
+    ASSERT_FALSE(Talvek::CameraSystem::MainCamera().Exists());
+    place("Switch", {0, 0, 0.5f});   // inside the unit box no camera's matrices would make
+    place("Player", {0.5f, 0, 0.5f});
+    run(0.5f + DT);
+    EXPECT_FLOAT_EQ(opacity(), 0.0f);
+}
+
 // Switched off half-way through its fade-in it fades out from there, in half the time.
 TEST_F(UIOverlayInteractIconTest, DisablingMidFadeReversesFromTheOpacityReached) {
     run(0.5f + DT);

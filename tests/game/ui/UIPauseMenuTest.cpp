@@ -5,6 +5,7 @@
 #include "engine/audio/AudioManager.h"
 #include "game/combat/CombatSystem.h"
 #include "game/physics/JumpableEntitySystem.h"
+#include "game/player/GestureManager.h"
 #include "game/player/LaylaSystem.h"
 #include "game/player/PlayerStateContext.h"
 #include "game/ui/UIBarFamilyControllerSystem.h"
@@ -44,6 +45,7 @@ protected:
     float speed() const { return Talvek::Game::Instance().TimeMultiplier(); }
     float volume() const { return Talvek::AudioManager::Instance().MasterVolume(); }
     bool barShown() { return of<UIBarFamilyControllerHandle>("UIBarFamilyEntity").Visible(); }
+    static const GestureStrokeDisplay& overlay() { return GestureManager::Instance().Display(); }
 
     UIPauseMenuFamilyControllerHandle pause_;
 };
@@ -63,10 +65,21 @@ TEST_F(UIPauseMenuTest, EscFreezesTheGameAndAClosedFadeGivesBackTheSavedSpeed) {
     wait(0.5f);
     EXPECT_VEC3(resizeOf("UIPauseMenu").Position(), PANEL);
     EXPECT_TRUE(enabled("UIResume"));
+    // The overlay darkens the frozen scene in real time (a second of the display's frames)
+    // and stops at 0.75.
+    for (int n = 0; n < 60; ++n) {
+        GestureManager::Instance().Display().Update(0.0f);
+    }
+    EXPECT_FLOAT_EQ(overlay().OverlayAlpha(), 0.75f);
+    EXPECT_FLOAT_EQ(overlay().OverlayTarget(), 0.75f);
 
     press(Esc);
     EXPECT_FLOAT_EQ(volume(), 1.0f);
     EXPECT_TRUE(barShown());
+    for (int n = 0; n < 60; ++n) {
+        GestureManager::Instance().Display().Update(0.0f);
+    }
+    EXPECT_FLOAT_EQ(overlay().OverlayAlpha(), 0.0f);
     wait(0.2f);
     press(Esc);   // reopened while fading out: the frozen 0 is not saved over 0.5
     wait(0.6f);

@@ -62,6 +62,22 @@ TEST_F(UITutorialControllerTest, AClearDuringTheFadeInReversesIt) {
     EXPECT_FLOAT_EQ(opacity(), 0.0f);
 }
 
+// A fade time of 0 or less shows the prompt in place at once, even in a frame of no time, and
+// a clear takes it away at once.
+TEST_F(UITutorialControllerTest, WithoutAFadeTimeAPromptShowsAndGoesAtOnce) {
+    Testing::NativeMachine vm(world_.get());
+    for (const float fade : {0.0f, -1.0f}) {
+        SCOPED_TRACE(fade);
+        show(vm, fade, 5);
+        frame(0.0f);
+        EXPECT_FLOAT_EQ(opacity(), 1.0f);
+        EXPECT_VEC3(resizeOf("UITutorialJumpWarning").Position(), Vector3(0.1f, -0.625f, 0.2f));
+        CallNative(vm, "ClearMessage");
+        frame(DT);
+        EXPECT_FLOAT_EQ(opacity(), 0.0f);
+    }
+}
+
 TEST_F(UITutorialControllerTest, NoRadiusOrNoPlayerShowsNothing) {
     Testing::NativeMachine vm(world_.get());
     show(vm, 1, 0);

@@ -1,0 +1,275 @@
+// Every world of the game as baked from data/, run headless through StateGame: each loads and
+// runs two seconds with no error logged and holds the entities the game looks up by name; every
+// world path that the data names is a baked world; and each level's exit saves the game at the
+// next world of the list and loads it. A world of the list that this build has not baked (a
+// boss arena still being built) is skipped, and joins the checks once its data lands.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/foundation/app/Game.h"
+#include "engine/graphics/render/CameraSystem.h"
+#include "game/framework/GameDataSystem.h"
+#include "game/framework/StateGame.h"
+#include "game/level/TriggerListSystem.h"
+#include "game/player/LaylaSystem.h"
+#include "game/player/PlayerStateContext.h"
+#include "game/presentation/CameraShakeSystem.h"
+#include "tests/game/framework/LevelFixture.h"
+#include "tests/game/framework/TemporaryHome.h"
+
+namespace Quillmoor {
+namespace {
+
+namespace fs = std::filesystem;
+
+// What every level holds: Layla, the camera rig, the screens over the scene, the pause set,
+// the save game and the exit.
+const std::vector<std::string> LEVEL = {"Player",           "CameraPivot",
+                                        "Camera",           "UICamera",
+                                        "UIBarFamilyEntity", "UIFade",
+                                        "SubtitleLine",     "Cinematic",
+                                        "UIOptionFamilyEntity", "UISureQuitReturnFamilyEntity",
+                                        "UIPauseMenuFamilyEntity", "GameData",
+                                        "ExitTrigger",      "ExitScript"};
+
+struct WorldCase {
+    const char* path;
+    std::vector<std::string> names;   // entities the world must hold
+    bool level = false;               // holds the level set above and an exit to the next world
+    bool exits = false;               // a boss arena with an exit to the next world
+};
+
+void PrintTo(const WorldCase& world, std::ostream* out) { *out << world.path; }
+
+std::vector<std::string> with(std::vector<std::string> names, const std::vector<std::string>& more) {
+    names.insert(names.end(), more.begin(), more.end());
+    return names;
+}
+
+const std::vector<WorldCase>& worlds() {
+    static const std::vector<WorldCase> cases = {
+        {"Data/Worlds/Splash.wld.bin", {"UISplashFamilyEntity", "GameData"}},
+        {"Data/Worlds/MainMenu.wld.bin", {"UIMainMenuFamilyEntity", "UISureNewFamilyEntity"}},
+        {"Data/Worlds/MainMenuUnhealthy.wld.bin", {"UIMainMenuFamilyEntity", "UISureNewFamilyEntity"}},
+        {"Data/Worlds/MainMenuSwamp.wld.bin", {"UIMainMenuFamilyEntity", "UISureNewFamilyEntity"}},
+        {"Data/Worlds/healthy-intro.wld.bin", {"Player", "SkipCine", "IntroScript", "UIFade"}},
+        {StateGame::Worlds[0], with(LEVEL, {"Grunt", "GestureTutor", "PlateWall"}), true},
+        {StateGame::Worlds[1], with(LEVEL, {"Grunt", "Wroggit", "GestureTutor", "GateSwitch", "Fountain"}), true},
+        {StateGame::Worlds[2], with(LEVEL, {"Thrundle", "LArmPlane", "HeartSwitch", "EndEvent", "ThrundleSmashEvent"}), true},
+        {StateGame::Worlds[3], with(LEVEL, {"SpikeNorth", "LandSpawner", "ArenaScript", "ArenaWall"}), true},
+        {StateGame::Worlds[4], with(LEVEL, {"SpikeHallA", "LandSpawner", "ArenaScript", "ArenaWall"}), true},
+        {StateGame::Worlds[5], {"Player", "CameraPivot", "Guardian", "ExitTrigger", "ExitScript"}, false, true},
+        {StateGame::Worlds[6], with(LEVEL, {"WroggitNorth", "WroggitSouth"}), true},
+        {StateGame::Worlds[7], with(LEVEL, {"WroggitGuard", "LandSpawner", "ArenaScript"}), true},
+        {StateGame::Worlds[8], {"Player", "CameraPivot", "SwampQueen", "QueenScript"}},
+    };
+    return cases;
+}
+
+bool baked(const std::string& path) { return fs::exists(fs::path(Talvek::Test::DataDir()) / path); }
+
+// The index of the path in the game's world list, or -1.
+int listIndex(const std::string& path) {
+    for (unsigned i = 0; i < StateGame::WorldCount; ++i) {
+        if (path == StateGame::Worlds[i]) {
+            return int(i);
+        }
+    }
+    return -1;
+}
+
+std::string testName(const testing::TestParamInfo<WorldCase>& info) {
+    std::string name = fs::path(info.param.path).stem().stem().string();
+    for (char& c : name) {
+        c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    }
+    return name;
+}
+
+// The error lines among captured log output.
+std::vector<std::string> errorLines(const std::string& log) {
+    std::vector<std::string> errors;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("[error]", 0) == 0) {
+            errors.push_back(line);
+        }
+    }
+    return errors;
+}
+
+class GameWorldsTest : public Test::LevelFixture, public testing::WithParamInterface<WorldCase> {
+protected:
+    void SetUp() override {
+        if (!baked(GetParam().path)) {
+            GTEST_SKIP() << GetParam().path << " is not baked in this build";
+        }
+    }
+
+    Quillmoor::Test::TemporaryHome home_;
+};
+
+TEST_P(GameWorldsTest, LoadsAndRunsTwoSecondsWithNoErrorAndHoldsItsNamedEntities) {
+    const WorldCase& param = GetParam();
+    fixedFrames();
+    testing::internal::CaptureStderr();
+    start(param.path);
+    for (int i = 0; i < 120; ++i) {
+        frame();
+    }
+    std::vector<std::string> missing;
+    bool rigShakes = false;
+    atSeam([&] {
+        for (const std::string& name : param.names) {
+            if (!entity(name.c_str()).Exists()) {
+                missing.push_back(name);
+            }
+        }
+        if (param.level) {
+            // The main camera is the pivot's first child, and it is the one that shakes.
+            const Talvek::EntityHandle camera = entity("CameraPivot").Child(0);
+            Talvek::CameraHandle lens;
+            CameraShakeHandle shake;
+            camera.Get(lens);
+            camera.GetCameraShake(shake);
+            rigShakes = lens.Exists() && lens.IsMainCamera() != 0 && shake.Exists();
+        }
+    });
+    const std::vector<std::string> errors = errorLines(testing::internal::GetCapturedStderr());
+    ASSERT_NE(world(), nullptr);
+    // What the world shows after its first two seconds, for a look: build/artifacts/World-<name>.png.
+    savedFrame("World-" + fs::path(param.path).stem().stem().string() + ".png");
+    EXPECT_EQ(state().worldPath_, param.path) << "the world left itself within two seconds";
+    EXPECT_TRUE(missing.empty()) << "missing: " << testing::PrintToString(missing);
+    EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
+    if (param.level) {
+        EXPECT_TRUE(rigShakes) << "the pivot's first child holds the main camera and its shake";
+    }
+}
+
+// A level's exit, fired as walking into its box fires it: the save names the next world of
+// the list, and the next world loads (when this build has baked it).
+using GameWorldExitTest = GameWorldsTest;
+
+TEST_P(GameWorldExitTest, SavesAndLoadsTheNextWorldOfTheList) {
+    const WorldCase& param = GetParam();
+    const int index = listIndex(param.path);
+    ASSERT_GE(index, 0);
+    ASSERT_LT(index + 1, int(StateGame::WorldCount));
+    const std::string next = StateGame::Worlds[index + 1];
+    fixedFrames();
+    start(param.path);
+    settle();
+    atSeam([&] {
+        TriggerListHandle exit;
+        entity("ExitTrigger").GetTriggerList(exit);
+        ASSERT_TRUE(exit.Exists());
+        exit.Trigger();
+    });
+    ASSERT_TRUE(frameUntil([&] { return state().worldPath_ == next; }, std::chrono::seconds(3)));
+    EXPECT_EQ(GameDataSystem::SavedName(), next);
+    if (baked(next)) {
+        EXPECT_TRUE(frameUntil([&] { return world() != nullptr && entity("Player").Exists(); }));
+    }
+}
+
+std::vector<WorldCase> levels() {
+    std::vector<WorldCase> found;
+    for (const WorldCase& world : worlds()) {
+        if (world.level || world.exits) {
+            found.push_back(world);
+        }
+    }
+    return found;
+}
+
+// The grove's fight: striking its heart starts the player's finale, and the finale's last
+// answer (the trigger list the player's state machine fires) fells Thrundle and leaves for the
+// unhealthy lands, saved.
+class ElderGroveTest : public Test::LevelFixture {
+protected:
+    Quillmoor::Test::TemporaryHome home_;
+};
+
+TEST_F(ElderGroveTest, TheHeartStartsTheFinaleWhoseEndFellsThrundleAndLeavesForTheNextWorld) {
+    fixedFrames();
+    start(StateGame::Worlds[2]);
+    settle();
+    const auto fire = [&](const char* name) {
+        atSeam([&] {
+            TriggerListHandle list;
+            entity(name).GetTriggerList(list);
+            ASSERT_TRUE(list.Exists()) << name;
+            list.Trigger();
+        });
+    };
+    const auto inState = [&](int wanted) {
+        LaylaHandle layla;
+        entity("Player").GetLayla(layla);
+        return layla.Exists() && layla.State() == wanted;
+    };
+    // She runs into the grove first; the heart is struck once she stands.
+    ASSERT_TRUE(frameUntil([&] { return inState(PlayerState::Idle); }));
+    fire("HeartSwitch");
+    EXPECT_TRUE(frameUntil([&] { return inState(PlayerState::Finale); }));
+    fire("EndEvent");
+    ASSERT_TRUE(frameUntil([&] { return state().worldPath_ == StateGame::Worlds[3]; }, std::chrono::seconds(3)));
+    EXPECT_EQ(GameDataSystem::SavedName(), StateGame::Worlds[3]);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWorld, GameWorldsTest, testing::ValuesIn(worlds()), testName);
+INSTANTIATE_TEST_SUITE_P(EveryLevel, GameWorldExitTest, testing::ValuesIn(levels()), testName);
+
+// The world paths in the sources of the data: the splash's targets, the menus' first level,
+// the pause sets' menus, and the worlds that level scripts save and change to.
+std::set<std::string> namedWorlds() {
+    const std::regex path(R"(Data/Worlds/[A-Za-z0-9_.\-]+\.wld\.bin)");
+    std::set<std::string> named;
+    const fs::path data = fs::path(Talvek::Test::SourceDir()) / "data";
+    for (const char* folder : {"entities", "scripts"}) {
+        for (const auto& file : fs::recursive_directory_iterator(data / folder)) {
+            const std::string ext = file.path().extension().string();
+            if (ext != ".yml" && ext != ".nut") {
+                continue;
+            }
+            std::ifstream in(file.path());
+            const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            for (auto it = std::sregex_iterator(text.begin(), text.end(), path); it != std::sregex_iterator(); ++it) {
+                named.insert(it->str());
+            }
+        }
+    }
+    return named;
+}
+
+TEST(GameWorldPathsTest, EveryWorldTheDataNamesIsBakedOrAPendingWorldOfTheList) {
+    const std::set<std::string> named = namedWorlds();
+    ASSERT_FALSE(named.empty());
+    // Each world of the list is reached from the one before it (or from the intro), unless that
+    // one is an arena not baked yet, whose exit is its own.
+    for (unsigned i = 0; i < StateGame::WorldCount; ++i) {
+        if (i == 0 || baked(StateGame::Worlds[i - 1])) {
+            EXPECT_EQ(named.count(StateGame::Worlds[i]), 1u) << StateGame::Worlds[i] << " is never reached";
+        }
+    }
+    for (const std::string& world : named) {
+        bool listed = false;
+        for (const WorldCase& known : worlds()) {
+            listed = listed || world == known.path;
+        }
+        EXPECT_TRUE(listed) << world << " is named in data/ but is no world of the game";
+        // The boss arenas may not have landed yet; every other world must be baked.
+        EXPECT_TRUE(baked(world) || listIndex(world) == 5 || listIndex(world) == 8) << world << " is not baked";
+    }
+}
+
+}  // namespace
+}  // namespace Quillmoor
