@@ -123,7 +123,6 @@ public:
     // Called by every mesh of the model while it is drawn, after its pass's constants are set.
     const ModelSystem::DrawCallback& DrawCallback() const { return system_->drawCallback_[i_()]; }
     void DrawCallback(const ModelSystem::DrawCallback& callback) { system_->drawCallback_[i_()] = callback; }
-    const ModelSystem::DrawCallback& DrawCallback() const { return system_->drawCallback_[i_()]; }
 
 private:
     unsigned i_() const { return *component_; }
