@@ -131,7 +131,7 @@ TEST_F(PostPassDemoLevelTest, TheWholeChainIsFiniteFogsThePitBloomsTheBeaconAndS
     atSeam([&] {
         pit = project({12.0f, 0.02f, 3.6f});
         Talvek::TransformHandle placement;
-        entity("GlowBeacon").GetTransform(placement);
+        entity("PitBeacon").GetTransform(placement);
         beacon = project(placement.WorldPosition());
         far = project({4.0f, 0, 3.0f});
         entity("Flame").GetTransform(placement);
@@ -184,10 +184,10 @@ TEST_F(PostPassDemoLevelTest, TheWholeChainIsFiniteFogsThePitBloomsTheBeaconAndS
     EXPECT_GT(glowAtBeacon, glowFar + 8) << "no bloom round the beacon at " << beacon.x << ", " << beacon.y;
     atSeam([] {
         Talvek::ModelHandle model;
-        entity("GlowBeacon").Get(model);
+        entity("PitBeacon").Get(model);
         model.Visible(0);
         PointLightHandle light;
-        entity("GlowBeaconLight").Get(light);
+        entity("PitBeaconLight").Get(light);
         light.Enabled(false);
     });
     for (int i = 0; i < 3; ++i) {
