@@ -18,6 +18,10 @@ set(resource_kinds
   "Materials/Lights|mat.yml|material|.mat.bin"
   "Materials/Shadows|mat.yml|material|.mat.bin"
   "Materials/Effects|mat.yml|material|.mat.bin"
+  # The bosses' own materials.
+  "Materials/Monsters/Boss|mat.yml|material|.mat.bin"
+  # Particle materials with samplers their systems bind (the spirit cursor's smoke).
+  "Materials/Particles|mat.yml|material|.mat.bin"
   "Models/Lights|sbm.yml|model|.sbm"
   # The post passes' programs (their materials sit beside the lighting pass's).
   "Shaders/Compositors|sdr.yml|shader|.sdr.bin"

@@ -18,8 +18,6 @@ const Talvek::SystemRegistrar spawnBubbleRegistrar(SpawnBubbleSystem::Id, &Spawn
 EntityHandle childOf(const EntityHandle& entity, unsigned n) {
     return entity.Exists() && n < entity.ChildCount() ? entity.Child(n) : EntityHandle();
 }
-
-constexpr unsigned CORRUPTION = Talvek::ComponentTypeId::CorruptionEffect;
 }  // namespace
 
 const bool SpawnBubbleSystem::attributesRegistered_ = [] {
@@ -60,6 +58,11 @@ void SpawnBubbleSystem::InitComponent(unsigned* component) {
     outerTree_[i] = Talvek::AnimTreeHandle();
     innerTree_[i] = Talvek::AnimTreeHandle();
     bubbleTransform_[i] = Talvek::TransformHandle();
+    corruption_[i] = CorruptionEffectHandle();
+    const EntityHandle corruption = childOf(self, 1);
+    if (corruption.Exists()) {
+        corruption.GetCorruptionEffect(corruption_[i]);
+    }
     if (bubble.Exists()) {
         bubble.Get(outerTree_[i]);
         bubble.Get(bubbleTransform_[i]);
@@ -68,11 +71,11 @@ void SpawnBubbleSystem::InitComponent(unsigned* component) {
             inner.Get(innerTree_[i]);
         }
     }
-    corruption_[i] = findCorruption_(childOf(self, 1));
     if (!bubbleTransform_[i].Exists() || !outerTree_[i].Exists() || !innerTree_[i].Exists() ||
-        corruption_[i].component == nullptr) {
-        Talvek::Log::Warning("entity \"%s\": a spawn bubble without its bubble child, transform, two animation trees or "
-                             "corruption child; those parts are skipped",
+        !corruption_[i].Exists()) {
+        Talvek::Log::Warning("entity \"%s\": a spawn bubble without its bubble child, transform, two animation trees "
+                             "or corruption child; "
+                             "those parts are skipped",
                              self.Name().c_str());
     }
     delete getterContext_[i];
@@ -81,33 +84,6 @@ void SpawnBubbleSystem::InitComponent(unsigned* component) {
         if (tree.Exists() && tree.AnimationTree() != nullptr) {
             tree.AnimationTree()->BindGetter(GETTER_STATE, getterContext_[i], &SpawnBubbleSystem::stateGetter_);
         }
-    }
-}
-
-SpawnBubbleSystem::CorruptionRadius SpawnBubbleSystem::findCorruption_(const EntityHandle& child) {
-    CorruptionRadius found;
-    found.component = child.Exists() ? child.ComponentHandle(CORRUPTION) : nullptr;
-    if (found.component == nullptr) {
-        return found;   // logged with the other missing parts
-    }
-    found.system = World()->SystemByType(CORRUPTION);
-    const Talvek::Attribute* radius = GetAttributeTable(CORRUPTION).Find("Radius");
-    if (radius != nullptr && radius->type == Talvek::AttributeFloat && !radius->isArray && !radius->set.Empty()) {
-        found.radius = radius;
-    }
-    if (!found.Ready() && !corruptionMissingLogged_) {
-        corruptionMissingLogged_ = true;
-        Talvek::Log::Warning("spawn bubbles: the world draws no corruption effect with a \"Radius\"; the bubbles' "
-                             "radius is kept but not shown");
-    }
-    return found;
-}
-
-void SpawnBubbleSystem::writeRadius_(unsigned i, float radius) {
-    radius_[i] = radius;
-    const CorruptionRadius& c = corruption_[i];
-    if (c.Ready()) {
-        c.radius->set(Talvek::AttributeParam{c.system, c.component, reinterpret_cast<char*>(&radius_[i])});
     }
 }
 
@@ -133,16 +109,23 @@ void SpawnBubbleSystem::DeinitComponent(unsigned* component) {
     getterContext_[i] = nullptr;
 }
 
+void SpawnBubbleSystem::setRadius_(unsigned i, float radius) {
+    radius_[i] = radius;
+    if (corruption_[i].Exists()) {
+        corruption_[i].Radius(radius);
+    }
+}
+
 void SpawnBubbleSystem::Update(float dt) {
     for (ComponentIterator it = ActiveComponentIterator(); it.Valid(); ++it) {
         const unsigned i = *it;
         elapsed_[i] += dt;
         if (elapsed_[i] < GROW_TIME) {
-            writeRadius_(i, std::clamp(elapsed_[i] / GROW_TIME, 0.0f, 1.0f));
+            setRadius_(i, std::clamp(elapsed_[i] / GROW_TIME, 0.0f, 1.0f));
             continue;
         }
         sinkTime_[i] += dt;
-        writeRadius_(i, 1.0f - std::clamp(sinkTime_[i] / SHRINK_TIME, 0.0f, 1.0f));
+        setRadius_(i, 1.0f - std::clamp(sinkTime_[i] / SHRINK_TIME, 0.0f, 1.0f));
         Talvek::TransformHandle& bubble = bubbleTransform_[i];
         if (bubble.Exists()) {
             Talvek::Vector3 at = bubble.WorldPosition();

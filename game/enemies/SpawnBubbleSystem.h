@@ -1,7 +1,7 @@
 // The entity system of component type "SpawnBubble": the short-lived bubble that marks where
 // something is summoned. Its two animation trees (on child 0 and child 0's child 0) read the
 // bubble's "BubbleSize" through the getter "State". For six seconds it grows (a radius rising
-// from 0 to 1, written into child 1's corruption effect when the world has one); then the
+// from 0 to 1, written into the "Radius" of child 1's corruption effect, which draws it); then the
 // radius falls to 0 within a second while child 0 sinks at 0.25 units a second, and three
 // seconds after the growth ended the bubble removes itself. A bubble lacking one of those
 // parts skips what needs it (logged once). Update thread only.
@@ -14,6 +14,7 @@
 #include "engine/world/ComponentTypes.h"
 #include "engine/world/EntitySystem.h"
 #include "engine/world/TransformSystem.h"
+#include "game/presentation/CorruptionEffectSystem.h"
 
 namespace Quillmoor {
 
@@ -25,17 +26,6 @@ public:
     static constexpr float SINK_TIME = 3.0f;
     static constexpr float SINK_SPEED = 0.25f;
     static constexpr const char* GETTER_STATE = "State";
-
-    // Where a bubble's radius goes: the "Radius" attribute of child 1's CorruptionEffect,
-    // written through the attribute table, so that no more than that component and its
-    // attribute is assumed. Empty parts when the child, the component, the world's system or
-    // a float "Radius" is missing.
-    struct CorruptionRadius {
-        Talvek::EntitySystem* system = nullptr;
-        unsigned* component = nullptr;
-        const Talvek::Attribute* radius = nullptr;
-        bool Ready() const { return system != nullptr && component != nullptr && radius != nullptr; }
-    };
 
     // The object of a bubble's getter: the row through its stable index.
     struct GetterContext {
@@ -51,8 +41,7 @@ public:
     unsigned SystemId() const override { return Id; }
     [[nodiscard]] bool Init() override;
     bool PostInit() override;
-    // Finds the parts (the trees, child 0's transform, child 1's corruption radius) and binds
-    // "State" on both trees; a part missing is logged and skipped.
+    // Finds the parts and binds "State" on both trees.
     void InitComponent(unsigned* component) override;
     // Unbinds the getter from a tree still standing and frees its context.
     void DeinitComponent(unsigned* component) override;
@@ -64,10 +53,9 @@ private:
     friend class SpawnBubbleHandle;
 
     static void stateGetter_(void* object, unsigned* out);
-    CorruptionRadius findCorruption_(const Talvek::EntityHandle& child);
-    // Keeps the radius and writes it into the corruption effect when that is ready.
-    void writeRadius_(unsigned i, float radius);
     void unbind_(unsigned i, const Talvek::AnimTreeHandle& tree);
+    // Sets the radius and writes it into the bubble's corruption effect.
+    void setRadius_(unsigned i, float radius);
 
     std::vector<uint32_t> bubbleSize_;
     std::vector<Talvek::AnimTreeHandle> outerTree_;
@@ -77,8 +65,7 @@ private:
     std::vector<float> sinkTime_;
     std::vector<Talvek::TransformHandle> bubbleTransform_;
     std::vector<float> radius_;
-    std::vector<CorruptionRadius> corruption_;
-    bool corruptionMissingLogged_ = false;
+    std::vector<CorruptionEffectHandle> corruption_;
 
     static const bool attributesRegistered_;
 };

@@ -21,6 +21,7 @@
 #include "game/combat/SpellEvents.h"
 #include "game/player/GestureManager.h"
 #include "game/player/PlayerStates.h"
+#include "game/ui/ScreenFamily.h"
 #include "game/ui/UIBarFamilyControllerSystem.h"
 
 using Talvek::EntityHandle;
@@ -867,6 +868,11 @@ void LaylaHandle::Respawn() {
 void LaylaHandle::AddMaxHealth(float amount) {
     system_->maxHealth_(*component_, MaxHealth() + amount);
     Health(MaxHealth());
+    UIBarFamilyControllerHandle bar =
+        ScreenFamily::Member<UIBarFamilyControllerHandle>(system_->World(), "UIBarFamilyEntity");
+    if (bar.Exists() && BaseHP() > 0.0f) {
+        bar.SetHealthScale(MaxHealth() / BaseHP());
+    }
 }
 
 void PlayerStateContext::BeginMove(const Vector3& target, bool runs) {

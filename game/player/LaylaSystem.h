@@ -173,6 +173,10 @@ public:
     void Mana(float value) { Record().mana = value; }
     // "Mana": the most mana she can hold.
     float MaxMana() const { return system_->maxMana_[*component_]; }
+    void MaxMana(float value) { system_->maxMana_[*component_] = value; }
+    // "BaseMana" and "BaseHP": the maxima the heads-up bar's full lengths stand for.
+    float BaseMana() const { return system_->baseMana_[*component_]; }
+    float BaseHP() const { return system_->baseHP_[*component_]; }
     unsigned SpellBitmask() const { return system_->spellBitmask_[*component_]; }
     // Sets "SpellBitmask" and the gesture recogniser's enabled kinds with it.
     void SpellBitmask(unsigned mask);
@@ -212,7 +216,7 @@ public:
     void FallToRespawn(const Talvek::Vector3& position);
     // Back at the respawn position with the respawn health.
     void Respawn();
-    // A bigger health ceiling, filled.
+    // A bigger health ceiling, filled; the heads-up bar's health length follows it over "BaseHP".
     void AddMaxHealth(float amount);
 
 private:

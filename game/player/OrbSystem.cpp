@@ -1,6 +1,7 @@
 #include "game/player/OrbSystem.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/animation/ParticleSystem.h"
 #include "engine/foundation/math/Math.h"
@@ -48,6 +49,7 @@ bool OrbSystem::Init() {
     RegisterColumn<&defaultLinger_>(linger_);
     RegisterColumn<nullptr>(sound_);
     RegisterColumn<nullptr>(particles_);
+    RegisterColumn<nullptr>(root_);
     return PostInit();
 }
 
@@ -74,53 +76,76 @@ void OrbSystem::InitComponent(unsigned* component) {
     }
     sound_[i] = Talvek::SoundEmitterHandle();
     entity.GetSoundEmitter(sound_[i]);
+    ReparentComponent(component);
+}
+
+void OrbSystem::ReparentComponent(unsigned* component) {
+    root_[*component] = ComponentEntity(*component).Parent().Exists() ? 0 : 1;
 }
 
 void OrbSystem::Update(float dt) {
-    for (auto it = ActiveComponentIterator(); it.Valid(); ++it) {
-        const unsigned i = *it;
-        if (!transform_[i].Exists()) {
-            continue;
+    // Orbs home on one player: her position is looked up once a frame, not once an orb.
+    Homing homing;
+    // Removals are queued, so the runs of active orbs stay as they are while they are walked.
+    ForEachActiveRun([&](unsigned begin, unsigned end) {
+        for (unsigned i = begin; i < end; ++i) {
+            updateOrb_(dt, i, homing);
         }
-        const Vector3 pos = transform_[i].WorldPosition();
-        if (state_[i] == Collected) {
-            linger_[i] -= dt;
-            if (linger_[i] <= 0.0f) {
-                state_[i] = Removing;
-            }
-            continue;
+    });
+}
+
+void OrbSystem::updateOrb_(float dt, unsigned i, Homing& homing) {
+    if (!transform_[i].Exists()) {
+        return;
+    }
+    const Talvek::Matrix& world = transform_[i].World();
+    const Vector3 pos(world[0][3], world[1][3], world[2][3]);
+    if (state_[i] == Collected) {
+        linger_[i] -= dt;
+        if (linger_[i] <= 0.0f) {
+            state_[i] = Removing;
         }
-        if (state_[i] == Removing) {
-            // Queued: the entity goes at the next handshake.
-            Talvek::EntityHandle entity = ComponentEntity(i);
-            World()->DestroyEntity(entity);
-            continue;
-        }
-        Vector3 from = pos;
-        if (popOutDuration_[i] >= 0.0f) {
-            velocity_[i] = popOutDirection_[i] * speed_[i];
-            popOutDuration_[i] -= dt;
-        } else {
-            Talvek::TransformHandle target;
+        return;
+    }
+    if (state_[i] == Removing) {
+        // Queued: the entity goes at the next handshake.
+        Talvek::EntityHandle entity = ComponentEntity(i);
+        World()->DestroyEntity(entity);
+        return;
+    }
+    Vector3 from = pos;
+    if (popOutDuration_[i] >= 0.0f) {
+        velocity_[i] = popOutDirection_[i] * speed_[i];
+        popOutDuration_[i] -= dt;
+    } else {
+        if (!(player_[i] == homing.player)) {
+            homing.player = player_[i];
+            Talvek::TransformHandle at;
             if (player_[i].Exists() && World()->IsLive(player_[i])) {
-                player_[i].GetTransform(target);
+                player_[i].GetTransform(at);
             }
-            if (target.Exists()) {
-                const Vector3 to = target.WorldPosition() - pos;
-                const float distanceSquared = to.LengthSquared();
-                constexpr float onTop = Talvek::Math::EPSILON * Talvek::Math::EPSILON;
-                if (distanceSquared <= onTop) {
-                    // No direction to fly: the orb snaps onto her, still, instead of a NaN.
-                    velocity_[i] = Vector3::Zero;
-                    from = target.WorldPosition();
-                } else {
-                    velocity_[i] = to.Normalized() * (speed_[i] * 2.0f);
-                }
-                if (distanceSquared <= onTop || distanceSquared <= collectRange_[i] * collectRange_[i]) {
-                    collect_(i);
-                }
+            homing.found = at.Exists();
+            homing.target = homing.found ? at.WorldPosition() : Vector3::Zero;
+        }
+        if (homing.found) {
+            const Vector3 to = homing.target - pos;
+            const float distanceSquared = to.LengthSquared();
+            constexpr float onTop = Talvek::Math::EPSILON * Talvek::Math::EPSILON;
+            if (distanceSquared <= onTop) {
+                // No direction to fly: the orb snaps onto her, still, instead of a NaN.
+                velocity_[i] = Vector3::Zero;
+                from = homing.target;
+            } else {
+                velocity_[i] = to * (speed_[i] * 2.0f / std::sqrt(distanceSquared));
+            }
+            if (distanceSquared <= onTop || distanceSquared <= collectRange_[i] * collectRange_[i]) {
+                collect_(i);
             }
         }
+    }
+    if (root_[i] != 0) {
+        transform_[i].Position(from + velocity_[i] * dt);
+    } else {
         transform_[i].WorldPosition(from + velocity_[i] * dt);
     }
 }

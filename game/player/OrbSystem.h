@@ -39,6 +39,8 @@ public:
     // Finds "Player", draws the speed and takes the orb's transform, model, sound emitter and
     // the particle system of its first child (each left empty when absent).
     void InitComponent(unsigned* component) override;
+    // Notes again whether the orb is a root (moved through its local position).
+    void ReparentComponent(unsigned* component) override;
 
     // Phase 2: lingering, removal, pop-out, homing and collection.
     void Update(float dt);
@@ -48,6 +50,14 @@ public:
     const Talvek::Vector3& Velocity(unsigned index) const { return velocity_[index]; }
 
 private:
+    // The player the orbs of this frame home on: her entity and where she stands.
+    struct Homing {
+        Talvek::EntityHandle player;
+        bool found = false;
+        Talvek::Vector3 target;
+    };
+
+    void updateOrb_(float dt, unsigned i, Homing& homing);
     void collect_(unsigned i);
 
     std::vector<float> detectRange_;
@@ -66,6 +76,7 @@ private:
     std::vector<float> linger_;
     std::vector<Talvek::SoundEmitterHandle> sound_;
     std::vector<Talvek::ParticleSystemHandle> particles_;
+    std::vector<uint8_t> root_;   // no parent: the world position is the local one
 
     static const bool attributesRegistered_;
 };

@@ -1,32 +1,43 @@
-// The entity system of component type "DissolveEffect": one "Amount" per component, from 0 to
-// 1, that other systems write (the player's staff fades its glows with it) and the entity's
-// look reads. It keeps the value only; nothing here draws.
-// Threads: the update thread; loading at the frame seam. Nothing locks.
+// The entity system of component type "DissolveEffect": one "Amount" per component that its
+// entity's model shader dissolves the model by (1 shows it whole, 0 dissolves it away),
+// written at byte "ShaderOffset" of constant group 1 of pass 0's program every time a mesh
+// of the model is drawn. Other systems write the amount through the handle (the player's
+// staff cross-fades its glows with it).
+// Threads: the handle and the seam copy's queueing (phase 6) on the update thread; the rest
+// as ModelEffectSystem says.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "engine/world/ComponentTypes.h"
-#include "engine/world/EntitySystem.h"
+#include "game/presentation/ModelEffectSystem.h"
 
 namespace Quillmoor {
 
-class DissolveEffectSystem : public Talvek::EntitySystem {
+class DissolveEffectSystem : public ModelEffectSystem {
 public:
     static constexpr unsigned Id = Talvek::ComponentTypeId::DissolveEffect;
+    static constexpr uint32_t Group = 1;
 
-    static inline const float defaultAmount_ = 0.0f;
+    static inline const float defaultAmount_ = 1.0f;
+    static inline const uint32_t defaultShaderOffset_ = 12;
 
+    DissolveEffectSystem() : ModelEffectSystem("DissolveEffect", ModelEffectContext::Program::PassZeroLoaded) {}
     static EntitySystem* Create();
 
     unsigned SystemId() const override { return Id; }
-    // Declares the column; no update.
     [[nodiscard]] bool Init() override;
+    // Phase 6: has the columns copied for drawing at the seam.
+    bool PostInit() override;
 
 private:
     friend class DissolveEffectHandle;
 
+    void publish_(unsigned index, ModelEffectContext& context) override;
+
     std::vector<float> amount_;
+    std::vector<uint32_t> shaderOffset_;
 
     static const bool attributesRegistered_;
 };
@@ -42,6 +53,7 @@ public:
     bool Exists() const { return system_ != nullptr; }
     float Amount() const { return system_->amount_[*component_]; }
     void Amount(float amount) { system_->amount_[*component_] = amount; }
+    const ModelEffectContext* Context() const { return system_->Context(*component_); }
 
 private:
     DissolveEffectSystem* system_ = nullptr;

@@ -25,7 +25,23 @@ bool LuminanceControlSystem::Init() {
     RegisterColumn<&defaultConstantGroup_>(constantGroup_);
     RegisterColumn<&defaultShaderOffset_>(shaderOffset_);
     RegisterColumn<&defaultAllowsModifiers_>(allowsModifiers_);
+    RegisterColumn<nullptr>(withModifier_);
+    RegisterEffectColumns();
     return PostInit();
+}
+
+bool LuminanceControlSystem::PostInit() {
+    RegisterUpdate(6, Talvek::DelegateEx<float, void>::FromMethod<ModelEffectSystem, &ModelEffectSystem::QueuePublish>(this));
+    return true;
+}
+
+void LuminanceControlSystem::awake_(unsigned i) { withModifier_[i] = allowsModifiers_[i] != 0 ? 1 : 0; }
+
+void LuminanceControlSystem::publish_(unsigned i, ModelEffectContext& context) {
+    // The colour, then the modifier right after it: one run of bytes.
+    const Talvek::Color values[2] = {color_[i], modifier_[i]};
+    context.Publish(constantGroup_[i], shaderOffset_[i], values,
+                    withModifier_[i] != 0 ? uint32_t(sizeof(values)) : uint32_t(sizeof(Talvek::Color)));
 }
 
 }  // namespace Quillmoor

@@ -1,8 +1,12 @@
 // The entity system of component type "LuminanceControl": per component the colour (and an
-// optional modifier colour) that its entity's model is drawn with. Other systems drive it by
-// writing the colour through the handle: the combat hit flash reads it once and then writes
-// it while a flash runs. For now the component holds its values only; nothing draws with them.
-// Update thread only.
+// optional modifier colour) that its entity's model is drawn with: at every draw of one of the
+// model's meshes, "Color" goes to byte "ShaderOffset" of constant group "ConstantGroup" of the
+// program of the pass being drawn (the default material's while the model's loads), and, when
+// "AllowsModifiers" was set at awake, "Modifier" to the 16 bytes after it. Other systems drive
+// it through the handle: the combat hit flash and the pressure plates write the colour, the
+// luminance fader the modifier.
+// Threads: the handle and the seam copy's queueing (phase 6) on the update thread; the rest
+// as ModelEffectSystem says.
 #pragma once
 
 #include <cstdint>
@@ -10,11 +14,11 @@
 
 #include "engine/foundation/math/Color.h"
 #include "engine/world/ComponentTypes.h"
-#include "engine/world/EntitySystem.h"
+#include "game/presentation/ModelEffectSystem.h"
 
 namespace Quillmoor {
 
-class LuminanceControlSystem : public Talvek::EntitySystem {
+class LuminanceControlSystem : public ModelEffectSystem {
 public:
     static constexpr unsigned Id = Talvek::ComponentTypeId::LuminanceControl;
 
@@ -24,19 +28,27 @@ public:
     static inline const uint32_t defaultShaderOffset_ = 16;
     static inline const uint32_t defaultAllowsModifiers_ = 0;
 
+    LuminanceControlSystem() : ModelEffectSystem("LuminanceControl", ModelEffectContext::Program::DrawnPass) {}
     static EntitySystem* Create();
 
     unsigned SystemId() const override { return Id; }
     [[nodiscard]] bool Init() override;
+    // Phase 6: has the columns copied for drawing at the seam.
+    bool PostInit() override;
 
 private:
     friend class LuminanceControlHandle;
+
+    // Fixes, from "AllowsModifiers" as it is now, whether the modifier is written.
+    void awake_(unsigned index) override;
+    void publish_(unsigned index, ModelEffectContext& context) override;
 
     std::vector<Talvek::Color> color_;
     std::vector<Talvek::Color> modifier_;
     std::vector<uint32_t> constantGroup_;
     std::vector<uint32_t> shaderOffset_;
     std::vector<uint32_t> allowsModifiers_;
+    std::vector<uint8_t> withModifier_;   // "AllowsModifiers" as it was at awake
 
     static const bool attributesRegistered_;
 };
@@ -58,6 +70,7 @@ public:
     // The second colour, reaching the shader only when the component allows modifiers.
     const Talvek::Color& Modifier() const { return system_->modifier_[*component_]; }
     void Modifier(const Talvek::Color& modifier) { system_->modifier_[*component_] = modifier; }
+    const ModelEffectContext* Context() const { return system_->Context(*component_); }
 
 private:
     LuminanceControlSystem* system_ = nullptr;

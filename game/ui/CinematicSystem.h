@@ -68,6 +68,8 @@ public:
     void InCinematic(unsigned i, bool on) { inCinematic_[i] = on ? 1 : 0; }
     const UIBarFamilyControllerHandle& Hud(unsigned i) const { return hud_[i]; }
     bool Moving(unsigned i) const { return moveEasing_[i] >= 1 && moveEasing_[i] <= 7; }
+    // The borders flag: set while the letterbox is shown or sliding in.
+    bool Borders(unsigned i) const { return letterboxShown_[i] != 0; }
 
 private:
     void startFrom_(unsigned i, uint8_t easing, float duration);
@@ -96,6 +98,23 @@ private:
     std::vector<uint8_t> inCinematic_;
 
     static const bool attributesRegistered_;
+};
+
+// A "Cinematic" component: the system and the component's stable index pointer.
+class CinematicHandle {
+public:
+    using SystemType = CinematicSystem;
+
+    CinematicHandle() = default;
+    CinematicHandle(CinematicSystem* system, unsigned* component) : system_(system), component_(component) {}
+
+    bool Exists() const { return system_ != nullptr && component_ != nullptr; }
+    // Whether the letterbox borders are shown (or sliding in).
+    bool Borders() const { return system_->Borders(*component_); }
+
+private:
+    CinematicSystem* system_ = nullptr;
+    unsigned* component_ = nullptr;
 };
 
 }  // namespace Quillmoor

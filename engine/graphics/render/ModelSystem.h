@@ -120,7 +120,8 @@ public:
     void Visible(unsigned visible) { system_->visible_[i_()] = visible; }
     // The mesh renderers queued by the last RenderModel (valid until that frame is drawn).
     const std::vector<Model::MeshRenderer*>& Renderers() const { return system_->renderers_[i_()]; }
-    // Called by every mesh of the model while it is drawn.
+    // Called by every mesh of the model while it is drawn, after its pass's constants are set.
+    const ModelSystem::DrawCallback& DrawCallback() const { return system_->drawCallback_[i_()]; }
     void DrawCallback(const ModelSystem::DrawCallback& callback) { system_->drawCallback_[i_()] = callback; }
 
 private:

@@ -312,6 +312,12 @@ void Model::SkinnedMeshRenderer::DrawSkinned(RenderObject& object) {
     drawVertices_(graphics, *mesh);
 }
 
+bool Model::DrawsSkinned(const RenderObject& object) {
+    using Callback = RenderObject::DrawCallback;
+    return object.callback.StubFunction() ==
+           Callback::FromMethod<SkinnedMeshRenderer, &SkinnedMeshRenderer::DrawSkinned>(nullptr).StubFunction();
+}
+
 void Model::Draw(RenderQueue* queue, const Matrix& world, unsigned char layer, unsigned cameraId,
                  std::vector<MeshRenderer*>* renderers, const MaterialHandle* material) {
     queue_(queue, nullptr, world, layer, cameraId, renderers, material);

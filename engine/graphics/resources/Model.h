@@ -140,6 +140,10 @@ public:
     static void WriteSkinning(uint8_t* buffer, unsigned bufferBytes, const Matrix& projectionView, const Matrix& world,
                               const Matrix* joints, unsigned jointCount, const SkinData* skin);
 
+    // True when the queued object draws a skinned mesh, whose joints sit in its program's first
+    // buffer (a refill of that buffer with the program's own values drops them).
+    static bool DrawsSkinned(const RenderObject& object);
+
     // Models that read a file and are not deinitialised (they share the vertex formats).
     static uint32_t FormatCount() { return formatCount_.load(); }
 

@@ -59,6 +59,10 @@ public:
     unsigned BufferSize(unsigned bufferIndex) const;
     unsigned ConstantCount(unsigned bufferIndex) const;
     const ShaderProgramData* Data() const { return image_.Empty() ? nullptr : data_(); }
+    // The GPU buffer of a buffer index, or null (for tests that read constants back).
+    ConstantBuffer* Buffer_(unsigned bufferIndex) const {
+        return bufferIndex < buffers_.size() ? buffers_[bufferIndex] : nullptr;
+    }
 
 private:
     using Updater = void (ShaderProgram::*)(unsigned char* destination);

@@ -27,7 +27,7 @@ protected:
         blocks_.push_back(std::make_unique<Talvek::Test::ConceptBlock>(
             desc("Bubble", {transformAt({2, 1, 3}), Record(SpawnBubbleSystem::Id).Set("BubbleSize", size)},
                  {desc("Ball", {transformAt({0, 0, 0}), tree}, {desc("Inner", {transformAt({0, 0, 0}), tree})}),
-                  desc("Corruption", {transformAt({0, 0, 0})})})));
+                  desc("Corruption", {transformAt({0, 0, 0}), Record(CorruptionEffectSystem::Id)})})));
         EntityHandle out;
         world_->CreateEntityImmediate(out, blocks_.back()->Root(), EntityHandle::None);
         return out;
@@ -65,6 +65,7 @@ TEST_F(SpawnBubbleSystemTest, GrowsSixSecondsThenShrinksSinksAndGoes) {
             ++update;
         }
         EXPECT_NEAR(b.Radius(), r.radius, 1e-5f) << r.update;
+        EXPECT_NEAR(handleOf<CorruptionEffectHandle>(e.Child(1)).Radius(), r.radius, 1e-5f) << "drawn by the corruption";
         EXPECT_TRUE(world_->IsLive(e.Handle())) << r.update;
     }
     EXPECT_EQ(state(ball), 3u);

@@ -56,6 +56,20 @@ TEST_F(PhysicsDemoLevelTest, WalkersAreHeldHopAndTriggerCrossTheBridgeAndAreSave
     ASSERT_NE(world(), nullptr);
     // The walkers are steered by hand here: the Player's own steering is taken out.
     atSeam(handSteerPlayer);
+    // The roaming Walker beside the bridge is stopped, so that where its random walk takes it
+    // (which any other draw from the shared generator changes) cannot bump the Scout off the deck.
+    atSeam([] {
+        const Talvek::EntityHandle walker = entity("Walker");
+        if (walker.Exists()) {
+            world()->RemoveComponent(walker.Handle(), Talvek::ComponentTypeId::BehaviorTree);
+            world()->RemoveComponent(walker.Handle(), Talvek::ComponentTypeId::Steering);
+        }
+    });
+    atSeam([] {
+        if (of<KinematicBodyHandle>("Walker").Exists()) {
+            of<KinematicBodyHandle>("Walker").Velocity(Vector3(0, 0, 0));
+        }
+    });
     atSeam([] {
         for (const char* name : {"Player", "Scout", "Pillar", "Crate", "Bridge", "GateTrigger"}) {
             EXPECT_TRUE(entity(name).Exists()) << name;

@@ -1,13 +1,15 @@
 // The staff's glows in a world built in code, on 1/60 s frames: the cross-fade's half way and
 // end, a switch in the middle of a fade, an index with no glow, and the slowed fade of a glow
-// asked for again every frame.
+// asked for again every frame; the models "LaylaStaffShow" shows and hides.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <vector>
 
+#include "engine/graphics/render/ModelSystem.h"
 #include "game/player/LaylaStaffSystem.h"
 #include "tests/game/physics/EntityFixture.h"
+#include "tests/game/ui/UINatives.h"
 
 namespace Quillmoor::Testing {
 namespace {
@@ -18,9 +20,11 @@ protected:
 
     void SetUp() override {
         EntityFixture::SetUp();
-        // A first child without a glow (where the sparks would be), then three glows.
+        // A first child without a glow or particles (where the sparks would be), then three
+        // glows; the staff and its heavy glow carry models.
         Talvek::Test::ConceptDesc desc{"Staff", "Staff", {}, {}};
         desc.components.push_back({Talvek::ComponentTypeId::Transform, transformAt({}).Bytes()});
+        desc.components.push_back({Talvek::ComponentTypeId::Model, Record(Talvek::ComponentTypeId::Model).Bytes()});
         desc.components.push_back({LaylaStaffSystem::Id, Record(LaylaStaffSystem::Id).Bytes()});
         desc.children.push_back({"Sparks", "Sparks", {{Talvek::ComponentTypeId::Transform, transformAt({}).Bytes()}}, {}});
         for (const char* name : {"Idle", "Light", "Heavy"}) {
@@ -29,6 +33,8 @@ protected:
                                       {DissolveEffectSystem::Id, Record(DissolveEffectSystem::Id).Bytes()}},
                                      {}});
         }
+        desc.children.back().components.push_back(
+            {Talvek::ComponentTypeId::Model, Record(Talvek::ComponentTypeId::Model).Bytes()});
         block_ = std::make_unique<Talvek::Test::ConceptBlock>(desc);
         world_->CreateEntityImmediate(staff_, block_->Root(), Talvek::EntityHandle::None);
     }
@@ -84,6 +90,47 @@ TEST_F(LaylaStaffSystemTest, AskingForTheSameGlowEveryFrameSlowsItsFade) {
     const std::vector<float> now = amounts();
     EXPECT_GT(now[1], 0.3f);
     EXPECT_LT(now[1], 0.9f) << "each call restarts the fade from the present values";
+}
+
+TEST_F(LaylaStaffSystemTest, TheNativeShowsAndHidesTheStaffsModelsOnlyForAStaffAndTwoArguments) {
+    Talvek::EntityHandle heavy = staff_.Child(3), other;
+    other = make("Other", {transformAt({}), Record(Talvek::ComponentTypeId::Model)});
+    const auto shown = [&](const Talvek::EntityHandle& e) { return handleOf<Talvek::ModelHandle>(e).Visible() != 0; };
+    struct Case {
+        const char* what;
+        int id;   // -1: the staff, -2: the other entity
+        int arguments;
+        bool isBool, value;
+        bool wantShown;
+    };
+    const Case cases[] = {
+        {"hides", -1, 2, true, false, false},
+        {"shows", -1, 2, true, true, true},
+        {"a second argument that is no bool hides", -1, 2, false, true, false},
+        {"one argument changes nothing", -1, 1, true, true, false},
+        {"three arguments change nothing", -1, 3, true, true, false},
+        {"an entity without a staff is left alone", -2, 2, true, true, false},
+        {"an id of no entity changes nothing", 999, 2, true, true, false},
+    };
+    handleOf<Talvek::ModelHandle>(other).Visible(0);
+    NativeMachine vm(world_.get());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int id = c.id == -1 ? int(staff_.Handle()) : c.id == -2 ? int(other.Handle()) : c.id;
+        CallNative(vm, "LaylaStaffShow", [&](HSQUIRRELVM v) {
+            sq_pushinteger(v, id);
+            for (int k = 1; k < c.arguments; ++k) {
+                if (c.isBool) {
+                    sq_pushbool(v, c.value ? SQTrue : SQFalse);
+                } else {
+                    sq_pushinteger(v, 1);
+                }
+            }
+        });
+        EXPECT_EQ(shown(staff_), c.wantShown);
+        EXPECT_EQ(shown(heavy), c.wantShown) << "a child's model with the staff's";
+        EXPECT_FALSE(shown(other));
+    }
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 // Orbs beside the player in a world built in code, on 1/60 s frames: the pop-out and the
 // homing at their drawn speeds, what a collection gives (each part up to its maximum), an orb
-// already on the player, and the linger before removal.
+// already on the player, the linger before removal, a collection range of 0, and worlds whose
+// "Player" is missing or holds neither player nor combat component.
 #include <gtest/gtest.h>
 
 #include <cmath>
 
+#include "engine/graphics/render/ModelSystem.h"
 #include "game/player/OrbSystem.h"
 #include "tests/game/player/LaylaFixture.h"
 
@@ -22,7 +24,7 @@ protected:
     }
     Talvek::EntityHandle orb(const Vector3& offset, float range, float popOut, const Vector3& direction = {},
                              float health = 0, float mana = 0) {
-        return make("Orb", {transformAt(at_ + offset), Record(OrbSystem::Id)
+        return make("Orb", {transformAt(at_ + offset), Record(Talvek::ComponentTypeId::Model), Record(OrbSystem::Id)
                                                            .Set("CollectRange", range)
                                                            .Set("Speed", 100.0f)
                                                            .Set("Health", health)
@@ -91,10 +93,37 @@ TEST_F(OrbSystemTest, AnOrbOnThePlayerIsTakenWithoutANaNAndGoesAfterItsLinger) {
     EXPECT_FLOAT_EQ(layla().Mana(), 15.0f);
     EXPECT_FALSE(std::isnan(where(o).x));
     EXPECT_FLOAT_EQ((where(o) - at_).LengthSquared(), 0.0f);
+    EXPECT_EQ(handleOf<Talvek::ModelHandle>(o).Visible(), 0u) << "hidden once taken";
     frames(89);   // 1.5 s of linger less one frame
     EXPECT_EQ(orbs().State(i), OrbSystem::Collected);
     frames(2);
     EXPECT_NE(orbs().State(i), OrbSystem::Collected) << "removed once the linger has run out";
+}
+
+TEST_F(OrbSystemTest, ACollectRangeOfZeroTakesAnOrbOnlyRightOnThePlayer) {
+    const Talvek::EntityHandle o = orb({0.01f, 0, 0}, 0.0f, -1.0f, {}, 0, 5);
+    frames(20);
+    EXPECT_EQ(orbs().State(index(o)), OrbSystem::Flying) << "it overshoots her, frame after frame";
+    EXPECT_LT((where(o) - at_).Length(), 0.2f);
+}
+
+TEST_F(OrbSystemTest, WithoutAPlayerThatHoldsBothComponentsAnOrbGivesNothing) {
+    for (bool bare : {false, true}) {
+        SCOPED_TRACE(bare ? "a bare Player" : "no Player");
+        resetWorld();
+        if (bare) {
+            make("Player", {transformAt(at_)});
+        }
+        const Vector3 start = at_ + Vector3(0.2f, 0, 0);
+        const Talvek::EntityHandle o = orb({0.2f, 0, 0}, 0.5f, -1.0f, {}, 10, 10);
+        frames(10);
+        if (bare) {
+            EXPECT_EQ(orbs().State(index(o)), OrbSystem::Collected) << "taken, with nobody to give to";
+        } else {
+            EXPECT_EQ(orbs().State(index(o)), OrbSystem::Flying);
+            EXPECT_VEC3(where(o), start);   // nothing to home on
+        }
+    }
 }
 
 }  // namespace

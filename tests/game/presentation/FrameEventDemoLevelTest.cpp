@@ -4,6 +4,8 @@
 // at the frame handshake, while the update thread waits.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "engine/animation/ParticleSystem.h"
 #include "engine/animation/ParticleSystemSystem.h"
 #include "engine/audio/SoundEmitterSystem.h"
@@ -12,6 +14,11 @@
 #include "engine/world/TransformSystem.h"
 #include "game/presentation/AnimationTransitionSystem.h"
 #include "game/presentation/CameraShakeSystem.h"
+#include "game/presentation/CorruptionEffectSystem.h"
+#include "game/presentation/DissolveEffectSystem.h"
+#include "game/presentation/LightRaySystem.h"
+#include "game/presentation/LuminanceControlSystem.h"
+#include "game/presentation/ModelEffectContext.h"
 #include "tests/game/framework/LevelFixture.h"
 
 namespace Quillmoor {
@@ -26,6 +33,14 @@ protected:
         Handle handle;
         entity(name).Get(handle);
         return handle;
+    }
+    // The float at a byte of what the effect writes at its next draw.
+    static float drawn(const ModelEffectContext* context, unsigned byte) {
+        float value = -1.0f;
+        if (context != nullptr && byte + 4 <= context->Size()) {
+            std::memcpy(&value, context->Bytes() + byte, 4);
+        }
+        return value;
     }
 };
 
@@ -60,6 +75,49 @@ TEST_F(FrameEventDemoLevelTest, EachStrikeShakesTheCameraSoundsSparksAndHidesThe
         const Talvek::Vector3 camera = of<Talvek::TransformHandle>("Camera").Position();
         return of<CameraShakeHandle>("Camera").Remaining() == 0.0f && camera.x == 0.0f && camera.y == 0.0f;
     })) << "the camera comes back to rest below its pivot";
+}
+
+}  // namespace
+}  // namespace Quillmoor
+
+namespace Quillmoor {
+namespace {
+
+// The demo's model effects through the game: the staff's idle glow is drawn through its
+// dissolve, the orb's corruption and the shaft's motes scroll, and the beacon's script pulses
+// its lamp's modifier once the Player stands at the start (where she begins).
+TEST_F(FrameEventDemoLevelTest, TheEffectsOfTheDemoLevelReachTheirShaders) {
+    start(DEMO_LEVEL);
+    ASSERT_NE(world(), nullptr);
+    float orb = 0, shaft = 0, lamp = 0;
+    atSeam([&] {
+        const DissolveEffectHandle glow = of<DissolveEffectHandle>("StaffGlowIdle");
+        ASSERT_NE(glow.Context(), nullptr) << "the idle glow has its model";
+        EXPECT_EQ(of<Talvek::ModelHandle>("StaffGlowIdle").DrawCallback().Object(), glow.Context());
+        EXPECT_FLOAT_EQ(drawn(glow.Context(), 0), 1.0f);
+        EXPECT_EQ(glow.Context()->Offset(), 12u);
+        EXPECT_FLOAT_EQ(drawn(of<DissolveEffectHandle>("StaffGlowHeavy").Context(), 0), 0.0f);
+        const ModelEffectContext* corruption = of<CorruptionEffectHandle>("CorruptedOrb").Context();
+        ASSERT_NE(corruption, nullptr);
+        EXPECT_EQ(corruption->Offset(), 64u);
+        EXPECT_FLOAT_EQ(drawn(corruption, 16), 0.8f) << "the radius";
+        orb = drawn(corruption, 4);
+        ASSERT_NE(of<LightRayHandle>("SunShaft").Context(), nullptr);
+        shaft = drawn(of<LightRayHandle>("SunShaft").Context(), 4);
+        const ModelEffectContext* beacon = of<LuminanceControlHandle>("GlowBeacon").Context();
+        ASSERT_NE(beacon, nullptr);
+        EXPECT_EQ(beacon->Size(), 32u) << "colour and modifier";
+        lamp = drawn(beacon, 16);
+    });
+    bool scrolled = false, pulsed = false;
+    EXPECT_TRUE(frameUntil([&] {
+        scrolled = drawn(of<CorruptionEffectHandle>("CorruptedOrb").Context(), 4) > orb &&
+                   drawn(of<LightRayHandle>("SunShaft").Context(), 4) < shaft;
+        pulsed = pulsed || drawn(of<LuminanceControlHandle>("GlowBeacon").Context(), 16) != lamp;
+        return scrolled && pulsed;
+    })) << "scrolled " << scrolled << " pulsed " << pulsed;
+    pastTheOpeningFade();
+    EXPECT_FALSE(savedFrame("EffectsFrame.png").empty());
 }
 
 }  // namespace

@@ -1,0 +1,22 @@
+#version 450
+// The G-buffer as GBuffer.fs writes it, with the albedo and the glow scaled by the fade.
+layout(std140, row_major, binding = 1) uniform Surface {
+    vec4 tint;
+    vec4 luminance;
+    float fade;
+};
+layout(binding = 0) uniform sampler2D surfaceTexture;
+
+layout(location = 0) in vec2 uv;
+layout(location = 1) in vec3 worldNormal;
+layout(location = 0) out vec4 albedo;
+layout(location = 1) out vec4 depth;
+layout(location = 2) out vec4 normal;
+layout(location = 3) out vec4 glow;
+
+void main() {
+    albedo = texture(surfaceTexture, uv) * tint * fade;
+    depth = vec4(gl_FragCoord.z);
+    normal = vec4(normalize(worldNormal) * 0.5 + 0.5, 1.0);
+    glow = luminance * fade;
+}
