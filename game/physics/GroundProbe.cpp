@@ -69,6 +69,18 @@ std::array<ColliderTriangle, sizeof...(I)> makeShapeTriangles(std::index_sequenc
     return {shapeTriangle(I)...};
 }
 
+// The two ground bytes (shape, height code) of the cell under (x, z), or null outside the map.
+const uint8_t* groundUnder(const TileMapView& map, float x, float z) {
+    if (!(x >= 0.0f && z >= 0.0f && x < static_cast<float>(map.width) && z < static_cast<float>(map.depth))) {
+        return nullptr;
+    }
+    const unsigned i = static_cast<unsigned>(x);
+    const unsigned k = static_cast<unsigned>(z);
+    return map.cellGround + 2 * (i + k * map.width);
+}
+
+unsigned shapeOf(const uint8_t* ground) { return ground[0] < GroundProbe::ShapeCount ? ground[0] : 0; }
+
 bool isEnabledFloor(const ColliderPlane& plane, Vector3& worldNormal) {
     worldNormal = plane.WorldNormal();
     return worldNormal.y > FloorNormalY && plane.body_->Has(PhysicsBody::Enabled);
@@ -102,16 +114,14 @@ float GroundProbe::HeightAt(float x, float z, float y) {
         return 0.0f;
     }
     // Outside the map there is no cell to read.
-    if (!(x >= 0.0f && z >= 0.0f && x < static_cast<float>(map->width) &&
-          z < static_cast<float>(map->depth))) {
+    const uint8_t* ground = groundUnder(*map, x, z);
+    if (ground == nullptr) {
         return Miss;
     }
-    const unsigned i = static_cast<unsigned>(x);
-    const unsigned k = static_cast<unsigned>(z);
-    const uint8_t* ground = map->cellGround + 2 * (i + k * map->width);
-    const unsigned shape = ground[0] < ShapeCount ? ground[0] : 0;
+    const unsigned shape = shapeOf(ground);
     const float height = TileMap::HeightOfCode(ground[1]);
-    CellBody()->MoveTo({static_cast<float>(i), height, static_cast<float>(k)});
+    CellBody()->MoveTo({static_cast<float>(static_cast<unsigned>(x)), height,
+                        static_cast<float>(static_cast<unsigned>(z))});
     ProbeBody()->MoveTo({x, y, z});
     if (y > Miss) {
         const float h = PlaneHeightAt(x, y, z);
@@ -121,6 +131,19 @@ float GroundProbe::HeightAt(float x, float z, float y) {
     }
     const auto& triangles = ShapeTriangles();
     return std::max({Miss, TriangleHeight(triangles[2 * shape]), TriangleHeight(triangles[2 * shape + 1])});
+}
+
+GroundProbe::FlatPair GroundProbe::CompareFlatCells(float x0, float z0, float x1, float z1) {
+    const TileMapView* map = TileMap::Instance().View();
+    if (map == nullptr) {
+        return FlatPair::Unknown;
+    }
+    const uint8_t* first = groundUnder(*map, x0, z0);
+    const uint8_t* second = groundUnder(*map, x1, z1);
+    if (first == nullptr || second == nullptr || shapeOf(first) != 0 || shapeOf(second) != 0) {
+        return FlatPair::Unknown;
+    }
+    return first[1] == second[1] ? FlatPair::Level : FlatPair::Stepped;
 }
 
 float GroundProbe::PlaneHeightAt(float x, float y, float z) {

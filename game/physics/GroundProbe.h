@@ -26,6 +26,12 @@ public:
     // the world within reach, else the cell's shape. 0 while no tile map is loaded; Miss
     // outside the tile map or when nothing is found. y at or below Miss skips the planes.
     static float HeightAt(float x, float z, float y);
+    // How the cell grounds under two points compare, read without probing (no probe body
+    // moves): Level when both cells are flat (shape 0, or an index read as 0) at one height
+    // code, Stepped when both are flat at different codes (a whole height step or more
+    // apart), Unknown otherwise (a shaped cell, a point outside the map, no map loaded).
+    enum class FlatPair { Level, Stepped, Unknown };
+    static FlatPair CompareFlatCells(float x0, float z0, float x1, float z1);
     // The height of the first floor plane under the point, or Miss (also for a floor more
     // than 0.53125 above the point).
     static float PlaneHeightAt(float x, float y, float z);

@@ -204,6 +204,12 @@ bool HeightMapCollision::stepBlocks_(int x, int z, int edge) {
     const float midZ = static_cast<float>(z) + 0.5f + 0.5f * static_cast<float>(dz[edge]);
     const float ox = Margin * static_cast<float>(dx[edge]);
     const float oz = Margin * static_cast<float>(dz[edge]);
+    // Two flat cells meet level at one height code and a whole height step or more apart
+    // otherwise, whatever the probes' rounding: such a pair needs no probe.
+    const GroundProbe::FlatPair flat = GroundProbe::CompareFlatCells(midX - ox, midZ - oz, midX + ox, midZ + oz);
+    if (flat != GroundProbe::FlatPair::Unknown) {
+        return flat == GroundProbe::FlatPair::Stepped;
+    }
     const float inside = GroundProbe::HeightAt(midX - ox, midZ - oz, GroundProbe::Miss);
     const float outside = GroundProbe::HeightAt(midX + ox, midZ + oz, GroundProbe::Miss);
     return std::fabs(inside - outside) >= TileMap::HeightScale / 2.0f;

@@ -1,7 +1,16 @@
-// The guardian arena's entry: "main" runs when the Player first steps into the entry box and
-// wakes the guardian.
+// The guardian arena's entry: "main" runs when the Player first steps into the entry box. A
+// short cut-scene flies the camera to the guardian, its banner rises, the guardian wakes and
+// the camera flies back to her under the rig's own turn and distance.
 
 function main() {
+    StartCine();
+    MoveCameraToEntity("EASE_SQ_IN_OUT", 1.0, FindEntity("Guardian"), -53.4662, 27.6506, 14.0);
+    Wait(1.0);
+    BossIntro(0.5, 1.5, "UIBossName");
+    Wait(1.0);
     AwakeGuardian(FindEntity("Guardian"));
     Print("The guardian wakes.");
+    MoveCameraToEntity("EASE_SQ_IN_OUT", 1.0, FindEntity("Player"), -53.4662, 27.6506, 19.9123);
+    Wait(1.0);
+    EndCine();
 }

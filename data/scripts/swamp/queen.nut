@@ -1,6 +1,7 @@
 // The swamp queen's script: she triggers it when her last phase is over, and it plays her
-// death.
+// death and opens the way out by the entry.
 
 function main() {
     SwampQueenDeath();
+    EnableOBBTrigger(FindEntity("WayOutTrigger"), true);
 }

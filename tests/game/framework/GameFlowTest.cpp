@@ -48,10 +48,12 @@ constexpr const char* INTRO = "Data/Worlds/healthy-intro.wld.bin";
 constexpr const char* FIRST = "Data/Worlds/healthy-level-1_v02.wld.bin";
 
 // Where the buttons sit in the UI plane, as the menu data places them.
-constexpr float START_Y = 0.4f, CONTINUE_Y = 0.25f, MENU_QUIT_Y = -0.35f;
+constexpr float START_Y = 0.42f, CONTINUE_Y = 0.24f, MENU_QUIT_Y = -0.48f;
+// A point of a button's face beside its word.
+constexpr float FACE_X = 0.19f;
 constexpr float YES_X = -0.2f, YES_Y = -0.08f;
 constexpr float PAUSE_OPTIONS_Y = 0.08f, PAUSE_QUIT_Y = -0.43f;
-// The resting button colour (Textures/UI/ButtonNormal); a disabled button shows a quarter of it.
+// The resting button face (the Normal look of words.cmake); a disabled button shows a quarter of it.
 constexpr int NORMAL_R = 70, NORMAL_G = 78, NORMAL_B = 110;
 
 // The frame clock: the driver moves it on by 1/60 s at every handshake.
@@ -207,7 +209,7 @@ TEST(GameFlowTest, SplashMenuNewGameIntroLevelPauseOptionsMenuAndQuit) {
     flow.Move(0, START_Y);
     flow.Wait(0.2f);
     flow.Snap("menu", [](const std::vector<uint8_t>& pixels) {
-        const uint8_t* p = &pixels[(std::size_t(row(CONTINUE_Y)) * WIDTH + column(0.1f)) * 4];
+        const uint8_t* p = &pixels[(std::size_t(row(CONTINUE_Y)) * WIDTH + column(FACE_X)) * 4];
         EXPECT_LE(std::abs(p[0] - NORMAL_R / 4) + std::abs(p[1] - NORMAL_G / 4) + std::abs(p[2] - NORMAL_B / 4), 6)
             << "Continue, with no save, is grey: " << int(p[0]) << " " << int(p[1]) << " " << int(p[2]);
     });

@@ -19,6 +19,7 @@
 #include "game/framework/GameDataSystem.h"
 #include "game/framework/StateGame.h"
 #include "game/level/TriggerListSystem.h"
+#include "game/physics/OBBTriggerSystem.h"
 #include "game/player/LaylaSystem.h"
 #include "game/player/PlayerStateContext.h"
 #include "game/presentation/CameraShakeSystem.h"
@@ -66,10 +67,13 @@ const std::vector<WorldCase>& worlds() {
         {StateGame::Worlds[2], with(LEVEL, {"Thrundle", "LArmPlane", "HeartSwitch", "EndEvent", "ThrundleSmashEvent"}), true},
         {StateGame::Worlds[3], with(LEVEL, {"SpikeNorth", "LandSpawner", "ArenaScript", "ArenaWall"}), true},
         {StateGame::Worlds[4], with(LEVEL, {"SpikeHallA", "LandSpawner", "ArenaScript", "ArenaWall"}), true},
-        {StateGame::Worlds[5], {"Player", "CameraPivot", "Guardian", "ExitTrigger", "ExitScript"}, false, true},
+        {StateGame::Worlds[5], with(LEVEL, {"Guardian", "EntryScript"}), false, true},
         {StateGame::Worlds[6], with(LEVEL, {"WroggitNorth", "WroggitSouth"}), true},
         {StateGame::Worlds[7], with(LEVEL, {"WroggitGuard", "LandSpawner", "ArenaScript"}), true},
-        {StateGame::Worlds[8], {"Player", "CameraPivot", "SwampQueen", "QueenScript"}},
+        {StateGame::Worlds[8],
+         {"Player", "CameraPivot", "Camera", "UICamera", "UIBarFamilyEntity", "UIFade", "SubtitleLine", "Cinematic",
+          "UIOptionFamilyEntity", "UISureQuitReturnFamilyEntity", "UIPauseMenuFamilyEntity", "GameData", "SwampQueen",
+          "QueenScript", "WayOutTrigger", "WayOutScript"}},
     };
     return cases;
 }
@@ -223,6 +227,33 @@ TEST_F(ElderGroveTest, TheHeartStartsTheFinaleWhoseEndFellsThrundleAndLeavesForT
     fire("EndEvent");
     ASSERT_TRUE(frameUntil([&] { return state().worldPath_ == StateGame::Worlds[3]; }, std::chrono::seconds(3)));
     EXPECT_EQ(GameDataSystem::SavedName(), StateGame::Worlds[3]);
+}
+
+// The last arena's way out: off until the queen's death script switches it on; fired, it
+// leaves for the swamp's menu and keeps the arena as the saved level.
+class SwampArenaWayOutTest : public Test::LevelFixture {
+protected:
+    Quillmoor::Test::TemporaryHome home_;
+};
+
+TEST_F(SwampArenaWayOutTest, IsOffUntilHerDeathAndLeadsToTheSwampMenuWithoutSaving) {
+    fixedFrames();
+    start(StateGame::Worlds[8]);
+    settle();
+    const std::string saved = GameDataSystem::SavedName();
+    atSeam([] {
+        OBBTriggerHandle box;
+        entity("WayOutTrigger").GetOBBTrigger(box);
+        ASSERT_TRUE(box.Exists());
+        EXPECT_FALSE(box.Enabled()) << "shut while she lives";
+        TriggerListHandle list;
+        entity("WayOutTrigger").GetTriggerList(list);
+        ASSERT_TRUE(list.Exists());
+        list.Trigger();
+    });
+    ASSERT_TRUE(frameUntil([&] { return state().worldPath_ == "Data/Worlds/MainMenuSwamp.wld.bin"; },
+                           std::chrono::seconds(3)));
+    EXPECT_EQ(GameDataSystem::SavedName(), saved) << "nothing saved on the way out";
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryWorld, GameWorldsTest, testing::ValuesIn(worlds()), testName);
