@@ -89,7 +89,7 @@ void MovingPlatformSystem::Update(float dt) {
             body.velocity_ = Vector3::Zero;
             continue;
         }
-        // Written first: in a frame that ends a leg the step still applies it after the snap.
+        // Written first; a frame that ends a leg snaps the body to the leg's end and clears it.
         body.displacement_ = velocity_[i] * dt;
         body.flags_ |= PhysicsBody::DisplacementSet;
         if (pause_[i] > 0.0f) {
@@ -109,7 +109,11 @@ void MovingPlatformSystem::Update(float dt) {
         if (legTime_[i] < 0.0f && legTime_[i] + dt >= 0.0f) {
             velocity_[i] = Vector3::Zero;
             nextVelocity_[i] = legVelocity(start_[i], end_[i], duration_[i]);
+            // The step leaves the body on the start, whatever the frame's length: a full frame's
+            // move past it would rest the platform beyond its end (a long frame by a good part
+            // of the leg), dropping what it carries.
             body.MoveTo(start_[i]);
+            body.displacement_ = Vector3::Zero;
             pause_[i] = interval_[i];
         }
         legTime_[i] += dt;
@@ -117,6 +121,7 @@ void MovingPlatformSystem::Update(float dt) {
             velocity_[i] = Vector3::Zero;
             nextVelocity_[i] = legVelocity(end_[i], start_[i], duration_[i]);
             body.MoveTo(end_[i]);
+            body.displacement_ = Vector3::Zero;
             legTime_[i] = -duration_[i];
             pause_[i] = interval_[i];
         }

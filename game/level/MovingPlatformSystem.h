@@ -40,7 +40,8 @@ public:
     void AwakeComponent(unsigned* component) override;
     void DeinitComponent(unsigned*) override {}
 
-    // Phase 3: displacement of this frame, then pauses, leg ends and snaps.
+    // Phase 3: displacement of this frame, then pauses and leg ends (whose frame moves the
+    // body exactly onto the leg's end).
     void Update(float dt);
 
     // "MovingPlatformSetAlive"(id, alive): alive becomes 1 or 0; anything but an integer and

@@ -18,34 +18,24 @@ constexpr unsigned ForwardColour = 1;
 }  // namespace
 
 void Forward::Init() {
-    if (Talvek::MaterialCache* cache = LightManager::Instance().Materials()) {
-        material_ = cache->LoadImmediate(MaterialPath);
-    }
+    material_ = load_(MaterialPath);
     CompositorBase::Init();
 }
 
 void Forward::Deinit() {
     CompositorBase::Deinit();
-    if (material_.Valid()) {
-        material_.Cache()->Unload(material_);
-    }
+    unload_(material_);
 }
 
 void Forward::Render() {
-    if (output_ == nullptr || chain_ == nullptr) {
+    Talvek::RenderTarget* forward = LightManager::Instance().Target(0, 1);
+    if (!begin_({forward}, {&material_}, true)) {
         return;
     }
-    output_->Set(true);
-    output_->Clear(Talvek::Color(0, 0, 0, 1), true);
-    Talvek::RenderTarget* forward = LightManager::Instance().Target(0, 1);
-    if (LightManager::Ready(material_) && forward != nullptr) {
-        Talvek::Material* material = material_.Get();
-        input_.BindMaterial(material, 0, 0);
-        LightManager::Bind(material, ForwardColour, forward);
-        material->Begin(0);
-        chain_->DrawFullscreenQuad();
-        material->End(0);
-    }
+    Talvek::Material* material = material_.Get();
+    input_.BindMaterial(material, 0, 0);
+    LightManager::Bind(material, ForwardColour, forward);
+    draw_(material);
     output_->Unset();
 }
 

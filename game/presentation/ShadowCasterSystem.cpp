@@ -17,6 +17,7 @@ Talvek::EntitySystem* ShadowCasterSystem::Create() { return new ShadowCasterSyst
 
 bool ShadowCasterSystem::Init() {
     RegisterColumn<nullptr>(model_);
+    RegisterColumn<nullptr>(transform_);
     return PostInit();
 }
 
@@ -43,6 +44,7 @@ void ShadowCasterSystem::AwakeComponent(unsigned* component) {
     const unsigned i = *component;
     const Talvek::EntityHandle entity = ComponentEntity(i);
     model_[i] = Talvek::FindComponent<Talvek::ModelSystem, Talvek::ModelHandle>(entity);
+    transform_[i] = Talvek::FindComponent<Talvek::TransformSystem, Talvek::TransformHandle>(entity);
     if (!model_[i].Exists()) {
         Talvek::Log::Warning("ShadowCaster of entity \"%s\" has no Model: it joins the shadow fit but casts nothing",
                              entity.Name().c_str());
@@ -50,9 +52,8 @@ void ShadowCasterSystem::AwakeComponent(unsigned* component) {
 }
 
 Talvek::AABB ShadowCasterSystem::worldBox_(unsigned index) const {
-    const Talvek::EntityHandle entity = ComponentEntity(index);
-    const auto transform = Talvek::FindComponent<Talvek::TransformSystem, Talvek::TransformHandle>(entity);
-    Talvek::AABB box = entity.BoundingBox();
+    const Talvek::TransformHandle& transform = transform_[index];
+    Talvek::AABB box = ComponentEntity(index).BoundingBox();
     return box.TransformRigid(transform.Exists() ? transform.World() : Talvek::Matrix::Identity);
 }
 

@@ -13,6 +13,7 @@
 #include "engine/graphics/resources/MaterialCache.h"
 #include "engine/world/ComponentTypes.h"
 #include "engine/world/EntitySystem.h"
+#include "engine/world/TransformSystem.h"
 
 namespace Quillmoor {
 
@@ -52,6 +53,7 @@ private:
     Talvek::AABB worldBox_(unsigned index) const;
 
     std::vector<Talvek::ModelHandle> model_;
+    std::vector<Talvek::TransformHandle> transform_;   // found at awake: the fit reads it every frame
     Talvek::MaterialCache::Handle static_;
     Talvek::MaterialCache::Handle animated_;
 };

@@ -64,11 +64,12 @@ protected:
         }
     }
 
-    // From here on every frame lasts exactly 1/60 s of game time, and frameUntil counts its
-    // timeout in game time: for tests whose checks depend on frame times, which a loaded
-    // machine stretches to the 0.1 s clamp. Call before start.
-    void fixedFrames() {
+    // From here on every frame lasts exactly 1/60 s of game time (or 1 / framesPerSecond), and
+    // frameUntil counts its timeout in game time: for tests whose checks depend on frame
+    // times, which a loaded machine stretches to the 0.1 s clamp. Call before start.
+    void fixedFrames(uint64_t framesPerSecond = 60) {
         fixedFrames_ = true;
+        fixedStep_ = FixedTicksPerSecond / framesPerSecond;
         Talvek::Game::Instance().TestClock(&fixedClock_, FixedTicksPerSecond);
     }
 
@@ -89,7 +90,7 @@ protected:
         while (!window->Update()) {
         }
         if (fixedFrames_) {
-            fixedNow_ += FixedTicksPerSecond / 60;
+            fixedNow_ += fixedStep_;
         }
         Talvek::Game::Instance().Update();
     }
@@ -114,7 +115,8 @@ protected:
     bool frameUntil(const std::function<bool()>& test, std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
         if (fixedFrames_) {
             bool held = false;
-            for (long long f = timeout.count() * 60 / 1000; !held && f > 0; --f) {
+            for (long long f = timeout.count() * (long long)(FixedTicksPerSecond / fixedStep_) / 1000; !held && f > 0;
+                 --f) {
                 atSeam([&] { held = test(); });
             }
             return held;
@@ -199,6 +201,7 @@ private:
 
     bool started_ = false;
     bool fixedFrames_ = false;
+    uint64_t fixedStep_ = FixedTicksPerSecond / 60;
     std::function<void()> task_;
 };
 

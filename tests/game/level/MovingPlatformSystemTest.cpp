@@ -40,24 +40,34 @@ protected:
     }
 };
 
-// The body's x after each frame: a leg's last frame snaps to the end and the step still
-// applies that frame's displacement, so each pause rests one frame's move beyond the end.
+// The body's x after each frame: a leg's last frame lands on the end, where each pause rests.
 TEST_F(MovingPlatformSystemTest, ShuttlesAtConstantSpeedWithPausesAtBothEnds) {
     const EntityHandle lift = platform();
     ASSERT_TRUE(handleOf<KinematicBodyHandle>(lift).Body()->Has(PhysicsBody::FullHeightSync));
     const std::vector<float> xs = run(lift, 57);
     std::vector<float> expected;
     for (int n = 1; n <= 15; ++n) expected.push_back(0.5f * n);            // out
-    for (int n = 0; n < 5; ++n) expected.push_back(8.5f);                 // snap at 8 (+0.5), pause
-    for (int n = 1; n <= 15; ++n) expected.push_back(8.5f - 0.5f * n);    // back
-    for (int n = 0; n < 5; ++n) expected.push_back(-0.5f);                // snap at 0 (−0.5), pause
-    for (int n = 1; n <= 15; ++n) expected.push_back(-0.5f + 0.5f * n);   // out again
-    expected.push_back(8.5f);
-    expected.push_back(8.5f);
+    for (int n = 0; n < 5; ++n) expected.push_back(8.0f);                 // at 8, pause
+    for (int n = 1; n <= 15; ++n) expected.push_back(8.0f - 0.5f * n);    // back
+    for (int n = 0; n < 5; ++n) expected.push_back(0.0f);                 // at 0, pause
+    for (int n = 1; n <= 15; ++n) expected.push_back(0.5f * n);           // out again
+    expected.push_back(8.0f);
+    expected.push_back(8.0f);
     ASSERT_EQ(xs.size(), expected.size());
     for (std::size_t i = 0; i < xs.size(); ++i) {
         EXPECT_NEAR(xs[i], expected[i], 1e-4f) << "frame " << i + 1;
     }
+}
+
+// However long the frames (a loaded machine's clamped 0.1 s ones, or a leg's end that falls
+// mid-frame), each leg ends on its end point and not a frame's move beyond it.
+TEST_F(MovingPlatformSystemTest, LegsEndOnTheirEndsWhateverTheFrameLength) {
+    const EntityHandle lift = platform(Record(MP).Set<uint32_t>("StopAtTarget", 1));
+    for (int f = 0; f < 60; ++f) {
+        frame(0.3f);
+    }
+    EXPECT_EQ(mover(lift).Alive(), 0u);
+    EXPECT_NEAR(x(lift), 8.0f, 1e-4f);
 }
 
 TEST_F(MovingPlatformSystemTest, StopAtTargetHaltsAfterThePauseAndAResumeRunsThePendingLeg) {
@@ -65,12 +75,12 @@ TEST_F(MovingPlatformSystemTest, StopAtTargetHaltsAfterThePauseAndAResumeRunsThe
     run(lift, 20);
     EXPECT_EQ(mover(lift).Alive(), 0u);
     const std::vector<float> held = run(lift, 10);
-    EXPECT_NEAR(held.back(), 8.5f, 1e-4f);
-    EXPECT_NEAR(handleOf<Talvek::TransformHandle>(lift).WorldPosition().x, 8.5f, 1e-4f);   // follows the body
+    EXPECT_NEAR(held.back(), 8.0f, 1e-4f);
+    EXPECT_NEAR(handleOf<Talvek::TransformHandle>(lift).WorldPosition().x, 8.0f, 1e-4f);   // follows the body
     EXPECT_VEC3(handleOf<KinematicBodyHandle>(lift).Body()->velocity_, Vector3(0, 0, 0));
     MovingPlatformHandle m = mover(lift);
     m.Alive(1);
-    EXPECT_NEAR(run(lift, 1).back(), 8.0f, 1e-4f);   // the return leg, not a jump to the start
+    EXPECT_NEAR(run(lift, 1).back(), 7.5f, 1e-4f);   // the return leg, not a jump to the start
 }
 
 TEST_F(MovingPlatformSystemTest, AHaltFreezesTheLegAndAResumeFinishesItAtTheSameSpeed) {
@@ -82,7 +92,7 @@ TEST_F(MovingPlatformSystemTest, AHaltFreezesTheLegAndAResumeFinishesItAtTheSame
     m.Alive(1);
     const std::vector<float> rest = run(lift, 8);
     EXPECT_NEAR(rest[6], 7.5f, 1e-4f);
-    EXPECT_NEAR(rest[7], 8.5f, 1e-4f);   // the leg ends after 16 live frames
+    EXPECT_NEAR(rest[7], 8.0f, 1e-4f);   // the leg ends after 16 live frames
 }
 
 TEST_F(MovingPlatformSystemTest, ALegOfNoTimeGoesToTheEndAndStays) {

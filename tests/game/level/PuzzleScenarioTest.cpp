@@ -189,6 +189,7 @@ TEST_F(PuzzleScenarioTest, TheEntangledPillarSlashedTowardsTheFarRimFallsIntoABr
     ASSERT_TRUE(frameUntil([] { return of<TransformHandle>("BridgePillar").Rotation().z > 89.9f; }, seconds(5)));
     atSeam([] { EXPECT_FLOAT_EQ(of<CameraShakeHandle>("Camera").Magnitude(), 0.055f) << "and shakes at the crash"; });
     ASSERT_TRUE(frameUntil([] { return at("PillarFloor").y < 0.01f; }, seconds(4))) << "the pillar's floor is in place";
+    EXPECT_NEAR(at("PillarFloor").y, 0.0f, 1e-3f) << "the floor rests at the rim's height, not a frame's fall below";
     // The Scout walks to the pit's west rim and over the fallen bridge to the east rim: never
     // below its deck, never a fall (which would put it back at a safe place).
     const auto walk = [this](const Vector3& velocity, const std::function<bool()>& done) {

@@ -12,6 +12,7 @@
 #include "engine/animation/ParticleSystemSystem.h"
 #include "engine/graphics/device/GraphicsSystem.h"
 #include "engine/graphics/device/RenderTarget.h"
+#include "engine/graphics/render/Camera.h"
 #include "engine/graphics/render/CameraSystem.h"
 #include "engine/graphics/resources/Material.h"
 #include "engine/world/ConceptModifier.h"
@@ -188,7 +189,13 @@ TEST_F(PlayerExtrasScenarioTest, TheSmokeSamplesTheMainCamerasSecondTargetOfGrou
     };
     ASSERT_TRUE(frameUntil([&] { return smokeSource() != reinterpret_cast<void*>(1); })) << "the smoke material loads";
     frames(3);
-    atSeam([&] { EXPECT_EQ(smokeSource(), nullptr) << "the demo's unlit camera has no targets: nothing bound"; });
+    // The demo's lit camera: its G-buffer depth (group 0, target 1) is the smoke's.
+    Talvek::RenderTarget* litDepth = nullptr;
+    atSeam([&] {
+        litDepth = Talvek::CameraSystem::MainCamera().GraphicsCamera()->RenderTarget(1, 0);
+        ASSERT_NE(litDepth, nullptr);
+        EXPECT_EQ(smokeSource(), litDepth) << "the demo's lit camera: its depth bound";
+    });
 
     // The camera's own targets, made here and put in its column for the spirit to find (the
     // camera keeps drawing where it did).
@@ -207,7 +214,7 @@ TEST_F(PlayerExtrasScenarioTest, TheSmokeSamplesTheMainCamerasSecondTargetOfGrou
     });
     frames(3);
     atSeam([&] {
-        EXPECT_EQ(smokeSource(), nullptr) << "one target in group 0: still nothing";
+        EXPECT_EQ(smokeSource(), litDepth) << "one target in group 0: nothing new bound";
         Talvek::CameraSystem::MainCamera().RenderTargets({{targets[0], targets[1]}});
     });
     frames(3);

@@ -1,0 +1,200 @@
+// The demo level through the game with the lit camera's whole chain: the level ships
+// "Lighting" and "Forward" (the rest is too slow for its real-time checks on the software
+// renderer), and the test rebuilds the live chain as "Lighting", "SSAO", "Fog",
+// "MotionBlur", "Forward", "HDR". Every pass's output is finite, the camera's Fog component
+// fogs the pit, the glowing beacon blooms into the floor round it, and the torch's flame
+// still shows.
+// The frame is saved as build/artifacts/PostPassFrame.png.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <vector>
+
+#include "engine/graphics/device/RenderTarget.h"
+#include "engine/graphics/render/Camera.h"
+#include "engine/graphics/render/CameraSystem.h"
+#include "engine/graphics/render/CompositorBase.h"
+#include "engine/graphics/render/CompositorChain.h"
+#include "engine/graphics/render/ModelSystem.h"
+#include "game/presentation/FogSystem.h"
+#include "game/presentation/HDR.h"
+#include "game/presentation/LightManager.h"
+#include "game/presentation/PointLightSystem.h"
+#include "tests/game/framework/LevelFixture.h"
+
+namespace Quillmoor {
+namespace {
+
+using Talvek::Vector3;
+
+class PostPassDemoLevelTest : public Test::LevelFixture {
+protected:
+    struct Spot {
+        int x = -1, y = -1;
+    };
+    static Spot project(const Vector3& point) {
+        const Talvek::Camera* camera = Talvek::CameraSystem::MainCamera().GraphicsCamera();
+        Talvek::Vector4 clip(point.x, point.y, point.z, 1);
+        (camera->Projection() * camera->View()).Transform(clip);
+        return {int((clip.x / clip.w + 1) * 0.5f * WIDTH), int((1 - clip.y / clip.w) * 0.5f * HEIGHT)};
+    }
+    static std::vector<uint8_t> readBack() {
+        std::vector<uint8_t> pixels;
+        Talvek::GraphicsSystem* graphics = Talvek::Game::Instance().GraphicsSystem();
+        EXPECT_TRUE(graphics->Device_()->ReadLevel(graphics->BackBufferTarget_(), 0, pixels));
+        return pixels;
+    }
+    // A pass's output as floats (RGBA, top row first); empty when it cannot be read.
+    static std::vector<float> output(const char* pass) {
+        std::vector<float> values;
+        Talvek::CompositorChain* chain = Talvek::CameraSystem::MainCamera().GraphicsCamera()->CompositorChain();
+        Talvek::CompositorBase* compositor = chain != nullptr ? chain->GetCompositor(pass) : nullptr;
+        if (compositor == nullptr || compositor->Output() == nullptr ||
+            !Talvek::Game::Instance().GraphicsSystem()->Device_()->ReadLevelFloat(
+                compositor->Output()->ColorTexture_(), 0, values)) {
+            values.clear();
+        }
+        return values;
+    }
+    // The main camera's chain rebuilt as the game's whole chain, keeping its "Lighting"
+    // (at a seam: the main thread draws nothing then).
+    static void wholeChain() {
+        Talvek::CompositorChain* chain = Talvek::CameraSystem::MainCamera().GraphicsCamera()->CompositorChain();
+        ASSERT_NE(chain, nullptr);
+        std::vector<Talvek::CompositorBase*> after;
+        for (Talvek::CompositorBase* pass : chain->Compositors()) {
+            if (pass != chain->GetCompositor("Lighting")) {
+                after.push_back(pass);
+            }
+        }
+        for (Talvek::CompositorBase* pass : after) {
+            chain->RemoveCompositor(pass);
+            pass->Deinit();
+            delete pass;
+        }
+        for (const char* name : {"SSAO", "Fog", "MotionBlur", "Forward", "HDR"}) {
+            Talvek::CompositorBase* pass = chain->Create(name);
+            ASSERT_NE(pass, nullptr) << name;
+            pass->Init();
+            chain->AddCompositor(pass, name, Talvek::CompositorChain::Back);
+        }
+    }
+    // The red of the HDR pass's finest vertical blur where a screen spot falls in it (0 to 255).
+    static int bloom(const Spot& at) {
+        Talvek::CompositorChain* chain = Talvek::CameraSystem::MainCamera().GraphicsCamera()->CompositorChain();
+        const auto* hdr = dynamic_cast<const HDR*>(chain->GetCompositor("HDR"));
+        std::vector<uint8_t> pixels;
+        if (hdr == nullptr || hdr->BlurLevel(0, 0) == nullptr ||
+            !Talvek::Game::Instance().GraphicsSystem()->Device_()->ReadLevel(
+                hdr->BlurLevel(0, 0)->ColorTexture_(), 0, pixels)) {
+            return -1;
+        }
+        // The screen fills the square's width and the middle of its height (the copy's scale).
+        const auto size = hdr->BlurLevel(0, 0)->Size();
+        const int w = int(size.x), h = int(size.y);
+        const float sy = float(HEIGHT) / float(WIDTH);
+        const int x = std::clamp(at.x * w / WIDTH, 0, w - 1);
+        const int y = std::clamp(int((0.5f + (float(at.y) / HEIGHT - 0.5f) * sy) * float(h)), 0, h - 1);
+        return pixels.size() == std::size_t(w) * h * 4 ? pixels[(std::size_t(y) * w + x) * 4] : -1;
+    }
+    void untilStill() {
+        std::vector<uint8_t> previous = readBack();
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        for (int still = 0; still < 5 && std::chrono::steady_clock::now() < giveUp;) {
+            frame();
+            std::vector<uint8_t> next = readBack();
+            still = next == previous ? still + 1 : 0;
+            previous = std::move(next);
+        }
+    }
+};
+
+TEST_F(PostPassDemoLevelTest, TheWholeChainIsFiniteFogsThePitBloomsTheBeaconAndShowsTheFlame) {
+    start(DEMO_LEVEL);
+    ASSERT_NE(world(), nullptr);
+    atSeam(handSteerPlayer);
+    pastTheOpeningFade();
+    atSeam(wholeChain);
+    // The fog component found no "Fog" pass when it woke: woken again, it drives the new one.
+    atSeam([] {
+        FogSystem* fog = static_cast<FogSystem*>(world()->SystemByType(FogSystem::Id));
+        unsigned* component = entity("Camera").ComponentHandle(FogSystem::Id);
+        ASSERT_NE(component, nullptr);
+        fog->AwakeComponent(component);
+    });
+    atSeam([] { Talvek::Game::Instance().TimeMultiplier(0.0f); });
+    untilStill();
+    ASSERT_NE(LightManager::Instance().Camera(), nullptr) << "the main camera is lit";
+    Spot pit, beacon, far, flame;
+    atSeam([&] {
+        pit = project({12.0f, 0.02f, 3.6f});
+        Talvek::TransformHandle placement;
+        entity("PitBeacon").GetTransform(placement);
+        beacon = project(placement.WorldPosition());
+        far = project({4.0f, 0, 3.0f});
+        entity("Flame").GetTransform(placement);
+        flame = project(placement.WorldPosition() + Vector3(0, 0.4f, 0));
+    });
+    frame();
+    const std::vector<uint8_t> lit = savedFrame("PostPassFrame.png");
+    ASSERT_FALSE(lit.empty());
+
+    // Every pass's output is finite.
+    for (const char* pass : {"Lighting", "SSAO", "Fog", "MotionBlur", "Forward", "HDR"}) {
+        const std::vector<float> values = output(pass);
+        ASSERT_FALSE(values.empty()) << pass;
+        EXPECT_TRUE(std::all_of(values.begin(), values.end(), [](float v) { return std::isfinite(v); })) << pass;
+    }
+    // The fog pulls the pit towards its colour: its output lies nearer the fog than its input.
+    {
+        const std::vector<float> before = output("SSAO"), after = output("Fog");
+        // Both screen-sized.
+        ASSERT_EQ(before.size(), std::size_t(WIDTH) * HEIGHT * 4);
+        ASSERT_EQ(after.size(), before.size());
+        const std::size_t width = WIDTH, x = std::size_t(pit.x), y = std::size_t(pit.y);
+        const float fog[3] = {0.55f, 0.6f, 0.7f};
+        float from = 0, to = 0;
+        for (int c = 0; c < 3; ++c) {
+            from += std::fabs(before[(y * width + x) * 4 + c] - fog[c]);
+            to += std::fabs(after[(y * width + x) * 4 + c] - fog[c]);
+        }
+        EXPECT_LT(to, from * 0.95f) << "no fog over the pit";
+    }
+    // The torch's flame comes back through "Forward": orange pixels round it over the floor's
+    // green and the walls' pure red (the tone mapping after it dims them).
+    const std::vector<float> forward = output("Forward");
+    ASSERT_EQ(forward.size(), std::size_t(WIDTH) * HEIGHT * 4);
+    int warm = 0;
+    for (int y = flame.y - 12; y <= flame.y + 12; ++y) {
+        for (int x = flame.x - 12; x <= flame.x + 12; ++x) {
+            if (x >= 0 && y >= 0 && x < WIDTH && y < HEIGHT) {
+                const float* p = &forward[(std::size_t(y) * WIDTH + x) * 4];
+                warm += p[0] > 0.5f && p[1] > 0.1f && p[1] < 0.8f * p[0] && p[2] < p[1] ? 1 : 0;
+            }
+        }
+    }
+    EXPECT_GE(warm, 2) << "no flame near " << flame.x << ", " << flame.y;
+
+    // What the HDR pass blooms (its finest blur of the bright part, 128 x 128 over the
+    // screen): light round the beacon, none over the far floor; gone with the beacon hidden
+    // and its light out.
+    const int glowAtBeacon = bloom(beacon), glowFar = bloom(far);
+    EXPECT_GT(glowAtBeacon, glowFar + 8) << "no bloom round the beacon at " << beacon.x << ", " << beacon.y;
+    atSeam([] {
+        Talvek::ModelHandle model;
+        entity("PitBeacon").Get(model);
+        model.Visible(0);
+        PointLightHandle light;
+        entity("PitBeaconLight").Get(light);
+        light.Enabled(false);
+    });
+    for (int i = 0; i < 3; ++i) {
+        frame();
+    }
+    EXPECT_LT(bloom(beacon), glowAtBeacon - 4) << "the bloom stays without the beacon";
+}
+
+}  // namespace
+}  // namespace Quillmoor
