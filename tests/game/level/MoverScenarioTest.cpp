@@ -104,6 +104,9 @@ TEST_F(MoverScenarioTest, ThePlateScriptsSinkAndRaiseThePlateWallWithItsCell) {
 TEST_F(MoverScenarioTest, TheDoorScriptOpensTheBigDoorInTwoTravelsAndSlidesTheBeam) {
     start(DEMO_LEVEL);
     ASSERT_NE(world(), nullptr);
+    // The grinds play in real time: the first frames, which build the lit level's shaders on
+    // a single-threaded software renderer, would outlast the first one.
+    settle();
     atSeam([] {
         EXPECT_TRUE(eastWallOf(7, 2));
         EXPECT_EQ(of<SoundAreaEmitterHandle>("BigDoor").Active(), 0);
