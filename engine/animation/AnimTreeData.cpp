@@ -79,11 +79,14 @@ bool walkNode(const BakedWalk& walk, AnimTreeNodeData& node, uint32_t depth) {
     if (node.fixupCount < 2) {
         return true;
     }
-    AnimTreeNodeData* children = walk.Link(node.children, node.childCount, "a child table");
+    // The count is read once: a damaged child table may overlap this node, and fixing a child's
+    // pointers would then rewrite the count the table was checked against.
+    const uint32_t childCount = node.childCount;
+    AnimTreeNodeData* children = walk.Link(node.children, childCount, "a child table");
     if (children == nullptr) {
         return false;
     }
-    for (uint32_t i = 0; i < node.childCount; ++i) {
+    for (uint32_t i = 0; i < childCount; ++i) {
         if (!walkNode(walk, children[i], depth + 1)) {
             return false;
         }
