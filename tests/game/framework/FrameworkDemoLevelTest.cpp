@@ -43,10 +43,12 @@ Coverage coverage() {
 class FrameworkDemoLevelTest : public Test::LevelFixture {
 protected:
     // The floor fills much of the view, framed by the walls, with the marker in the middle.
+    // The level is lit: shadows, the water in the pit and the figures standing on the floor
+    // leave a fifth of the screen at least in its full green.
     static void expectTheLevelInView() {
         const unsigned screen = WIDTH * HEIGHT;
         const Coverage seen = coverage();
-        EXPECT_GT(seen.green, screen / 4) << "the floor";
+        EXPECT_GT(seen.green, screen / 5) << "the floor";
         EXPECT_GT(seen.red, screen / 50) << "the walls";
         EXPECT_GT(seen.blue, 0u) << "the centre marker";
     }
