@@ -158,6 +158,26 @@ protected:
         }
     }
 
+    // The frame drawn last, read back from the back buffer (RGBA, top row first).
+    static std::vector<uint8_t> readBack() {
+        std::vector<uint8_t> pixels;
+        Talvek::GraphicsSystem* graphics = Talvek::Game::Instance().GraphicsSystem();
+        EXPECT_TRUE(graphics->Device_()->ReadLevel(graphics->BackBufferTarget_(), 0, pixels));
+        return pixels;
+    }
+    // Frames until two frames in a row look alike five times over (the screens' fades run
+    // in real time), twenty seconds at most.
+    void untilStill() {
+        std::vector<uint8_t> previous = readBack();
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        for (int still = 0; still < 5 && std::chrono::steady_clock::now() < giveUp;) {
+            frame();
+            std::vector<uint8_t> next = readBack();
+            still = next == previous ? still + 1 : 0;
+            previous = std::move(next);
+        }
+    }
+
     // The frame drawn last, read back from the back buffer (WIDTH x HEIGHT RGBA, empty when
     // it cannot be read) and saved as build/artifacts/<name>.
     static std::vector<uint8_t> savedFrame(const std::string& name) {

@@ -52,13 +52,6 @@ protected:
         }
         return bytes;
     }
-    // The back buffer of the frame just drawn.
-    static std::vector<uint8_t> readBack() {
-        std::vector<uint8_t> pixels;
-        Talvek::GraphicsSystem* graphics = Talvek::Game::Instance().GraphicsSystem();
-        EXPECT_TRUE(graphics->Device_()->ReadLevel(graphics->BackBufferTarget_(), 0, pixels));
-        return pixels;
-    }
     // The summed channels (one channel with a channel index) of the pixels within half of
     // the spot.
     static int brightness(const std::vector<uint8_t>& pixels, const Spot& at, int half = 2, int channel = -1) {
@@ -72,18 +65,6 @@ protected:
             }
         }
         return sum;
-    }
-    // Frames until two frames in a row look alike five times over (the screens' fades run
-    // in real time), twenty seconds at most.
-    void untilStill() {
-        std::vector<uint8_t> previous = readBack();
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        for (int still = 0; still < 5 && std::chrono::steady_clock::now() < giveUp;) {
-            frame();
-            std::vector<uint8_t> next = readBack();
-            still = next == previous ? still + 1 : 0;
-            previous = std::move(next);
-        }
     }
 };
 

@@ -40,12 +40,6 @@ protected:
         (camera->Projection() * camera->View()).Transform(clip);
         return {int((clip.x / clip.w + 1) * 0.5f * WIDTH), int((1 - clip.y / clip.w) * 0.5f * HEIGHT)};
     }
-    static std::vector<uint8_t> readBack() {
-        std::vector<uint8_t> pixels;
-        Talvek::GraphicsSystem* graphics = Talvek::Game::Instance().GraphicsSystem();
-        EXPECT_TRUE(graphics->Device_()->ReadLevel(graphics->BackBufferTarget_(), 0, pixels));
-        return pixels;
-    }
     // A pass's output as floats (RGBA, top row first); empty when it cannot be read.
     static std::vector<float> output(const char* pass) {
         std::vector<float> values;
@@ -98,16 +92,6 @@ protected:
         const int x = std::clamp(at.x * w / WIDTH, 0, w - 1);
         const int y = std::clamp(int((0.5f + (float(at.y) / HEIGHT - 0.5f) * sy) * float(h)), 0, h - 1);
         return pixels.size() == std::size_t(w) * h * 4 ? pixels[(std::size_t(y) * w + x) * 4] : -1;
-    }
-    void untilStill() {
-        std::vector<uint8_t> previous = readBack();
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        for (int still = 0; still < 5 && std::chrono::steady_clock::now() < giveUp;) {
-            frame();
-            std::vector<uint8_t> next = readBack();
-            still = next == previous ? still + 1 : 0;
-            previous = std::move(next);
-        }
     }
 };
 
