@@ -13,6 +13,7 @@
 #include "engine/world/EntitySystem.h"
 #include "engine/world/GameFactory.h"
 #include "engine/world/World.h"
+#include "bench/RunningGame.h"
 #include "game/framework/StateGame.h"
 
 namespace Quillmoor {
@@ -43,40 +44,10 @@ private:
     Talvek::World* world_ = nullptr;
 };
 
-// The headless game, first in the splash world.
-class RunningGame {
-public:
-    explicit RunningGame(Talvek::GameState* first) {
-        Talvek::Game& game = Talvek::Game::Instance();
-        Talvek::GameFactory::RegisterUserSystems(Talvek::GAME_SYSTEM_COUNT, Talvek::ComponentTypeNames,
-                                                 Talvek::ComponentTypeNameTable);
-        static const bool located = Talvek::DataLocation::AddLocation(TALVEK_BENCH_DATA_DIR);
-        (void)located;
-        game.Size(Talvek::Vector2(320, 240));
-        game.Fullscreen(false);
-        StateGame::Instance().worldPath_ = SPLASH;
-        ok_ = game.Init(first, nullptr) == Talvek::GameListener::None;
-        for (int i = 0; ok_ && i < 4; ++i) {
-            game.Update();
-        }
-    }
-    ~RunningGame() {
-        if (ok_) {
-            Talvek::Game::Instance().Shutdown();
-        }
-    }
-    RunningGame(const RunningGame&) = delete;
-    RunningGame& operator=(const RunningGame&) = delete;
-    bool Ok() const { return ok_; }
-
-private:
-    bool ok_ = false;
-};
-
 // The menu world's update on the main thread while the game waits at its handshake; the
 // screens have finished their opening fade before the timing starts.
 void runMenuUpdate(benchmark::State& state, bool withScreens) {
-    RunningGame running(&StateGame::Instance());
+    RunningGame running(&StateGame::Instance(), SPLASH);
     if (!running.Ok()) {
         state.SkipWithError("the game did not start");
         return;
@@ -129,7 +100,7 @@ BENCHMARK(BM_MenuUpdateWithoutScreens)->Unit(benchmark::kMicrosecond);
 // Splash to menu: the splash's deinit and the menu's init through StateGame, applied at one
 // handshake; the way back to the splash is not timed.
 void BM_MenuFromSplashThroughStateGame(benchmark::State& state) {
-    RunningGame running(&StateGame::Instance());
+    RunningGame running(&StateGame::Instance(), SPLASH);
     if (!running.Ok()) {
         state.SkipWithError("the game did not start");
         return;
@@ -151,7 +122,7 @@ BENCHMARK(BM_MenuFromSplashThroughStateGame)->Unit(benchmark::kMillisecond);
 
 void BM_MenuWorldInitFileOnly(benchmark::State& state) {
     BareMenuState bare;
-    RunningGame running(&bare);
+    RunningGame running(&bare, SPLASH);
     if (!running.Ok()) {
         state.SkipWithError("the game did not start");
         return;
