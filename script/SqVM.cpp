@@ -476,8 +476,15 @@ Value Arith(SQVM* vm, uint8_t op, const Value& a, const Value& b) {
         }
     }
     if (op == OP_ADD && (a.type == T::String || b.type == T::String)) {
-        if ((a.type == T::String ? a.s->text.size() : 0) + (b.type == T::String ? b.s->text.size() : 0) > kMaxStringLength) {
+        const size_t length =
+            (a.type == T::String ? a.s->text.size() : 0) + (b.type == T::String ? b.s->text.size() : 0);
+        if (length > kMaxStringLength) {
             Raise(vm, "string too long");
+        }
+        // Joining is the one way a script multiplies its memory: a machine's strings stay
+        // within their budget (what it counts includes garbage not yet collected).
+        if (vm->stringBytes + length > kMaxStringBytes) {
+            Raise(vm, "not enough memory for strings");
         }
         std::string text;
         if (a.type == T::String) {

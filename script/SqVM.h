@@ -121,9 +121,10 @@ namespace Sq {
 constexpr uint32_t kMaxStack = 1u << 20;      // values
 constexpr uint32_t kMaxFrames = 20000;        // script call depth
 constexpr int kMaxNativeDepth = 64;           // nested native -> script -> native chains
-constexpr uint32_t kNativeReserve = 24;
+constexpr uint32_t kNativeReserve = 24;       // free slots a native may use before growing
 constexpr size_t kMaxTraps = 10000;           // try blocks open at once
-constexpr size_t kMaxStringLength = 64u << 20;       // free slots a native may use before growing
+constexpr size_t kMaxStringLength = 64u << 20;  // bytes of one string
+constexpr size_t kMaxStringBytes = 512u << 20;  // uninterned string bytes one machine may hold
 
 // Objects.
 String* NewString(SQVM* vm, std::string_view text);

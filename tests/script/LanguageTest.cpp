@@ -315,6 +315,8 @@ TEST(ScriptLanguage, RuntimeErrorsReportMessageAndLine) {
         {"\"abc\".tointeger()", "cannot convert the string", 1},
         {"return 1 | 1.5", "bitwise op between 'integer' and 'float'", 1},
         {"local s = \"x\"\nwhile (true) s += s", "string too long", 2},
+        {"local s = \"x\"\nfor (local i = 0; i < 25; ++i) s += s\nlocal kept = []\nwhile (true) kept.append(s + s)",
+         "not enough memory for strings", 4},
     });
 }
 
