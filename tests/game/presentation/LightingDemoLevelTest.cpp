@@ -16,34 +16,19 @@
 #include "engine/graphics/render/CompositorChain.h"
 #include "game/presentation/LightManager.h"
 #include "game/presentation/PointLightSystem.h"
-#include "tests/game/framework/LevelFixture.h"
+#include "tests/game/presentation/LitLevelFixture.h"
 
 namespace Quillmoor {
 namespace {
 
 using Talvek::Vector3;
 
-class LightingDemoLevelTest : public Test::LevelFixture {
+class LightingDemoLevelTest : public Test::LitLevelFixture {
 protected:
-    struct Spot {
-        int x = -1, y = -1;
-    };
-    // Where a world point lands on the back buffer for the main camera.
-    static Spot project(const Vector3& point) {
-        const Talvek::Camera* camera = Talvek::CameraSystem::MainCamera().GraphicsCamera();
-        Talvek::Vector4 clip(point.x, point.y, point.z, 1);
-        (camera->Projection() * camera->View()).Transform(clip);
-        return {int((clip.x / clip.w + 1) * 0.5f * WIDTH), int((1 - clip.y / clip.w) * 0.5f * HEIGHT)};
-    }
     // A pass's output, screen-sized, as 8-bit RGBA (clamped); empty when it cannot be read.
     static std::vector<uint8_t> passOutput(const char* pass) {
-        std::vector<float> values;
-        Talvek::CompositorChain* chain = Talvek::CameraSystem::MainCamera().GraphicsCamera()->CompositorChain();
-        Talvek::CompositorBase* compositor = chain != nullptr ? chain->GetCompositor(pass) : nullptr;
-        if (compositor == nullptr || compositor->Output() == nullptr ||
-            !Talvek::Game::Instance().GraphicsSystem()->Device_()->ReadLevelFloat(
-                compositor->Output()->ColorTexture_(), 0, values) ||
-            values.size() != std::size_t(WIDTH) * HEIGHT * 4) {
+        const std::vector<float> values = output(pass);
+        if (values.size() != std::size_t(WIDTH) * HEIGHT * 4) {
             return {};
         }
         std::vector<uint8_t> bytes(values.size());

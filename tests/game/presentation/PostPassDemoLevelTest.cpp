@@ -22,36 +22,15 @@
 #include "game/presentation/HDR.h"
 #include "game/presentation/LightManager.h"
 #include "game/presentation/PointLightSystem.h"
-#include "tests/game/framework/LevelFixture.h"
+#include "tests/game/presentation/LitLevelFixture.h"
 
 namespace Quillmoor {
 namespace {
 
 using Talvek::Vector3;
 
-class PostPassDemoLevelTest : public Test::LevelFixture {
+class PostPassDemoLevelTest : public Test::LitLevelFixture {
 protected:
-    struct Spot {
-        int x = -1, y = -1;
-    };
-    static Spot project(const Vector3& point) {
-        const Talvek::Camera* camera = Talvek::CameraSystem::MainCamera().GraphicsCamera();
-        Talvek::Vector4 clip(point.x, point.y, point.z, 1);
-        (camera->Projection() * camera->View()).Transform(clip);
-        return {int((clip.x / clip.w + 1) * 0.5f * WIDTH), int((1 - clip.y / clip.w) * 0.5f * HEIGHT)};
-    }
-    // A pass's output as floats (RGBA, top row first); empty when it cannot be read.
-    static std::vector<float> output(const char* pass) {
-        std::vector<float> values;
-        Talvek::CompositorChain* chain = Talvek::CameraSystem::MainCamera().GraphicsCamera()->CompositorChain();
-        Talvek::CompositorBase* compositor = chain != nullptr ? chain->GetCompositor(pass) : nullptr;
-        if (compositor == nullptr || compositor->Output() == nullptr ||
-            !Talvek::Game::Instance().GraphicsSystem()->Device_()->ReadLevelFloat(
-                compositor->Output()->ColorTexture_(), 0, values)) {
-            values.clear();
-        }
-        return values;
-    }
     // The main camera's chain rebuilt as the game's whole chain, keeping its "Lighting"
     // (at a seam: the main thread draws nothing then).
     static void wholeChain() {

@@ -1,0 +1,46 @@
+// The level fixture for checks of the lit demo level's passes: where a world point lands on
+// the back buffer, and what a pass of the main camera's chain wrote. Read at the frame
+// handshake, while the update thread waits.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/foundation/math/Vector3.h"
+#include "engine/foundation/math/Vector4.h"
+#include "engine/graphics/device/RenderTarget.h"
+#include "engine/graphics/render/Camera.h"
+#include "engine/graphics/render/CameraSystem.h"
+#include "engine/graphics/render/CompositorBase.h"
+#include "engine/graphics/render/CompositorChain.h"
+#include "tests/game/framework/LevelFixture.h"
+
+namespace Quillmoor::Test {
+
+class LitLevelFixture : public LevelFixture {
+protected:
+    struct Spot {
+        int x = -1, y = -1;
+    };
+    // Where a world point lands on the back buffer for the main camera.
+    static Spot project(const Talvek::Vector3& point) {
+        const Talvek::Camera* camera = Talvek::CameraSystem::MainCamera().GraphicsCamera();
+        Talvek::Vector4 clip(point.x, point.y, point.z, 1);
+        (camera->Projection() * camera->View()).Transform(clip);
+        return {int((clip.x / clip.w + 1) * 0.5f * WIDTH), int((1 - clip.y / clip.w) * 0.5f * HEIGHT)};
+    }
+    // A pass's output as floats (RGBA, top row first); empty when it cannot be read.
+    static std::vector<float> output(const char* pass) {
+        std::vector<float> values;
+        Talvek::CompositorChain* chain = Talvek::CameraSystem::MainCamera().GraphicsCamera()->CompositorChain();
+        Talvek::CompositorBase* compositor = chain != nullptr ? chain->GetCompositor(pass) : nullptr;
+        if (compositor == nullptr || compositor->Output() == nullptr ||
+            !Talvek::Game::Instance().GraphicsSystem()->Device_()->ReadLevelFloat(
+                compositor->Output()->ColorTexture_(), 0, values)) {
+            values.clear();
+        }
+        return values;
+    }
+};
+
+}  // namespace Quillmoor::Test
