@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/WalledArenaMap.h"
 #include "engine/foundation/data/DataLocation.h"
 #include "engine/foundation/math/Matrix.h"
 #include "engine/world/ComponentTypes.h"
@@ -54,23 +55,7 @@ Vector3 ringPlace(int i) {
 }
 
 // The open walled arena's tile map, built once: its clearance takes long to measure.
-bool buildMap() {
-    TileMap& map = TileMap::Instance();
-    if (!map.Create(Side, Side, 2)) {
-        return false;
-    }
-    for (uint32_t z = 0; z < Side; ++z) {
-        for (uint32_t x = 0; x < Side; ++x) {
-            map.SetCellFlag(x, z, 7, true);
-            map.SetCellFlag(x, z, 0, x == Side - 1);
-            map.SetCellFlag(x, z, 2, x == 0);
-            map.SetCellFlag(x, z, 1, z == Side - 1);
-            map.SetCellFlag(x, z, 3, z == 0);
-        }
-    }
-    map.ComputeClearance();
-    return true;
-}
+bool buildMap() { return BuildWalledArenaMap(Side); }
 
 // The open walled arena, the Player at its centre and the grunts on a ring round her; its
 // world is emptied with the physics world (the map and the grid stay for the next).

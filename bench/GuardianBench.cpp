@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/WalledArenaMap.h"
 #include "engine/foundation/data/DataLocation.h"
 #include "engine/foundation/threads/SyncPoint.h"
 #include "engine/world/ComponentTypes.h"
@@ -46,23 +47,7 @@ constexpr uint32_t Side = 20;
 constexpr float Centre = 10.0f;
 const Vector3 GuardianStart{Centre, 0, 16};
 
-bool buildMap() {
-    TileMap& map = TileMap::Instance();
-    if (!map.Create(Side, Side, 2)) {
-        return false;
-    }
-    for (uint32_t z = 0; z < Side; ++z) {
-        for (uint32_t x = 0; x < Side; ++x) {
-            map.SetCellFlag(x, z, 7, true);
-            map.SetCellFlag(x, z, 0, x == Side - 1);
-            map.SetCellFlag(x, z, 2, x == 0);
-            map.SetCellFlag(x, z, 1, z == Side - 1);
-            map.SetCellFlag(x, z, 3, z == 0);
-        }
-    }
-    map.ComputeClearance();
-    return true;
-}
+bool buildMap() { return BuildWalledArenaMap(Side); }
 
 Record at(const Vector3& p) { return Record(Talvek::ComponentTypeId::Transform).Set("Position", p); }
 Record combat(const char* side, float health) {
