@@ -2,7 +2,8 @@
 // fresh home: the splash, the healthy menu, a new game through the intro into the first level,
 // walking, the pause screen and its options, back to the menu and out. A driver hooked into
 // the frame handshake (where the update thread waits) plays the keys and clicks, advances the
-// clock 1/60 s a frame, checks the game's state after each step and saves the frame as
+// clock 1/60 s a frame, keeps the levels to a lean image chain (LeanImageChain), checks the
+// game's state after each step and saves the frame as
 // build/artifacts/Flow-NN-<step>.png.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -32,6 +33,7 @@
 #include "game/framework/GameMain.h"
 #include "game/framework/StateGame.h"
 #include "tests/engine/graphics/device/ImageFiles.h"
+#include "tests/game/framework/LeanImageChain.h"
 #include "tests/game/framework/TemporaryHome.h"
 #include "tests/support/TestPaths.h"
 #include "tests/support/WindowEvents.h"
@@ -168,6 +170,7 @@ public:
     // At each handshake: the clock moves on a frame and the current task runs.
     void Tick(void*) {
         now += TICKS_PER_SECOND / 60;
+        Test::LeanImageChain();
         if (!tasks_.empty() && tasks_.front()()) {
             tasks_.pop_front();
             ++done_;

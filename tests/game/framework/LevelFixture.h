@@ -26,6 +26,7 @@
 #include "engine/world/World.h"
 #include "game/framework/StateGame.h"
 #include "game/player/LaylaSystem.h"
+#include "tests/game/framework/LeanImageChain.h"
 #include "tests/engine/graphics/device/ImageFiles.h"
 #include "tests/support/TestPaths.h"
 #include "tests/support/WindowEvents.h"
@@ -52,11 +53,15 @@ protected:
         state().worldPath_ = level;
         ASSERT_EQ(game.Init(&state(), nullptr), Talvek::GameListener::None);
         started_ = true;
+        if (!wholeImageChain_) {
+            game.SyncPoint().AddSyncFunc(trimProbe_());
+        }
         frame();
     }
 
     void TearDown() override {
         if (started_) {
+            Talvek::Game::Instance().SyncPoint().RemoveSyncFunc(trimProbe_());
             Talvek::Game::Instance().Shutdown();
         }
         if (fixedFrames_) {
@@ -72,6 +77,11 @@ protected:
         fixedStep_ = FixedTicksPerSecond / framesPerSecond;
         Talvek::Game::Instance().TestClock(&fixedClock_, FixedTicksPerSecond);
     }
+
+    // Unless a test asks here (before start) for the levels' whole image chain, each world's
+    // main camera keeps only "Lighting" and "Forward" (LeanImageChain), cut back at the
+    // handshake its world wakes at, before it is first drawn.
+    void wholeImageChain() { wholeImageChain_ = true; }
 
     // Adds a folder to the data search path (the Game, made first, starts the file system).
     static void addDataFolder(const std::string& folder) {
@@ -214,12 +224,17 @@ private:
             task_();
         }
     }
+    Talvek::SyncPoint::Function trimProbe_() {
+        return Talvek::SyncPoint::Function::FromMethod<LevelFixture, &LevelFixture::trimChain_>(this);
+    }
+    void trimChain_(void*) { LeanImageChain(); }
 
     static constexpr uint64_t FixedTicksPerSecond = 600;
     static uint64_t fixedClock_() { return fixedNow_.load(); }
     static inline std::atomic<uint64_t> fixedNow_{1};
 
     bool started_ = false;
+    bool wholeImageChain_ = false;
     bool fixedFrames_ = false;
     uint64_t fixedStep_ = FixedTicksPerSecond / 60;
     std::function<void()> task_;

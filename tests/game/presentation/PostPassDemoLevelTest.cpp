@@ -1,9 +1,7 @@
-// The demo level through the game with the lit camera's whole chain: the level ships
-// "Lighting" and "Forward" (the rest is too slow for its real-time checks on the software
-// renderer), and the test rebuilds the live chain as "Lighting", "SSAO", "Fog",
-// "MotionBlur", "Forward", "HDR". Every pass's output is finite, the camera's Fog component
-// fogs the pit, the glowing beacon blooms into the floor round it, and the torch's flame
-// still shows.
+// The demo level through the game with the lit camera's whole chain as the level ships it:
+// "Lighting", "SSAO", "Fog", "MotionBlur", "Forward", "HDR". Every pass's output is finite,
+// the camera's Fog component fogs the pit, the glowing beacon blooms into the floor round it,
+// and the torch's flame still shows.
 // The frame is saved as build/artifacts/PostPassFrame.png.
 #include <gtest/gtest.h>
 
@@ -18,7 +16,6 @@
 #include "engine/graphics/render/CompositorBase.h"
 #include "engine/graphics/render/CompositorChain.h"
 #include "engine/graphics/render/ModelSystem.h"
-#include "game/presentation/FogSystem.h"
 #include "game/presentation/HDR.h"
 #include "game/presentation/LightManager.h"
 #include "game/presentation/PointLightSystem.h"
@@ -31,27 +28,28 @@ using Talvek::Vector3;
 
 class PostPassDemoLevelTest : public Test::LitLevelFixture {
 protected:
-    // The main camera's chain rebuilt as the game's whole chain, keeping its "Lighting"
-    // (at a seam: the main thread draws nothing then).
-    static void wholeChain() {
+    static constexpr const char* Passes[] = {"Lighting", "SSAO", "Fog", "MotionBlur", "Forward", "HDR"};
+
+    // The main camera composites the game's whole chain, in its order.
+    static void expectWholeChain() {
         Talvek::CompositorChain* chain = Talvek::CameraSystem::MainCamera().GraphicsCamera()->CompositorChain();
         ASSERT_NE(chain, nullptr);
-        std::vector<Talvek::CompositorBase*> after;
-        for (Talvek::CompositorBase* pass : chain->Compositors()) {
-            if (pass != chain->GetCompositor("Lighting")) {
-                after.push_back(pass);
-            }
+        std::vector<const Talvek::CompositorBase*> shipped, expected;
+        for (const Talvek::CompositorBase* pass : chain->Compositors()) {
+            shipped.push_back(pass);
         }
-        for (Talvek::CompositorBase* pass : after) {
-            chain->RemoveCompositor(pass);
-            pass->Deinit();
-            delete pass;
+        for (const char* name : Passes) {
+            expected.push_back(chain->GetCompositor(name));
+            ASSERT_NE(expected.back(), nullptr) << name;
         }
-        for (const char* name : {"SSAO", "Fog", "MotionBlur", "Forward", "HDR"}) {
-            Talvek::CompositorBase* pass = chain->Create(name);
-            ASSERT_NE(pass, nullptr) << name;
-            pass->Init();
-            chain->AddCompositor(pass, name, Talvek::CompositorChain::Back);
+        EXPECT_EQ(shipped, expected) << "the chain's passes in that order";
+    }
+    // Every pass's output is finite.
+    static void expectFiniteOutputs() {
+        for (const char* pass : Passes) {
+            const std::vector<float> values = output(pass);
+            ASSERT_FALSE(values.empty()) << pass;
+            EXPECT_TRUE(std::all_of(values.begin(), values.end(), [](float v) { return std::isfinite(v); })) << pass;
         }
     }
     // The red of the HDR pass's finest vertical blur where a screen spot falls in it (0 to 255).
@@ -75,18 +73,12 @@ protected:
 };
 
 TEST_F(PostPassDemoLevelTest, TheWholeChainIsFiniteFogsThePitBloomsTheBeaconAndShowsTheFlame) {
+    wholeImageChain();
     start(DEMO_LEVEL);
     ASSERT_NE(world(), nullptr);
     atSeam(handSteerPlayer);
     pastTheOpeningFade();
-    atSeam(wholeChain);
-    // The fog component found no "Fog" pass when it woke: woken again, it drives the new one.
-    atSeam([] {
-        FogSystem* fog = static_cast<FogSystem*>(world()->SystemByType(FogSystem::Id));
-        unsigned* component = entity("Camera").ComponentHandle(FogSystem::Id);
-        ASSERT_NE(component, nullptr);
-        fog->AwakeComponent(component);
-    });
+    expectWholeChain();
     atSeam([] { Talvek::Game::Instance().TimeMultiplier(0.0f); });
     untilStill();
     ASSERT_NE(LightManager::Instance().Camera(), nullptr) << "the main camera is lit";
@@ -104,12 +96,7 @@ TEST_F(PostPassDemoLevelTest, TheWholeChainIsFiniteFogsThePitBloomsTheBeaconAndS
     const std::vector<uint8_t> lit = savedFrame("PostPassFrame.png");
     ASSERT_FALSE(lit.empty());
 
-    // Every pass's output is finite.
-    for (const char* pass : {"Lighting", "SSAO", "Fog", "MotionBlur", "Forward", "HDR"}) {
-        const std::vector<float> values = output(pass);
-        ASSERT_FALSE(values.empty()) << pass;
-        EXPECT_TRUE(std::all_of(values.begin(), values.end(), [](float v) { return std::isfinite(v); })) << pass;
-    }
+    expectFiniteOutputs();
     // The fog pulls the pit towards its colour: its output lies nearer the fog than its input.
     {
         const std::vector<float> before = output("SSAO"), after = output("Fog");
@@ -157,6 +144,32 @@ TEST_F(PostPassDemoLevelTest, TheWholeChainIsFiniteFogsThePitBloomsTheBeaconAndS
         frame();
     }
     EXPECT_LT(bloom(beacon), glowAtBeacon - 4) << "the bloom stays without the beacon";
+}
+
+// The other levels' camera rig ships the same chain and fog: a swamp level's image comes out
+// finite and its far floor fogged.
+TEST_F(PostPassDemoLevelTest, TheRigLevelsFinishTheirImageThroughTheSameChain) {
+    wholeImageChain();
+    start("Data/Worlds/swamp-level-1_v03.wld.bin");
+    ASSERT_NE(world(), nullptr);
+    pastTheOpeningFade();
+    expectWholeChain();
+    atSeam([] { Talvek::Game::Instance().TimeMultiplier(0.0f); });
+    frame();
+    frame();
+    expectFiniteOutputs();
+    // The fog pulls the image towards its colour: on the whole, its output lies nearer the fog.
+    const std::vector<float> before = output("SSAO"), after = output("Fog");
+    ASSERT_EQ(after.size(), before.size());
+    const float fog[3] = {0.55f, 0.6f, 0.7f};
+    double from = 0, to = 0;
+    for (std::size_t i = 0; i < before.size(); i += 4) {
+        for (int c = 0; c < 3; ++c) {
+            from += std::fabs(before[i + c] - fog[c]);
+            to += std::fabs(after[i + c] - fog[c]);
+        }
+    }
+    EXPECT_LT(to, from * 0.98) << "no fog over the swamp level";
 }
 
 }  // namespace

@@ -61,10 +61,12 @@ protected:
         ASSERT_TRUE(Bake::BakeShaderProgram(source, image));
         writeScratch("Scratch/" + name, image.Bytes());
     }
-    // Runs frame seams until the handle's slot shows its own object or a second passes.
+    // Runs frame seams until the handle's slot shows its own object or 20 seconds pass: a
+    // sanitized build on a loaded machine compiles a model's shaders slowly.
     template <class Handle>
     void seamUntilLoaded(const Handle& handle) {
-        for (int i = 0; i < 1000 && !handle.Loaded(); ++i) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!handle.Loaded() && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
             pool_.FinishTasks(nullptr);
         }
