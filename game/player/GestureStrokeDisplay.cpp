@@ -127,6 +127,12 @@ void GestureStrokeDisplay::FadeOverlay(bool darken) {
     }
 }
 
+void GestureStrokeDisplay::CoverOverlay() {
+    overlayDarkening_ = true;
+    overlayAlpha_ = 1.0f;
+    overlayTarget_ = 1.0f;
+}
+
 void GestureStrokeDisplay::Snapshot(bool recognised) {
     GestureGhost ghost;
     ghost.current = current_;

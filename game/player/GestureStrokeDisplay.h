@@ -57,6 +57,8 @@ public:
     void StartFade(const Talvek::Color& from, const Talvek::Color& to, float duration);
     // The overlay darkens towards 0.75 (true) or clears (false), starting if it was off.
     void FadeOverlay(bool darken);
+    // The overlay covers the screen at once (alpha and target 1), holding until a fade.
+    void CoverOverlay();
     // Hands the live ribbon to a new ghost (recognised or not) and hides the ribbon.
     void Snapshot(bool recognised);
     // The per-frame update: builds the ribbon, fades and draws the ghosts and the overlay.

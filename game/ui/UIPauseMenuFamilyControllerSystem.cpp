@@ -46,6 +46,10 @@ void UIPauseMenuFamilyControllerSystem::InitComponent(unsigned* component) {
     onRelease_<S, &S::onCredits_>(i, Credits);
     onRelease_<S, &S::onQuit_>(i, Quit);
     Talvek::Game::Instance().TimeMultiplier(1.0f);
+    // Every world opens fully covered by the gesture overlay, which then clears.
+    GestureStrokeDisplay& display = GestureManager::Instance().Display();
+    display.CoverOverlay();
+    display.FadeOverlay(false);
 }
 
 void UIPauseMenuFamilyControllerSystem::DeinitComponent(unsigned* component) {

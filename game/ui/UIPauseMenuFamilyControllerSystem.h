@@ -6,7 +6,8 @@
 // panel. Its six buttons resume, restart (asking first), open options,
 // how-to-play and credits, and quit to the menu (asking first); the panel dims to 0.625 and
 // its buttons go off while one of those screens is shown. The cinematics lock it with
-// AllowPause. A level's world starts at normal speed; leaving it restores full volume.
+// AllowPause. A level's world starts at normal speed, fully covered by the gesture overlay,
+// which then clears; leaving it restores full volume.
 // Threads: the update thread.
 #pragma once
 

@@ -70,6 +70,7 @@ protected:
 };
 
 TEST_F(PuzzleScenarioTest, SpikesStrikeThePlayerStandingAmongThem) {
+    fixedFrames();
     start(DEMO_LEVEL);
     ASSERT_NE(world(), nullptr);
     atSeam(handSteerPlayer);
@@ -124,6 +125,7 @@ TEST_F(PuzzleScenarioTest, CratesOnBothPlatesSinkThePlateWallAndOnePulledOffRais
 }
 
 TEST_F(PuzzleScenarioTest, RingSwitchesTurnTheDiscAndLightningOnItOpensTheBigDoor) {
+    fixedFrames();
     start(DEMO_LEVEL);
     ASSERT_NE(world(), nullptr);
     atSeam([] {

@@ -1,5 +1,5 @@
 // The pause screen: Esc, the frozen game and its restore, the lock, the dimming behind the
-// screens it opens, and the volume and speed a world leaves and starts with.
+// screens it opens, and the volume, speed and overlay a world leaves and starts with.
 #include <gtest/gtest.h>
 
 #include "engine/audio/AudioManager.h"
@@ -54,6 +54,16 @@ TEST_F(UIPauseMenuTest, EscFreezesTheGameAndAClosedFadeGivesBackTheSavedSpeed) {
     Talvek::Game::Instance().TimeMultiplier(0.25f);   // left by a paused game: the level starts at 1
     makePause();
     EXPECT_FLOAT_EQ(speed(), 1.0f);
+    // The world opens fully covered by the gesture overlay, which clears in 2/3 s.
+    EXPECT_FLOAT_EQ(overlay().OverlayAlpha(), 1.0f);
+    for (int n = 0; n < 20; ++n) {
+        GestureManager::Instance().Display().Update(0.0f);
+    }
+    EXPECT_NEAR(overlay().OverlayAlpha(), 0.5f, 0.02f);
+    for (int n = 0; n < 21; ++n) {
+        GestureManager::Instance().Display().Update(0.0f);
+    }
+    EXPECT_FLOAT_EQ(overlay().OverlayAlpha(), 0.0f);
     Talvek::Game::Instance().TimeMultiplier(0.5f);   // slowed by a spell
     keyboard_.Hold(Esc, true);
     step();
