@@ -8,7 +8,7 @@
 set(ui_buttons
   "Start|Start|128|32" "Continue|Continue|128|32" "Options|Options|128|32" "HowToPlay|How to play|128|32"
   "Credits|Credits|128|32" "Quit|Quit|128|32" "Resume|Resume|128|32" "Restart|Restart|128|32"
-  "Back|Back|128|32" "Apply|Apply|96|26" "Yes|Yes|90|32" "No|No|90|32" "Previous|<|32|32" "Next|>|32|32")
+  "Back|Back|128|32" "Apply|Apply|96|26" "Yes|Yes|90|32" "No|No|90|32" "Previous|<|32|32" "Next|>|32|32" "Tick|X|32|32")
 # look|face colour|text colour
 set(ui_button_looks
   "Normal|70, 78, 110, 255|236, 236, 244, 255"

@@ -2,8 +2,7 @@
 // fresh home: the splash, the healthy menu, a new game through the intro into the first level,
 // walking, the pause screen and its options, back to the menu and out. A driver hooked into
 // the frame handshake (where the update thread waits) plays the keys and clicks, advances the
-// clock 1/60 s a frame, keeps the levels to a lean image chain (LeanImageChain), checks the
-// game's state after each step and saves the frame as
+// clock 1/60 s a frame, checks the game's state after each step and saves the frame as
 // build/artifacts/Flow-NN-<step>.png.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -170,7 +169,6 @@ public:
     // At each handshake: the clock moves on a frame and the current task runs.
     void Tick(void*) {
         now += TICKS_PER_SECOND / 60;
-        Test::LeanImageChain();
         if (!tasks_.empty() && tasks_.front()()) {
             tasks_.pop_front();
             ++done_;
@@ -193,6 +191,7 @@ private:
 
 TEST(GameFlowTest, SplashMenuNewGameIntroLevelPauseOptionsMenuAndQuit) {
     Quillmoor::Test::TemporaryHome home;
+    const Quillmoor::Test::LeanImageChain lean;   // the levels composite "Lighting" and "Forward"
     fs::create_directories(home.UserFolder());
     const fs::path settings = home.UserFolder() / "Settings.yml";
     std::ofstream(settings) << "Settings:\n  Fullscreen: false\n  Width: 480\n  Height: 360\n";

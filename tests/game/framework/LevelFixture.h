@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -51,19 +52,19 @@ protected:
         game.Size(Talvek::Vector2(float(WIDTH), float(HEIGHT)));
         game.Fullscreen(false);
         state().worldPath_ = level;
+        if (!wholeImageChain_) {
+            leanChain_ = std::make_unique<LeanImageChain>();
+        }
         ASSERT_EQ(game.Init(&state(), nullptr), Talvek::GameListener::None);
         started_ = true;
-        if (!wholeImageChain_) {
-            game.SyncPoint().AddSyncFunc(trimProbe_());
-        }
         frame();
     }
 
     void TearDown() override {
         if (started_) {
-            Talvek::Game::Instance().SyncPoint().RemoveSyncFunc(trimProbe_());
             Talvek::Game::Instance().Shutdown();
         }
+        leanChain_.reset();
         if (fixedFrames_) {
             Talvek::Game::Instance().TestClock(nullptr, 0);
         }
@@ -78,9 +79,8 @@ protected:
         Talvek::Game::Instance().TestClock(&fixedClock_, FixedTicksPerSecond);
     }
 
-    // Unless a test asks here (before start) for the levels' whole image chain, each world's
-    // main camera keeps only "Lighting" and "Forward" (LeanImageChain), cut back at the
-    // handshake its world wakes at, before it is first drawn.
+    // Unless a test asks here (before start) for the levels' whole image chain, the cameras
+    // composite only "Lighting" and "Forward" (LeanImageChain).
     void wholeImageChain() { wholeImageChain_ = true; }
 
     // Adds a folder to the data search path (the Game, made first, starts the file system).
@@ -224,10 +224,6 @@ private:
             task_();
         }
     }
-    Talvek::SyncPoint::Function trimProbe_() {
-        return Talvek::SyncPoint::Function::FromMethod<LevelFixture, &LevelFixture::trimChain_>(this);
-    }
-    void trimChain_(void*) { LeanImageChain(); }
 
     static constexpr uint64_t FixedTicksPerSecond = 600;
     static uint64_t fixedClock_() { return fixedNow_.load(); }
@@ -235,6 +231,7 @@ private:
 
     bool started_ = false;
     bool wholeImageChain_ = false;
+    std::unique_ptr<LeanImageChain> leanChain_;
     bool fixedFrames_ = false;
     uint64_t fixedStep_ = FixedTicksPerSecond / 60;
     std::function<void()> task_;
