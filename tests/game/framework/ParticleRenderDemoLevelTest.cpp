@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "engine/foundation/math/Random.h"
 #include "engine/graphics/render/Camera.h"
 #include "engine/graphics/render/CameraSystem.h"
 #include "tests/game/framework/ParticleLevelFixture.h"
@@ -48,10 +49,15 @@ protected:
 };
 
 TEST_F(ParticleRenderDemoLevelTest, TheFlameAndTheWispTrailShowWhereTheyProject) {
+    // Fixed frames and a seeded generator: the same particles every run.
+    fixedFrames();
     start(DEMO_LEVEL);
     ASSERT_NE(world(), nullptr);
     // The player stays at her start, so the camera she would carry along holds its view.
-    atSeam(handSteerPlayer);
+    atSeam([] {
+        Talvek::Random::Shared().Seed(5);
+        handSteerPlayer();
+    });
     runFor(1.5f);
     Spot flame, wisp;
     atSeam([&] {
