@@ -49,6 +49,7 @@ protected:
 };
 
 TEST_F(PlayerExtrasScenarioTest, TheFountainRefillsHerHealthAndMana) {
+    fixedFrames();
     start(DEMO_LEVEL);
     ASSERT_NE(world(), nullptr);
     focus();
@@ -69,6 +70,7 @@ TEST_F(PlayerExtrasScenarioTest, TheFountainRefillsHerHealthAndMana) {
 }
 
 TEST_F(PlayerExtrasScenarioTest, AnOrbSpawnedBesideHerFliesToHerAndGivesItsMana) {
+    fixedFrames();
     start(DEMO_LEVEL);
     ASSERT_NE(world(), nullptr);
     focus();
@@ -92,6 +94,7 @@ TEST_F(PlayerExtrasScenarioTest, AnOrbSpawnedBesideHerFliesToHerAndGivesItsMana)
 }
 
 TEST_F(PlayerExtrasScenarioTest, HerStaffGlowsForASwingThenGoesBackToItsIdleGlow) {
+    fixedFrames();
     start(DEMO_LEVEL);
     ASSERT_NE(world(), nullptr);
     atSeam([] {
