@@ -2,7 +2,7 @@
 // "Lighting", "SSAO", "Fog", "MotionBlur", "Forward", "HDR". Every pass's output is finite,
 // the camera's Fog component fogs the pit, the glowing beacon blooms into the floor round it,
 // and the torch's flame still shows.
-// The frame is saved as build/artifacts/PostPassFrame.png.
+// The frames are saved as build/artifacts/PostPassFrame.png and PostPassSwampFrame.png.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -157,6 +157,7 @@ TEST_F(PostPassDemoLevelTest, TheRigLevelsFinishTheirImageThroughTheSameChain) {
     atSeam([] { Talvek::Game::Instance().TimeMultiplier(0.0f); });
     frame();
     frame();
+    ASSERT_FALSE(savedFrame("PostPassSwampFrame.png").empty());
     expectFiniteOutputs();
     // The fog pulls the image towards its colour: on the whole, its output lies nearer the fog.
     const std::vector<float> before = output("SSAO"), after = output("Fog");
