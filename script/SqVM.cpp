@@ -483,7 +483,7 @@ Value Arith(SQVM* vm, uint8_t op, const Value& a, const Value& b) {
         }
         // Joining is the one way a script multiplies its memory: a machine's strings stay
         // within their budget (what it counts includes garbage not yet collected).
-        if (vm->stringBytes + length > kMaxStringBytes) {
+        if (vm->stringBytes + length > vm->stringBudget) {
             Raise(vm, "not enough memory for strings");
         }
         std::string text;

@@ -67,6 +67,9 @@ struct SuspendedRun {
 
 enum class Exec { Returned, Suspended };
 
+// Uninterned string bytes one machine may hold unless told otherwise (SetStringBudget).
+constexpr size_t kMaxStringBytes = 512u << 20;
+
 }  // namespace Sq
 
 struct SQVM {
@@ -89,6 +92,7 @@ struct SQVM {
     size_t gcThreshold = 4096;
     size_t stringBytes = 0;                    // held by uninterned strings
     size_t stringByteThreshold = 8u << 20;
+    size_t stringBudget = Sq::kMaxStringBytes;  // the most stringBytes may reach by joining
     std::unordered_map<std::string_view, Sq::String*> strings;
     std::vector<Sq::Obj*> grayList;
 
@@ -124,7 +128,6 @@ constexpr int kMaxNativeDepth = 64;           // nested native -> script -> nati
 constexpr uint32_t kNativeReserve = 24;       // free slots a native may use before growing
 constexpr size_t kMaxTraps = 10000;           // try blocks open at once
 constexpr size_t kMaxStringLength = 64u << 20;  // bytes of one string
-constexpr size_t kMaxStringBytes = 512u << 20;  // uninterned string bytes one machine may hold
 
 // Objects.
 String* NewString(SQVM* vm, std::string_view text);
@@ -189,6 +192,9 @@ inline void SetInstructionBudget(SQVM* vm, uint64_t steps) {
     vm->limited = steps != 0;
     vm->budget = steps;
 }
+// Bounds the bytes of uninterned strings the machine may hold (what it counts includes
+// garbage not yet collected); past the bound joining raises "not enough memory for strings".
+inline void SetStringBudget(SQVM* vm, size_t bytes) { vm->stringBudget = bytes; }
 inline void SpendBudget(SQVM* vm) {
     if (vm->limited && (vm->budget == 0 || --vm->budget == 0)) {
         Raise(vm, "instruction budget exhausted");

@@ -1,6 +1,7 @@
 // Language semantics, as tables of small scripts and the values they return.
 #include <gtest/gtest.h>
 
+#include "script/SqVM.h"
 #include "tests/script/ScriptFixture.h"
 
 namespace {
@@ -318,6 +319,21 @@ TEST(ScriptLanguage, RuntimeErrorsReportMessageAndLine) {
         {"local s = \"x\"\nfor (local i = 0; i < 25; ++i) s += s\nlocal kept = []\nwhile (true) kept.append(s + s)",
          "not enough memory for strings", 4},
     });
+}
+
+// A machine told a smaller string budget raises at it; a fresh one still joins past it.
+TEST(ScriptLanguage, AStringBudgetBoundsWhatJoiningMayHold) {
+    const std::string doubling = "local s = \"x\"\nfor (local i = 0; i < 12; ++i) s += s\nreturn s.len()";
+    HSQUIRRELVM v = ScriptTest::OpenMachine();
+    Sq::SetStringBudget(v, 1024);
+    const ScriptTest::Outcome out = ScriptTest::Run(v, doubling);
+    EXPECT_FALSE(out.ok);
+    EXPECT_NE(out.error.find("not enough memory for strings"), std::string::npos) << out.error;
+    EXPECT_EQ(out.line, 2);
+    sq_close(v);
+    const ScriptTest::Outcome fresh = ScriptTest::Run(doubling);
+    EXPECT_TRUE(fresh.ok) << fresh.error;
+    EXPECT_EQ(fresh.value, "4096");
 }
 
 TEST(ScriptLanguage, CompileErrorsReportMessageAndLine) {

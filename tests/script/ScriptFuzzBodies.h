@@ -46,6 +46,9 @@ inline HSQUIRRELVM openMachine() {
     }
     sq_pop(v, 1);
     Sq::SetInstructionBudget(v, 20000);
+    // Within the fuzzer's memory limit, with the sanitizer's quarantine on top: joins that
+    // double a string run into the budget long before the limit.
+    Sq::SetStringBudget(v, 4u << 20);
     return v;
 }
 
