@@ -52,9 +52,6 @@ protected:
         game.Size(Talvek::Vector2(float(WIDTH), float(HEIGHT)));
         game.Fullscreen(false);
         state().worldPath_ = level;
-        if (!wholeImageChain_) {
-            leanChain_ = std::make_unique<LeanImageChain>();
-        }
         ASSERT_EQ(game.Init(&state(), nullptr), Talvek::GameListener::None);
         started_ = true;
         frame();
@@ -81,7 +78,7 @@ protected:
 
     // Unless a test asks here (before start) for the levels' whole image chain, the cameras
     // composite only "Lighting" and "Forward" (LeanImageChain).
-    void wholeImageChain() { wholeImageChain_ = true; }
+    void wholeImageChain() { leanChain_.reset(); }
 
     // Adds a folder to the data search path (the Game, made first, starts the file system).
     static void addDataFolder(const std::string& folder) {
@@ -230,8 +227,7 @@ private:
     static inline std::atomic<uint64_t> fixedNow_{1};
 
     bool started_ = false;
-    bool wholeImageChain_ = false;
-    std::unique_ptr<LeanImageChain> leanChain_;
+    std::unique_ptr<LeanImageChain> leanChain_ = std::make_unique<LeanImageChain>();
     bool fixedFrames_ = false;
     uint64_t fixedStep_ = FixedTicksPerSecond / 60;
     std::function<void()> task_;

@@ -29,6 +29,19 @@ using Talvek::Vector3;
 class PostPassDemoLevelTest : public Test::LitLevelFixture {
 protected:
     static constexpr const char* Passes[] = {"Lighting", "SSAO", "Fog", "MotionBlur", "Forward", "HDR"};
+    // The levels' fog colour.
+    static constexpr float FogColour[3] = {0.55f, 0.6f, 0.7f};
+
+    // How far the pixels [first, last) of an RGBA image lie from the fog colour, summed.
+    static double fromFog(const std::vector<float>& image, std::size_t first, std::size_t last) {
+        double distance = 0;
+        for (std::size_t p = first; p < last; ++p) {
+            for (int c = 0; c < 3; ++c) {
+                distance += std::fabs(image[p * 4 + c] - FogColour[c]);
+            }
+        }
+        return distance;
+    }
 
     // The main camera composites the game's whole chain, in its order.
     static void expectWholeChain() {
@@ -103,14 +116,8 @@ TEST_F(PostPassDemoLevelTest, TheWholeChainIsFiniteFogsThePitBloomsTheBeaconAndS
         // Both screen-sized.
         ASSERT_EQ(before.size(), std::size_t(WIDTH) * HEIGHT * 4);
         ASSERT_EQ(after.size(), before.size());
-        const std::size_t width = WIDTH, x = std::size_t(pit.x), y = std::size_t(pit.y);
-        const float fog[3] = {0.55f, 0.6f, 0.7f};
-        float from = 0, to = 0;
-        for (int c = 0; c < 3; ++c) {
-            from += std::fabs(before[(y * width + x) * 4 + c] - fog[c]);
-            to += std::fabs(after[(y * width + x) * 4 + c] - fog[c]);
-        }
-        EXPECT_LT(to, from * 0.95f) << "no fog over the pit";
+        const std::size_t at = std::size_t(pit.y) * WIDTH + std::size_t(pit.x);
+        EXPECT_LT(fromFog(after, at, at + 1), fromFog(before, at, at + 1) * 0.95) << "no fog over the pit";
     }
     // The torch's flame comes back through "Forward": orange pixels round it over the floor's
     // green and the walls' pure red (the tone mapping after it dims them).
@@ -162,15 +169,8 @@ TEST_F(PostPassDemoLevelTest, TheRigLevelsFinishTheirImageThroughTheSameChain) {
     // The fog pulls the image towards its colour: on the whole, its output lies nearer the fog.
     const std::vector<float> before = output("SSAO"), after = output("Fog");
     ASSERT_EQ(after.size(), before.size());
-    const float fog[3] = {0.55f, 0.6f, 0.7f};
-    double from = 0, to = 0;
-    for (std::size_t i = 0; i < before.size(); i += 4) {
-        for (int c = 0; c < 3; ++c) {
-            from += std::fabs(before[i + c] - fog[c]);
-            to += std::fabs(after[i + c] - fog[c]);
-        }
-    }
-    EXPECT_LT(to, from * 0.98) << "no fog over the swamp level";
+    EXPECT_LT(fromFog(after, 0, after.size() / 4), fromFog(before, 0, before.size() / 4) * 0.98)
+        << "no fog over the swamp level";
 }
 
 }  // namespace
