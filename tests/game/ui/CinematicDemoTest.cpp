@@ -1,10 +1,12 @@
 // The demo level's gate cut-scene drawn through the game: it locks the pause screen, brings
 // the letterbox in, shows its line over the backdrop and the keeper's banner, and at its end frees the pause screen
-// and takes the letterbox away. A frame of it is saved as build/artifacts/CinematicFrame.png.
+// and takes the letterbox away, the rig turned and its camera as far behind as when the level
+// opened. A frame of it is saved as build/artifacts/CinematicFrame.png.
 #include <gtest/gtest.h>
 
 #include "engine/graphics/ui/BitmapTextSystem.h"
 #include "engine/graphics/ui/SpriteSystem.h"
+#include "engine/world/TransformSystem.h"
 #include "game/framework/SquirrelWrapSystem.h"
 #include "game/ui/UIPauseMenuFamilyControllerSystem.h"
 #include "tests/game/ui/UILevelFixture.h"
@@ -19,13 +21,25 @@ protected:
     static bool pauseAllowed() {
         return UIPauseMenuFamilyControllerHandle::Find(world()).PauseAllowed();
     }
+    // The pivot's turn and the camera's place under it.
+    struct View {
+        Talvek::Vector3 turn, camera;
+    };
+    static View view() {
+        Talvek::TransformHandle pivot, camera;
+        entity("CameraPivot").GetTransform(pivot);
+        entity("Camera").GetTransform(camera);
+        return pivot.Exists() && camera.Exists() ? View{pivot.Rotation(), camera.Position()} : View{};
+    }
 };
 
 TEST_F(CinematicDemoTest, TheGateSceneLocksPauseShowsItsLineAndFreesPause) {
     start(DEMO_LEVEL);
     ASSERT_NE(world(), nullptr);
     runFor(1.2f);
-    atSeam([] {
+    View opening;
+    atSeam([&] {
+        opening = view();
         ASSERT_TRUE(pauseAllowed());
         SquirrelWrapHandle script;
         entity("GateCineScript").Get(script);
@@ -63,6 +77,14 @@ TEST_F(CinematicDemoTest, TheGateSceneLocksPauseShowsItsLineAndFreesPause) {
     EXPECT_TRUE(black(at(pixels, 0.0f, -0.97f)));
 
     EXPECT_TRUE(frameUntil([] { return pauseAllowed(); }, std::chrono::seconds(20)));
+    View after;
+    atSeam([&] { after = view(); });
+    EXPECT_FLOAT_EQ(opening.turn.x, -53.4662f) << "the level's own turn";
+    EXPECT_FLOAT_EQ(opening.camera.z, -19.9123f);
+    for (int axis = 0; axis < 3; ++axis) {
+        EXPECT_NEAR(after.turn[axis], opening.turn[axis], 1e-3f) << "the pivot's turn, axis " << axis;
+        EXPECT_NEAR(after.camera[axis], opening.camera[axis], 1e-3f) << "the camera's place, axis " << axis;
+    }
     runFor(0.9f);
     pixels = readFrame();
     EXPECT_FALSE(black(at(pixels, 0.5f, -0.97f)));
