@@ -3,6 +3,9 @@
 // background. The frame is saved as build/artifacts/HudFrame.png.
 #include <gtest/gtest.h>
 
+#include "engine/foundation/math/Vector4.h"
+#include "engine/graphics/render/CameraSystem.h"
+#include "engine/world/TransformSystem.h"
 #include "game/player/LaylaSystem.h"
 #include "game/ui/UIOverlayInteractIconSystem.h"
 #include "tests/game/ui/UILevelFixture.h"
@@ -46,15 +49,16 @@ TEST_F(HudDemoLevelTest, AHitShrinksTheHealthBar) {
 }
 
 
-// At the start the welcome prompt comes up, and the icon over the gate's box, four units
-// from her, shows over the box where the main camera sees it.
-TEST_F(HudDemoLevelTest, TheStartShowsItsPromptAndTheGateIcon) {
+// At the start the welcome prompt comes up, and the icon over the gate switch, 4.5 units from
+// her, shows over the switch where the main camera sees it.
+TEST_F(HudDemoLevelTest, TheStartShowsItsPromptAndTheGateSwitchIcon) {
     start(DEMO_LEVEL);
     ASSERT_NE(world(), nullptr);
     atSeam(handSteerPlayer);
     runFor(1.5f);
     float prompt = 0, icon = 0;
     Talvek::Vector3 iconAt;
+    Talvek::Vector4 switchAt;
     atSeam([&] {
         const auto opacity = [](const char* name) {
             Talvek::SpriteHandle sprite;
@@ -66,9 +70,17 @@ TEST_F(HudDemoLevelTest, TheStartShowsItsPromptAndTheGateIcon) {
         Talvek::UIResizeHandle place;
         entity("GateIcon").GetUIResize(place);
         iconAt = place.Position();
+        Talvek::TransformHandle target;
+        entity("GateSwitch").GetTransform(target);
+        const Talvek::Vector3 p = target.WorldPosition();
+        const Talvek::CameraHandle camera = Talvek::CameraSystem::MainCamera();
+        switchAt = Talvek::Vector4(p.x, p.y, p.z, 1.0f);
+        (camera.Projection() * camera.View()).Transform(switchAt);
     });
     EXPECT_FLOAT_EQ(prompt, 1.0f);
     EXPECT_FLOAT_EQ(icon, 1.0f);
+    EXPECT_NEAR(iconAt.x, switchAt.x / switchAt.w, 0.01f) << "over the switch";
+    EXPECT_NEAR(iconAt.y, switchAt.y / switchAt.w, 0.01f);
     const std::vector<uint8_t> pixels = readFrame();
     const Quillmoor::Test::Pixel p = at(pixels, iconAt.x, iconAt.y);
     EXPECT_TRUE(p.r > 200 && p.g > 170 && p.b < 90) << p.r << " " << p.g << " " << p.b;
