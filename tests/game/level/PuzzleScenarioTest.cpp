@@ -2,8 +2,8 @@
 // crates moved by their bodies onto the plates sink the plate wall and open its cell and one
 // pulled off shuts it, blows on the ring switches turn the disc's rings, lightning on the live
 // disc puts it out and a second later the big door starts to open, and the bridge pillar,
-// entangled and slashed towards the far rim, falls and the Scout walks across the pit on its
-// floor. The crates' and the disc's hint icons follow along.
+// entangled and slashed towards the far rim, falls in a burst of dust and the Scout walks across
+// the pit on its floor. The crates' and the disc's hint icons follow along.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +11,8 @@
 #include <chrono>
 #include <functional>
 
+#include "engine/animation/ParticleSystem.h"
+#include "engine/animation/ParticleSystemSystem.h"
 #include "engine/foundation/math/Vector4.h"
 #include "engine/graphics/render/CameraSystem.h"
 #include "engine/world/TransformSystem.h"
@@ -67,6 +69,23 @@ protected:
     }
     static bool eastWallOf(uint32_t x, uint32_t z) { return (TileMap::Instance().CellFlags(x, z) & 1) != 0; }
     static bool iconOn(const char* name) { return of<UIOverlayInteractIconHandle>(name).Enabled(); }
+    // The live particles of the bridge pillar's crash dust (its first child), or -1 without it.
+    static int dust() {
+        const Talvek::EntityHandle pillar = entity("BridgePillar");
+        Talvek::ParticleSystemHandle particles;
+        if (pillar.ChildCount() > 0) {
+            pillar.Child(0).GetParticleSystem(particles);
+        }
+        if (!particles.Exists() || particles.GraphicsParticleSystem() == nullptr) {
+            return -1;
+        }
+        const Talvek::ParticleSystem::Particles& p = particles.GraphicsParticleSystem()->GetParticles();
+        int live = 0;
+        for (uint32_t i = p.firstLive; i != Talvek::ParticleSystem::None; i = p.nextLive[i]) {
+            ++live;
+        }
+        return live;
+    }
 };
 
 TEST_F(PuzzleScenarioTest, SpikesStrikeThePlayerStandingAmongThem) {
@@ -187,9 +206,13 @@ TEST_F(PuzzleScenarioTest, TheEntangledPillarSlashedTowardsTheFarRimFallsIntoABr
         const CameraShakeHandle shake = of<CameraShakeHandle>("Camera");
         EXPECT_FLOAT_EQ(shake.Magnitude(), 0.01f) << "the camera trembles while it falls";
         EXPECT_GT(shake.Remaining(), 2.5f);
+        EXPECT_EQ(dust(), 0) << "no dust before the crash";
     });
     ASSERT_TRUE(frameUntil([] { return of<TransformHandle>("BridgePillar").Rotation().z > 89.9f; }, seconds(5)));
-    atSeam([] { EXPECT_FLOAT_EQ(of<CameraShakeHandle>("Camera").Magnitude(), 0.055f) << "and shakes at the crash"; });
+    atSeam([] {
+        EXPECT_FLOAT_EQ(of<CameraShakeHandle>("Camera").Magnitude(), 0.055f) << "and shakes at the crash";
+        EXPECT_EQ(dust(), static_cast<int>(PillarBridgeSystem::CollapseParticles)) << "in a burst of dust";
+    });
     ASSERT_TRUE(frameUntil([] { return at("PillarFloor").y < 0.01f; }, seconds(4))) << "the pillar's floor is in place";
     EXPECT_NEAR(at("PillarFloor").y, 0.0f, 1e-3f) << "the floor rests at the rim's height, not a frame's fall below";
     // The Scout walks to the pit's west rim and over the fallen bridge to the east rim: never
