@@ -1,7 +1,7 @@
 // The east room's waves: "main" runs when the player steps into the wave box. Two waves come
-// in from the LandSpawner, each waited out until every spawn of it is killed (heat 0): two or
-// three grunts, then as many again with a Wroggit. Then the wall of the cell (WallX, WallZ)
-// sinks and its east side opens.
+// in from the LandSpawner, each waited out until every spawn of it is killed (heat 0): two
+// grunts (a count is drawn from [min, max), so [2, 3] is always 2), then two more with a
+// Wroggit. Then the wall of the cell (WallX, WallZ) sinks and its east side opens.
 // Globals (strings, from the component): Wall, WallX, WallZ.
 
 function main() {
