@@ -9,6 +9,7 @@
 #include "game/physics/PhysicsBody.h"
 #include "game/physics/ParentedPlaneSystem.h"
 #include "tests/game/framework/ScriptWorldFixture.h"
+#include "tests/game/player/LaylaFixture.h"
 
 namespace Quillmoor::Test {
 namespace {
@@ -146,6 +147,29 @@ TEST_F(ThrundleSystemTest, TheSweepHitsAPlayerOnThePlaneEachFrameButNotOneInTheA
         EXPECT_GE(hits, 2);
         EXPECT_FLOAT_EQ(std::fmod(1000.0f - healths.back(), 50.0f), 0.0f);
     }
+}
+
+// The developer's P key: a new press starts a sweep at once, in the idle too; a key held on
+// does not start it again, and the machine keeps its own timers.
+TEST_F(ThrundleSystemTest, ThePKeyStartsASweepOnceAPress) {
+    TestInput::InjectedKeyboard keys;
+    ThrundleHandle t = boss({5, 0, 5});
+    run(1);
+    ASSERT_EQ(t.Machine().CurrentState(), ThrundleState::Idle);
+    EXPECT_FALSE(t.Sweeping());
+    keys.Hold(ThrundleSystem::SWEEP_KEY, true);
+    keys.Step();
+    run(1);
+    EXPECT_TRUE(t.Sweeping());
+    EXPECT_FLOAT_EQ(t.SweepElapsed(), 0.25f);
+    keys.Step();   // still down
+    run(1);
+    EXPECT_FLOAT_EQ(t.SweepElapsed(), 0.5f) << "held, not pressed again";
+    keys.Hold(ThrundleSystem::SWEEP_KEY, false);
+    keys.Step();
+    run(3);   // past the 0.95 s sweep
+    EXPECT_FALSE(t.Sweeping());
+    EXPECT_EQ(t.Machine().CurrentState(), ThrundleState::Idle) << "the idle's 6.5 s run on";
 }
 
 TEST_F(ThrundleSystemTest, NativesSetTheStateAndTheDelayAndIgnoreBadCalls) {
