@@ -88,6 +88,16 @@ std::string fileText(const fs::path& path) {
 void* window() { return Talvek::Game::Instance().Window()->Handle(); }
 int column(float x) { return std::clamp(int((x + 1) * 0.5f * WIDTH), 0, WIDTH - 1); }
 int row(float y) { return std::clamp(int((1 - y) * 0.5f * HEIGHT), 0, HEIGHT - 1); }
+// A level frame shows the level: a quarter of its pixels at least are more than near-black,
+// even while the level's opening fade still dims it (a frame read off a cleared back buffer is
+// black throughout).
+void expectScene(const std::vector<uint8_t>& pixels, const std::string& step) {
+    std::size_t lit = 0;
+    for (std::size_t i = 0; i < pixels.size(); i += 4) {
+        lit += std::max({pixels[i], pixels[i + 1], pixels[i + 2]}) > 8;
+    }
+    EXPECT_GE(lit * 4, pixels.size() / 4) << step << ": the frame is dark, " << lit << " pixels show";
+}
 
 // A list of tasks run one after another, one handshake at a time: a task returns true when
 // done. A task that times out fails the test and ends the game.
@@ -141,15 +151,21 @@ public:
         Button(x, y, true);
         Button(x, y, false);
     }
-    // The frame drawn last, saved as build/artifacts/Flow-NN-<step>.png; the step's check
-    // reads it.
+    // The frame drawn next, saved as build/artifacts/Flow-NN-<step>.png; the step's check
+    // reads it at the handshake after. The back buffer is read by a call deferred to that
+    // handshake: deferred calls run in the order queued and before the sync functions, so this
+    // one runs ahead of the lit levels' G-buffer clear (deferred by the update thread during
+    // the frame), which clears the back buffer too; a read among the sync functions finds a
+    // lit level's frame black.
     void Snap(const std::string& step, std::function<void(const std::vector<uint8_t>&)> check = {}) {
+        Do([this] {
+            frame_.clear();
+            Talvek::Game::Instance().SyncPoint().AddDeferredCall(
+                Talvek::SyncPoint::Function::FromMethod<FlowDriver, &FlowDriver::readFrame_>(this), nullptr, 0);
+        });
         Do([this, step, check] {
-            std::vector<uint8_t> pixels;
-            Talvek::GraphicsSystem* graphics = Talvek::Game::Instance().GraphicsSystem();
-            if (!graphics->Device_()->ReadLevel(graphics->BackBufferTarget_(), 0, pixels) ||
-                pixels.size() != std::size_t(WIDTH) * HEIGHT * 4) {
-                ADD_FAILURE() << step << ": the frame cannot be read (" << pixels.size() << " bytes, window "
+            if (frame_.size() != std::size_t(WIDTH) * HEIGHT * 4) {
+                ADD_FAILURE() << step << ": the frame cannot be read (" << frame_.size() << " bytes, window "
                               << Talvek::Game::Instance().Size().x << " x " << Talvek::Game::Instance().Size().y << ")";
                 return;
             }
@@ -157,11 +173,11 @@ public:
             std::snprintf(number, sizeof(number), "%02u", ++snaps_);
             const fs::path folder = fs::path(Talvek::Test::DataDir()).parent_path() / "artifacts";
             fs::create_directories(folder);
-            const std::vector<uint8_t> png = Talvek::Test::EncodePng(WIDTH, HEIGHT, 32, pixels);
+            const std::vector<uint8_t> png = Talvek::Test::EncodePng(WIDTH, HEIGHT, 32, frame_);
             std::ofstream(folder / ("Flow-" + std::string(number) + "-" + step + ".png"), std::ios::binary)
                 .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
             if (check) {
-                check(pixels);
+                check(frame_);
             }
         });
     }
@@ -178,6 +194,13 @@ public:
     unsigned Done() const { return done_; }
 
 private:
+    // The back buffer as the last frame left it (empty when it cannot be read).
+    void readFrame_(void*) {
+        Talvek::GraphicsSystem* graphics = Talvek::Game::Instance().GraphicsSystem();
+        if (!graphics->Device_()->ReadLevel(graphics->BackBufferTarget_(), 0, frame_)) {
+            frame_.clear();
+        }
+    }
     void fail_(const std::string& what) {
         ADD_FAILURE() << "step " << snaps_ << "+: " << what;
         tasks_.clear();
@@ -185,6 +208,7 @@ private:
     }
 
     std::deque<Task> tasks_;
+    std::vector<uint8_t> frame_;
     unsigned snaps_ = 0;
     unsigned done_ = 0;
 };
@@ -233,7 +257,7 @@ TEST(GameFlowTest, SplashMenuNewGameIntroLevelPauseOptionsMenuAndQuit) {
         const auto bar = of<Talvek::SpriteHandle>("UIBarBG");
         return bar.Exists() && bar.Opacity() > 0.5f;
     });
-    flow.Snap("first-level");
+    flow.Snap("first-level", [](const std::vector<uint8_t>& pixels) { expectScene(pixels, "first-level"); });
 
     auto start = std::make_shared<Talvek::Vector3>();
     flow.Do([start] { *start = of<Talvek::TransformHandle>("Player").WorldPosition(); });
@@ -241,7 +265,8 @@ TEST(GameFlowTest, SplashMenuNewGameIntroLevelPauseOptionsMenuAndQuit) {
     flow.Wait(1.0f);
     flow.Do([] { Talvek::Test::PushKey(window(), 'W', false); });
     flow.Wait(0.2f);
-    flow.Snap("walked", [start](const std::vector<uint8_t>&) {
+    flow.Snap("walked", [start](const std::vector<uint8_t>& pixels) {
+        expectScene(pixels, "walked");
         const Talvek::Vector3 at = of<Talvek::TransformHandle>("Player").WorldPosition();
         EXPECT_GT(std::hypot(at.x - start->x, at.z - start->z), 0.5f) << "W walks Layla";
     });
@@ -294,7 +319,8 @@ TEST(GameFlowTest, SplashMenuNewGameIntroLevelPauseOptionsMenuAndQuit) {
 
     flow.Key(Talvek::VirtualKey::Escape);
     flow.Until("full speed after the fade", [] { return Talvek::Game::Instance().TimeMultiplier() == 1.0f; }, 3);
-    flow.Snap("resumed", [](const std::vector<uint8_t>&) {
+    flow.Snap("resumed", [](const std::vector<uint8_t>& pixels) {
+        expectScene(pixels, "resumed");
         EXPECT_NE(of<Talvek::BitmapTextHandle>("UIResText").SuppressRender(), 0u) << "the options closed";
         const auto panel = of<Talvek::SpriteHandle>("UIPauseMenu");
         EXPECT_TRUE(panel.Exists() && panel.Opacity() == 0.0f) << "the pause screen closed";
