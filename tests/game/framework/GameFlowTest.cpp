@@ -1,8 +1,9 @@
 // The game as a player meets it, run by GameMain's own main loop on the offscreen driver with a
 // fresh home: the splash, the healthy menu, a new game through the intro into the first level,
-// walking, the pause screen and its options, back to the menu and out. A driver hooked into
-// the frame handshake (where the update thread waits) plays the keys and clicks, advances the
-// clock 1/60 s a frame, checks the game's state after each step and saves the frame as
+// walking, the pause screen and its options, back to the menu and out; then a second run in the
+// same home, whose menu offers Continue into the saved intro. A driver hooked into the frame
+// handshake (where the update thread waits) plays the keys and clicks, advances the clock
+// 1/60 s a frame, checks the game's state after each step and saves the frame as
 // build/artifacts/Flow-NN-<step>.png.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -30,6 +31,7 @@
 #include "engine/world/World.h"
 #include "game/framework/GameDataSystem.h"
 #include "game/framework/GameMain.h"
+#include "game/framework/QuillmoorGame.h"
 #include "game/framework/StateGame.h"
 #include "tests/engine/graphics/device/ImageFiles.h"
 #include "tests/game/framework/LeanImageChain.h"
@@ -88,6 +90,21 @@ std::string fileText(const fs::path& path) {
 void* window() { return Talvek::Game::Instance().Window()->Handle(); }
 int column(float x) { return std::clamp(int((x + 1) * 0.5f * WIDTH), 0, WIDTH - 1); }
 int row(float y) { return std::clamp(int((1 - y) * 0.5f * HEIGHT), 0, HEIGHT - 1); }
+// How far the frame's pixel at a point of the UI plane is from a colour (the sum over R, G, B).
+int distance(const std::vector<uint8_t>& pixels, float x, float y, int r, int g, int b) {
+    const uint8_t* p = &pixels[(std::size_t(row(y)) * WIDTH + column(x)) * 4];
+    return std::abs(p[0] - r) + std::abs(p[1] - g) + std::abs(p[2] - b);
+}
+// A level frame shows the level: a quarter of its pixels at least are more than near-black,
+// even while the level's opening fade still dims it (a frame read off a cleared back buffer is
+// black throughout).
+void expectScene(const std::vector<uint8_t>& pixels, const std::string& step) {
+    std::size_t lit = 0;
+    for (std::size_t i = 0; i < pixels.size(); i += 4) {
+        lit += std::max({pixels[i], pixels[i + 1], pixels[i + 2]}) > 8;
+    }
+    EXPECT_GE(lit * 4, pixels.size() / 4) << step << ": the frame is dark, " << lit << " pixels show";
+}
 
 // A list of tasks run one after another, one handshake at a time: a task returns true when
 // done. A task that times out fails the test and ends the game.
@@ -141,15 +158,21 @@ public:
         Button(x, y, true);
         Button(x, y, false);
     }
-    // The frame drawn last, saved as build/artifacts/Flow-NN-<step>.png; the step's check
-    // reads it.
+    // The frame drawn next, saved as build/artifacts/Flow-NN-<step>.png; the step's check
+    // reads it at the handshake after. The back buffer is read by a call deferred to that
+    // handshake: deferred calls run in the order queued and before the sync functions, so this
+    // one runs ahead of the lit levels' G-buffer clear (deferred by the update thread during
+    // the frame), which clears the back buffer too; a read among the sync functions finds a
+    // lit level's frame black.
     void Snap(const std::string& step, std::function<void(const std::vector<uint8_t>&)> check = {}) {
+        Do([this] {
+            frame_.clear();
+            Talvek::Game::Instance().SyncPoint().AddDeferredCall(
+                Talvek::SyncPoint::Function::FromMethod<FlowDriver, &FlowDriver::readFrame_>(this), nullptr, 0);
+        });
         Do([this, step, check] {
-            std::vector<uint8_t> pixels;
-            Talvek::GraphicsSystem* graphics = Talvek::Game::Instance().GraphicsSystem();
-            if (!graphics->Device_()->ReadLevel(graphics->BackBufferTarget_(), 0, pixels) ||
-                pixels.size() != std::size_t(WIDTH) * HEIGHT * 4) {
-                ADD_FAILURE() << step << ": the frame cannot be read (" << pixels.size() << " bytes, window "
+            if (frame_.size() != std::size_t(WIDTH) * HEIGHT * 4) {
+                ADD_FAILURE() << step << ": the frame cannot be read (" << frame_.size() << " bytes, window "
                               << Talvek::Game::Instance().Size().x << " x " << Talvek::Game::Instance().Size().y << ")";
                 return;
             }
@@ -157,11 +180,11 @@ public:
             std::snprintf(number, sizeof(number), "%02u", ++snaps_);
             const fs::path folder = fs::path(Talvek::Test::DataDir()).parent_path() / "artifacts";
             fs::create_directories(folder);
-            const std::vector<uint8_t> png = Talvek::Test::EncodePng(WIDTH, HEIGHT, 32, pixels);
+            const std::vector<uint8_t> png = Talvek::Test::EncodePng(WIDTH, HEIGHT, 32, frame_);
             std::ofstream(folder / ("Flow-" + std::string(number) + "-" + step + ".png"), std::ios::binary)
                 .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
             if (check) {
-                check(pixels);
+                check(frame_);
             }
         });
     }
@@ -178,6 +201,13 @@ public:
     unsigned Done() const { return done_; }
 
 private:
+    // The back buffer as the last frame left it (empty when it cannot be read).
+    void readFrame_(void*) {
+        Talvek::GraphicsSystem* graphics = Talvek::Game::Instance().GraphicsSystem();
+        if (!graphics->Device_()->ReadLevel(graphics->BackBufferTarget_(), 0, frame_)) {
+            frame_.clear();
+        }
+    }
     void fail_(const std::string& what) {
         ADD_FAILURE() << "step " << snaps_ << "+: " << what;
         tasks_.clear();
@@ -185,11 +215,29 @@ private:
     }
 
     std::deque<Task> tasks_;
+    std::vector<uint8_t> frame_;
     unsigned snaps_ = 0;
     unsigned done_ = 0;
 };
 
-TEST(GameFlowTest, SplashMenuNewGameIntroLevelPauseOptionsMenuAndQuit) {
+// One run of the game, GameMain from start to end, with the driver at the handshakes and the
+// frame clock under its hand. Each run starts as a fresh process would: at the splash (the
+// first run left the menu as the world to load), and with the game's listener not yet on the
+// engine, so that GameMain's adding it leaves it there once.
+int play(FlowDriver& flow) {
+    Talvek::Game& game = Talvek::Game::Instance();
+    StateGame::Instance().worldPath_ = SPLASH;
+    game.RemoveListener(QuillmoorGame::InstancePtr());
+    game.TestClock(&clock, TICKS_PER_SECOND);
+    const auto driver = Talvek::SyncPoint::Function::FromMethod<FlowDriver, &FlowDriver::Tick>(&flow);
+    game.SyncPoint().AddSyncFunc(driver);
+    const int result = GameMain();
+    game.SyncPoint().RemoveSyncFunc(driver);
+    game.TestClock(nullptr, 0);
+    return result;
+}
+
+TEST(GameFlowTest, SplashMenuNewGameIntroLevelPauseOptionsMenuQuitThenContinueInASecondRun) {
     Quillmoor::Test::TemporaryHome home;
     const Quillmoor::Test::LeanImageChain lean;   // the levels composite "Lighting" and "Forward"
     fs::create_directories(home.UserFolder());
@@ -197,8 +245,6 @@ TEST(GameFlowTest, SplashMenuNewGameIntroLevelPauseOptionsMenuAndQuit) {
     std::ofstream(settings) << "Settings:\n  Fullscreen: false\n  Width: 480\n  Height: 360\n";
     unsetenv("QUILLMOOR_START_WORLD");
     ASSERT_EQ(chdir(Talvek::Test::DataDir().c_str()), 0);
-    Talvek::Game& game = Talvek::Game::Instance();
-    game.TestClock(&clock, TICKS_PER_SECOND);
 
     FlowDriver flow;
     flow.Do([] { Talvek::Test::PushFocus(window()); });
@@ -211,9 +257,8 @@ TEST(GameFlowTest, SplashMenuNewGameIntroLevelPauseOptionsMenuAndQuit) {
     flow.Move(0, START_Y);
     flow.Wait(0.2f);
     flow.Snap("menu", [](const std::vector<uint8_t>& pixels) {
-        const uint8_t* p = &pixels[(std::size_t(row(CONTINUE_Y)) * WIDTH + column(FACE_X)) * 4];
-        EXPECT_LE(std::abs(p[0] - NORMAL_R / 4) + std::abs(p[1] - NORMAL_G / 4) + std::abs(p[2] - NORMAL_B / 4), 6)
-            << "Continue, with no save, is grey: " << int(p[0]) << " " << int(p[1]) << " " << int(p[2]);
+        EXPECT_LE(distance(pixels, FACE_X, CONTINUE_Y, NORMAL_R / 4, NORMAL_G / 4, NORMAL_B / 4), 6)
+            << "Continue, with no save, is grey";
     });
     flow.Click(0, START_Y);
     flow.Wait(0.7f);
@@ -233,7 +278,7 @@ TEST(GameFlowTest, SplashMenuNewGameIntroLevelPauseOptionsMenuAndQuit) {
         const auto bar = of<Talvek::SpriteHandle>("UIBarBG");
         return bar.Exists() && bar.Opacity() > 0.5f;
     });
-    flow.Snap("first-level");
+    flow.Snap("first-level", [](const std::vector<uint8_t>& pixels) { expectScene(pixels, "first-level"); });
 
     auto start = std::make_shared<Talvek::Vector3>();
     flow.Do([start] { *start = of<Talvek::TransformHandle>("Player").WorldPosition(); });
@@ -241,7 +286,8 @@ TEST(GameFlowTest, SplashMenuNewGameIntroLevelPauseOptionsMenuAndQuit) {
     flow.Wait(1.0f);
     flow.Do([] { Talvek::Test::PushKey(window(), 'W', false); });
     flow.Wait(0.2f);
-    flow.Snap("walked", [start](const std::vector<uint8_t>&) {
+    flow.Snap("walked", [start](const std::vector<uint8_t>& pixels) {
+        expectScene(pixels, "walked");
         const Talvek::Vector3 at = of<Talvek::TransformHandle>("Player").WorldPosition();
         EXPECT_GT(std::hypot(at.x - start->x, at.z - start->z), 0.5f) << "W walks Layla";
     });
@@ -294,7 +340,8 @@ TEST(GameFlowTest, SplashMenuNewGameIntroLevelPauseOptionsMenuAndQuit) {
 
     flow.Key(Talvek::VirtualKey::Escape);
     flow.Until("full speed after the fade", [] { return Talvek::Game::Instance().TimeMultiplier() == 1.0f; }, 3);
-    flow.Snap("resumed", [](const std::vector<uint8_t>&) {
+    flow.Snap("resumed", [](const std::vector<uint8_t>& pixels) {
+        expectScene(pixels, "resumed");
         EXPECT_NE(of<Talvek::BitmapTextHandle>("UIResText").SuppressRender(), 0u) << "the options closed";
         const auto panel = of<Talvek::SpriteHandle>("UIPauseMenu");
         EXPECT_TRUE(panel.Exists() && panel.Opacity() == 0.0f) << "the pause screen closed";
@@ -322,16 +369,34 @@ TEST(GameFlowTest, SplashMenuNewGameIntroLevelPauseOptionsMenuAndQuit) {
         Talvek::Test::PushMotion(window(), column(YES_X), row(YES_Y));
     });
 
-    const auto driver = Talvek::SyncPoint::Function::FromMethod<FlowDriver, &FlowDriver::Tick>(&flow);
-    game.SyncPoint().AddSyncFunc(driver);
-    const int result = GameMain();
-    game.SyncPoint().RemoveSyncFunc(driver);
-    game.TestClock(nullptr, 0);
-
-    EXPECT_EQ(result, 0);
-    EXPECT_TRUE(game.Exiting()) << "the loop ended by the menu's Quit";
-    EXPECT_TRUE(flow.Finished()) << "the loop ended after " << flow.Done() << " tasks";
+    EXPECT_EQ(play(flow), 0);
+    EXPECT_TRUE(Talvek::Game::Instance().Exiting()) << "the loop ended by the menu's Quit";
+    ASSERT_TRUE(flow.Finished()) << "the loop ended after " << flow.Done() << " tasks";
     EXPECT_NE(fileText(settings).find("MusicVolume: 0.5"), std::string::npos) << fileText(settings);
+
+    // The second run, in the same home: the new game's save lights Continue, which carries on
+    // in the intro.
+    flow.Do([] { Talvek::Test::PushFocus(window()); });
+    flow.Until("the splash of the second run", [] { return inWorld(SPLASH, "UISplashFamilyEntity"); });
+    flow.Wait(0.2f);
+    flow.Snap("second-splash");
+    flow.Click(0.8f, -0.8f);
+    flow.Until("the healthy menu of the save", [] { return inWorld(MENU, "UIMainMenuFamilyEntity"); });
+    flow.Wait(1.3f);
+    flow.Move(0, START_Y);
+    flow.Wait(0.2f);
+    flow.Snap("second-menu", [](const std::vector<uint8_t>& pixels) {
+        EXPECT_LE(distance(pixels, FACE_X, CONTINUE_Y, NORMAL_R, NORMAL_G, NORMAL_B), 6)
+            << "Continue, with the save, shows its resting face";
+    });
+    flow.Click(0, CONTINUE_Y);
+    flow.Until("the saved intro", [] { return inWorld(INTRO, "Player"); });
+    flow.Wait(0.5f);
+    flow.Snap("continued", [](const std::vector<uint8_t>& pixels) { expectScene(pixels, "continued"); });
+    flow.Do([] { Talvek::Game::Instance().Exit(); });
+
+    EXPECT_EQ(play(flow), 0);
+    EXPECT_TRUE(flow.Finished()) << "the second run ended after " << flow.Done() << " tasks";
 }
 
 }  // namespace
