@@ -1,7 +1,7 @@
 // Every world of the game as baked from data/, run headless through StateGame: each loads and
-// runs two seconds with no error logged and holds the entities the game looks up by name; every
-// world path that the data names is a baked world; and each level's exit saves the game at the
-// next world of the list and loads it. A world of the list that this build has not baked (a
+// runs two seconds with no error logged and holds the entities the game looks up by name, every
+// level seen through its lit camera rig; every world path that the data names is a baked world;
+// and each level's exit saves the game at the next world of the list and loads it. A world of the list that this build has not baked (a
 // boss arena still being built) is skipped, and joins the checks once its data lands.
 #include <gtest/gtest.h>
 
@@ -44,8 +44,8 @@ const std::vector<std::string> LEVEL = {"Player",           "CameraPivot",
 struct WorldCase {
     const char* path;
     std::vector<std::string> names;   // entities the world must hold
-    bool level = false;               // holds the level set above and an exit to the next world
-    bool exits = false;               // a boss arena with an exit to the next world
+    bool rig = false;                 // a level, seen through the lit camera rig
+    bool exits = false;               // its exit box leads to the next world of the list
 };
 
 void PrintTo(const WorldCase& world, std::ostream* out) { *out << world.path; }
@@ -62,18 +62,21 @@ const std::vector<WorldCase>& worlds() {
         {"Data/Worlds/MainMenuUnhealthy.wld.bin", {"UIMainMenuFamilyEntity", "UISureNewFamilyEntity"}},
         {"Data/Worlds/MainMenuSwamp.wld.bin", {"UIMainMenuFamilyEntity", "UISureNewFamilyEntity"}},
         {"Data/Worlds/healthy-intro.wld.bin", {"Player", "SkipCine", "IntroScript", "UIFade"}},
-        {StateGame::Worlds[0], with(LEVEL, {"Grunt", "GestureTutor", "PlateWall"}), true},
-        {StateGame::Worlds[1], with(LEVEL, {"Grunt", "Wroggit", "GestureTutor", "GateSwitch", "Fountain"}), true},
-        {StateGame::Worlds[2], with(LEVEL, {"Thrundle", "LArmPlane", "HeartSwitch", "EndEvent", "ThrundleSmashEvent"}), true},
-        {StateGame::Worlds[3], with(LEVEL, {"SpikeNorth", "LandSpawner", "ArenaScript", "ArenaWall", "Blight"}), true},
-        {StateGame::Worlds[4], with(LEVEL, {"SpikeHallA", "LandSpawner", "ArenaScript", "ArenaWall", "Blight"}), true},
-        {StateGame::Worlds[5], with(LEVEL, {"Guardian", "EntryScript"}), false, true},
-        {StateGame::Worlds[6], with(LEVEL, {"WroggitNorth", "WroggitSouth", "SwampWater"}), true},
-        {StateGame::Worlds[7], with(LEVEL, {"WroggitGuard", "LandSpawner", "ArenaScript", "SwampWater"}), true},
+        {StateGame::Worlds[0], with(LEVEL, {"Grunt", "GestureTutor", "PlateWall"}), true, true},
+        {StateGame::Worlds[1], with(LEVEL, {"Grunt", "Wroggit", "GestureTutor", "GateSwitch", "Fountain"}), true, true},
+        {StateGame::Worlds[2], with(LEVEL, {"Thrundle", "LArmPlane", "HeartSwitch", "EndEvent", "ThrundleSmashEvent"}),
+         true, true},
+        {StateGame::Worlds[3], with(LEVEL, {"SpikeNorth", "LandSpawner", "ArenaScript", "ArenaWall", "Blight"}), true, true},
+        {StateGame::Worlds[4], with(LEVEL, {"SpikeHallA", "LandSpawner", "ArenaScript", "ArenaWall", "Blight"}), true, true},
+        {StateGame::Worlds[5], with(LEVEL, {"Guardian", "EntryScript"}), true, true},
+        {StateGame::Worlds[6], with(LEVEL, {"WroggitNorth", "WroggitSouth", "SwampWater"}), true, true},
+        {StateGame::Worlds[7], with(LEVEL, {"WroggitGuard", "LandSpawner", "ArenaScript", "SwampWater"}), true, true},
+        // The last arena leaves for the swamp's menu through its own way out.
         {StateGame::Worlds[8],
          {"Player", "CameraPivot", "Camera", "UICamera", "UIBarFamilyEntity", "UIFade", "SubtitleLine", "Cinematic",
           "UIOptionFamilyEntity", "UISureQuitReturnFamilyEntity", "UIPauseMenuFamilyEntity", "GameData", "SwampQueen",
-          "QueenScript", "WayOutTrigger", "WayOutScript"}},
+          "QueenScript", "WayOutTrigger", "WayOutScript"},
+         true},
     };
     return cases;
 }
@@ -130,21 +133,22 @@ TEST_P(GameWorldsTest, LoadsAndRunsTwoSecondsWithNoErrorAndHoldsItsNamedEntities
         frame();
     }
     std::vector<std::string> missing;
-    bool rigShakes = false;
+    bool rigLit = false;
     atSeam([&] {
         for (const std::string& name : param.names) {
             if (!entity(name.c_str()).Exists()) {
                 missing.push_back(name);
             }
         }
-        if (param.level) {
-            // The main camera is the pivot's first child, and it is the one that shakes.
+        if (param.rig) {
+            // The main camera is the pivot's first child: it draws the lit scene, and it is
+            // the one that shakes.
             const Talvek::EntityHandle camera = entity("CameraPivot").Child(0);
             Talvek::CameraHandle lens;
             CameraShakeHandle shake;
             camera.Get(lens);
             camera.GetCameraShake(shake);
-            rigShakes = lens.Exists() && lens.IsMainCamera() != 0 && shake.Exists();
+            rigLit = lens.Exists() && lens.IsMainCamera() != 0 && lens.Composite() != 0 && shake.Exists();
         }
     });
     const std::vector<std::string> errors = errorLines(testing::internal::GetCapturedStderr());
@@ -154,8 +158,8 @@ TEST_P(GameWorldsTest, LoadsAndRunsTwoSecondsWithNoErrorAndHoldsItsNamedEntities
     EXPECT_EQ(state().worldPath_, param.path) << "the world left itself within two seconds";
     EXPECT_TRUE(missing.empty()) << "missing: " << testing::PrintToString(missing);
     EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
-    if (param.level) {
-        EXPECT_TRUE(rigShakes) << "the pivot's first child holds the main camera and its shake";
+    if (param.rig) {
+        EXPECT_TRUE(rigLit) << "the pivot's first child holds the lit main camera and its shake";
     }
 }
 
@@ -188,7 +192,7 @@ TEST_P(GameWorldExitTest, SavesAndLoadsTheNextWorldOfTheList) {
 std::vector<WorldCase> levels() {
     std::vector<WorldCase> found;
     for (const WorldCase& world : worlds()) {
-        if (world.level || world.exits) {
+        if (world.exits) {
             found.push_back(world);
         }
     }
