@@ -16,13 +16,17 @@
 
 #include "engine/foundation/app/Game.h"
 #include "engine/graphics/render/CameraSystem.h"
+#include "engine/graphics/ui/SpriteSystem.h"
+#include "game/enemies/ThrundleSystem.h"
 #include "game/framework/GameDataSystem.h"
 #include "game/framework/StateGame.h"
 #include "game/level/TriggerListSystem.h"
 #include "game/physics/OBBTriggerSystem.h"
 #include "game/player/LaylaSystem.h"
 #include "game/player/PlayerStateContext.h"
+#include "game/player/PlayerStates.h"
 #include "game/presentation/CameraShakeSystem.h"
+#include "game/ui/CinematicSystem.h"
 #include "tests/game/framework/LevelFixture.h"
 #include "tests/game/framework/TemporaryHome.h"
 
@@ -93,13 +97,16 @@ int listIndex(const std::string& path) {
     return -1;
 }
 
-std::string testName(const testing::TestParamInfo<WorldCase>& info) {
-    std::string name = fs::path(info.param.path).stem().stem().string();
+// A test name made of the world's file name.
+std::string nameOf(const std::string& path) {
+    std::string name = fs::path(path).stem().stem().string();
     for (char& c : name) {
         c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
     }
     return name;
 }
+
+std::string testName(const testing::TestParamInfo<WorldCase>& info) { return nameOf(info.param.path); }
 
 // The error lines among captured log output.
 std::vector<std::string> errorLines(const std::string& log) {
@@ -199,15 +206,28 @@ std::vector<WorldCase> levels() {
     return found;
 }
 
-// The grove's fight: striking its heart starts the player's finale, and the finale's last
-// answer (the trigger list the player's state machine fires) fells Thrundle and leaves for the
-// unhealthy lands, saved.
+// The grove's fight: its exit box is shut while Thrundle stands; striking its heart starts the
+// player's finale, and the finale's last answer (the trigger list the player's state machine
+// fires) fells Thrundle, lets her go and opens the box, which leaves for the unhealthy lands,
+// saved.
 class ElderGroveTest : public Test::LevelFixture {
 protected:
+    static LaylaHandle layla() {
+        LaylaHandle player;
+        entity("Player").GetLayla(player);
+        return player;
+    }
+    static bool standsFree() {
+        return layla().Exists() && layla().State() == PlayerState::Idle && layla().Record().movementFrozen == 0;
+    }
+    void placePlayer(const Talvek::Vector3& at) {
+        atSeam([&] { PlayerStates::PlaceAt(layla().Record(), at); });
+    }
+
     Quillmoor::Test::TemporaryHome home_;
 };
 
-TEST_F(ElderGroveTest, TheHeartStartsTheFinaleWhoseEndFellsThrundleAndLeavesForTheNextWorld) {
+TEST_F(ElderGroveTest, TheExitIsShutUntilTheFinaleFellsThrundleAndThenLeadsToTheNextWorld) {
     fixedFrames();
     start(StateGame::Worlds[2]);
     settle();
@@ -219,19 +239,72 @@ TEST_F(ElderGroveTest, TheHeartStartsTheFinaleWhoseEndFellsThrundleAndLeavesForT
             list.Trigger();
         });
     };
-    const auto inState = [&](int wanted) {
-        LaylaHandle layla;
-        entity("Player").GetLayla(layla);
-        return layla.Exists() && layla.State() == wanted;
-    };
-    // She runs into the grove first; the heart is struck once she stands.
-    ASSERT_TRUE(frameUntil([&] { return inState(PlayerState::Idle); }));
+    const Talvek::Vector3 exitBox(9.5f, 0.0f, 7.5f);
+    // She runs into the grove and past its opening scene; then she walks into the exit box.
+    ASSERT_TRUE(frameUntil(standsFree, std::chrono::seconds(10)));
+    placePlayer(exitBox);
+    for (int i = 0; i < 60; ++i) {
+        frame();
+    }
+    EXPECT_EQ(state().worldPath_, StateGame::Worlds[2]) << "the exit lets her out while Thrundle stands";
+
+    placePlayer(Talvek::Vector3(5.5f, 0.0f, 5.5f));
     fire("HeartSwitch");
-    EXPECT_TRUE(frameUntil([&] { return inState(PlayerState::Finale); }));
+    EXPECT_TRUE(frameUntil([] { return layla().State() == PlayerState::Finale; }));
     fire("EndEvent");
+    ASSERT_TRUE(frameUntil([] {
+        ThrundleHandle thrundle;
+        entity("Thrundle").Get(thrundle);
+        return thrundle.Exists() && thrundle.Machine().CurrentState() == ThrundleState::Fall && standsFree();
+    })) << "Thrundle falls and she is let go";
+    EXPECT_EQ(state().worldPath_, StateGame::Worlds[2]) << "the fight's end leaves her in the grove";
+    placePlayer(exitBox);
     ASSERT_TRUE(frameUntil([&] { return state().worldPath_ == StateGame::Worlds[3]; }, std::chrono::seconds(3)));
     EXPECT_EQ(GameDataSystem::SavedName(), StateGame::Worlds[3]);
 }
+
+// A boss's opening: the first time she steps into the entry box, the cut-scene starts and
+// raises the boss's banner ("UIBossName") in full while it runs; then the banner fades and the
+// cut-scene lets her go.
+struct OpeningCase {
+    const char* path;
+    Talvek::Vector3 entry;   // a point in the entry box
+};
+
+void PrintTo(const OpeningCase& opening, std::ostream* out) { *out << opening.path; }
+
+class BossOpeningTest : public Test::LevelFixture, public testing::WithParamInterface<OpeningCase> {
+protected:
+    Quillmoor::Test::TemporaryHome home_;
+};
+
+TEST_P(BossOpeningTest, TheEntryBoxRaisesTheBannerInTheCutSceneWhichThenLetsHerGo) {
+    fixedFrames();
+    start(GetParam().path);
+    settle();
+    LaylaHandle player;
+    Talvek::SpriteHandle banner;
+    CinematicSystem* cinematic = nullptr;
+    atSeam([&] {
+        entity("Player").GetLayla(player);
+        entity("UIBossName").Get(banner);
+        cinematic = static_cast<CinematicSystem*>(world()->SystemByType(CinematicSystem::Id));
+        PlayerStates::PlaceAt(player.Record(), GetParam().entry);
+    });
+    ASSERT_TRUE(player.Exists() && banner.Exists() && cinematic != nullptr && cinematic->FirstComponent() >= 0);
+    const unsigned cut = static_cast<unsigned>(cinematic->FirstComponent());
+    EXPECT_TRUE(frameUntil([&] { return banner.Opacity() >= 1.0f && cinematic->InCinematic(cut); }))
+        << "the banner stands in full while the cut-scene runs";
+    EXPECT_TRUE(frameUntil([&] { return banner.Opacity() <= 0.0f && !cinematic->InCinematic(cut); },
+                           std::chrono::seconds(8)))
+        << "the banner fades and the cut-scene ends";
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryBoss, BossOpeningTest,
+                         testing::Values(OpeningCase{StateGame::Worlds[2], {5.5f, 0.0f, 3.0f}},
+                                         OpeningCase{StateGame::Worlds[5], {10.5f, 0.0f, 4.5f}},
+                                         OpeningCase{StateGame::Worlds[8], {3.0f, 1.0f, 6.0f}}),
+                         [](const testing::TestParamInfo<OpeningCase>& opening) { return nameOf(opening.param.path); });
 
 // The last arena's way out: off until the queen's death script switches it on; fired, it
 // leaves for the swamp's menu and keeps the arena as the saved level.
