@@ -301,7 +301,7 @@ TEST_P(BossOpeningTest, TheEntryBoxRaisesTheBannerInTheCutSceneWhichThenLetsHerG
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryBoss, BossOpeningTest,
-                         testing::Values(OpeningCase{StateGame::Worlds[2], {5.5f, 0.0f, 3.0f}},
+                         testing::Values(OpeningCase{StateGame::Worlds[2], {5.5f, 0.0f, 2.5f}},
                                          OpeningCase{StateGame::Worlds[5], {10.5f, 0.0f, 4.5f}},
                                          OpeningCase{StateGame::Worlds[8], {3.0f, 1.0f, 6.0f}}),
                          [](const testing::TestParamInfo<OpeningCase>& opening) { return nameOf(opening.param.path); });
