@@ -1,8 +1,9 @@
 // Every world of the game as baked from data/, run headless through StateGame: each loads and
 // runs two seconds with no error logged and holds the entities the game looks up by name, every
 // level seen through its lit camera rig; every world path that the data names is a baked world;
-// and each level's exit saves the game at the next world of the list and loads it. A world of the list that this build has not baked (a
-// boss arena still being built) is skipped, and joins the checks once its data lands.
+// each level's exit saves the game at the next world of the list and loads it; and each boss's
+// opening raises its banner. A world of the list that this build has not baked (a boss arena
+// still being built) is skipped, and joins the checks once its data lands.
 #include <gtest/gtest.h>
 
 #include <filesystem>
