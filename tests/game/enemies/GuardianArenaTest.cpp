@@ -2,7 +2,8 @@
 // the entry box and the guardian wakes (23, 24, then 0); the test casts her spells for her (an
 // entangle on the arm while it lies on the ground, a pulling slash, a swing at the open head)
 // through each downing; the phase drops roar up saplings at two of the first seven spawn
-// points; at 0 health the guardian lies dead, its saplings die and its script opens the exit.
+// points; at 0 health the guardian lies dead, its saplings die and its script opens the exit
+// and sinks the gate's stones.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,6 +20,7 @@
 #include "game/combat/StatusEffectSystem.h"
 #include "game/enemies/Boss1System.h"
 #include "game/framework/TileMap.h"
+#include "game/level/UndergroundWallSystem.h"
 #include "game/physics/KinematicBody.h"
 #include "game/physics/KinematicBodySystem.h"
 #include "tests/game/framework/LevelFixture.h"
@@ -118,6 +120,10 @@ TEST_F(GuardianArenaTest, LaylaWakesTheGuardianBringsItDownThriceAndTheExitOpens
     EXPECT_EQ(boss.State(), S::Dormant);
     EXPECT_EQ(boss.AnimState(), 18);
     EXPECT_TRUE((TileMap::Instance().CellFlags(10, 18) & 0x02) != 0) << "the exit's gate stands";
+    UndergroundWallHandle gate;
+    atSeam([&] { gate = of<UndergroundWallHandle>(entity("ExitGate")); });
+    ASSERT_TRUE(gate.Exists());
+    EXPECT_EQ(gate.Active(), 1) << "and its stones with it";
 
     // She steps into the entry box.
     atSeam([] { placePlayer(Vector3(10.5f, 0, 4.5f)); });
@@ -202,6 +208,7 @@ TEST_F(GuardianArenaTest, LaylaWakesTheGuardianBringsItDownThriceAndTheExitOpens
         return true;
     }));
     EXPECT_TRUE(frameUntil([] { return (TileMap::Instance().CellFlags(10, 18) & 0x02) == 0; })) << "the exit opens";
+    EXPECT_TRUE(frameUntil([&] { return gate.Active() == 0 && gate.Timer() <= 0.0f; })) << "its stones sink";
     EXPECT_EQ(boss.State(), S::Dead);
 }
 

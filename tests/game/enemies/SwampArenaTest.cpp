@@ -1,7 +1,8 @@
 // The swamp queen's arena as the game runs it: the baked world and map through the game
 // state, headless, in fixed 1/60 s frames. The Player walks in, the queen is born and raises
-// her water, fights a volley, is exposed by lightning on her ball, loses her three phases to
-// staff swings, dies and fades; walking out hands the camera back to the Player.
+// her water (the gates' boxes with it), fights a volley, is exposed by lightning on her ball
+// (the gates open and their boxes sink), loses her three phases to staff swings, dies and
+// fades; walking out hands the camera back to the Player.
 #include <cstring>
 #include <limits>
 
@@ -43,6 +44,12 @@ protected:
         return q;
     }
     static int queenState() { return queen().State(); }
+    // The height of a gate's box (the middle of it), in the world.
+    static float gateHeight(const char* gate) {
+        Talvek::TransformHandle t;
+        entity(gate).Get(t);
+        return t.Exists() ? t.WorldPosition().y : -100.0f;
+    }
     static LaylaHandle layla() {
         LaylaHandle l;
         entity("Player").GetLayla(l);
@@ -126,6 +133,11 @@ TEST_F(SwampArenaTest, TheQueenIsBornFoughtExposedBeatenAndFadedAndTheCameraHand
     water.Get(waterTransform);
     EXPECT_NEAR(waterTransform.Position().y, 0.5f, 1e-3f);   // a root: its position is its world's
     EXPECT_NE(TileMap::Instance().CellFlags(8, 14) & TileFlag::WallSouth, 0);   // gates shut
+    // and their boxes stand in the rim's gaps, up to half a unit over the walkway.
+    atSeam([] {
+        EXPECT_NEAR(gateHeight("GateNorth"), 0.75f, 1e-3f);
+        EXPECT_NEAR(gateHeight("GateEast"), 0.75f, 1e-3f);
+    });
     // The rig rests 35 % of the way from her to the queen.
     Talvek::TransformHandle rig, player, boss;
     entity("CameraPivot").Get(rig);
@@ -166,6 +178,7 @@ TEST_F(SwampArenaTest, TheQueenIsBornFoughtExposedBeatenAndFadedAndTheCameraHand
     ASSERT_TRUE(frameUntil([&] { return queen().Vulnerable(); }, std::chrono::seconds(3)));
     EXPECT_EQ(TileMap::Instance().CellFlags(8, 14) & TileFlag::WallSouth, 0);   // gates open
     EXPECT_EQ(TileMap::Instance().CellFlags(12, 10) & TileFlag::WallWest, 0);
+    atSeam([] { EXPECT_LT(gateHeight("GateNorth"), 0.7f) << "the gates' boxes sink with her water"; });
 
     // Six swings of 10 take her three phases of 20.
     for (int swing = 0; swing < 6; ++swing) {
@@ -190,6 +203,11 @@ TEST_F(SwampArenaTest, TheQueenIsBornFoughtExposedBeatenAndFadedAndTheCameraHand
     }
     ASSERT_TRUE(frameUntil([&] { return queen().Dying() && queenState() == S::Death; }, std::chrono::seconds(2)));
     EXPECT_EQ(queen().Phase(), 3u);
+    // Her water is down for good, and the gates' boxes lie a step below the walkway.
+    atSeam([] {
+        EXPECT_NEAR(gateHeight("GateNorth"), -0.25f, 1e-3f);
+        EXPECT_NEAR(gateHeight("GateEast"), -0.25f, 1e-3f);
+    });
     settle();
     EXPECT_FALSE(entity("Leaper").Exists());   // her death takes them
 

@@ -1,8 +1,9 @@
 // Every world of the game as baked from data/, run headless through StateGame: each loads and
-// runs two seconds with no error logged and holds the entities the game looks up by name; every
-// world path that the data names is a baked world; and each level's exit saves the game at the
-// next world of the list and loads it. A world of the list that this build has not baked (a
-// boss arena still being built) is skipped, and joins the checks once its data lands.
+// runs two seconds with no error logged and holds the entities the game looks up by name, every
+// level seen through its lit camera rig; every world path that the data names is a baked world;
+// each level's exit saves the game at the next world of the list and loads it; and each boss's
+// opening raises its banner. A world of the list that this build has not baked (a boss arena
+// still being built) is skipped, and joins the checks once its data lands.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -16,13 +17,17 @@
 
 #include "engine/foundation/app/Game.h"
 #include "engine/graphics/render/CameraSystem.h"
+#include "engine/graphics/ui/SpriteSystem.h"
+#include "game/enemies/ThrundleSystem.h"
 #include "game/framework/GameDataSystem.h"
 #include "game/framework/StateGame.h"
 #include "game/level/TriggerListSystem.h"
 #include "game/physics/OBBTriggerSystem.h"
 #include "game/player/LaylaSystem.h"
 #include "game/player/PlayerStateContext.h"
+#include "game/player/PlayerStates.h"
 #include "game/presentation/CameraShakeSystem.h"
+#include "game/ui/CinematicSystem.h"
 #include "tests/game/framework/LevelFixture.h"
 #include "tests/game/framework/TemporaryHome.h"
 
@@ -44,8 +49,8 @@ const std::vector<std::string> LEVEL = {"Player",           "CameraPivot",
 struct WorldCase {
     const char* path;
     std::vector<std::string> names;   // entities the world must hold
-    bool level = false;               // holds the level set above and an exit to the next world
-    bool exits = false;               // a boss arena with an exit to the next world
+    bool rig = false;                 // a level, seen through the lit camera rig
+    bool exits = false;               // its exit box leads to the next world of the list
 };
 
 void PrintTo(const WorldCase& world, std::ostream* out) { *out << world.path; }
@@ -62,18 +67,21 @@ const std::vector<WorldCase>& worlds() {
         {"Data/Worlds/MainMenuUnhealthy.wld.bin", {"UIMainMenuFamilyEntity", "UISureNewFamilyEntity"}},
         {"Data/Worlds/MainMenuSwamp.wld.bin", {"UIMainMenuFamilyEntity", "UISureNewFamilyEntity"}},
         {"Data/Worlds/healthy-intro.wld.bin", {"Player", "SkipCine", "IntroScript", "UIFade"}},
-        {StateGame::Worlds[0], with(LEVEL, {"Grunt", "GestureTutor", "PlateWall"}), true},
-        {StateGame::Worlds[1], with(LEVEL, {"Grunt", "Wroggit", "GestureTutor", "GateSwitch", "Fountain"}), true},
-        {StateGame::Worlds[2], with(LEVEL, {"Thrundle", "LArmPlane", "HeartSwitch", "EndEvent", "ThrundleSmashEvent"}), true},
-        {StateGame::Worlds[3], with(LEVEL, {"SpikeNorth", "LandSpawner", "ArenaScript", "ArenaWall", "Blight"}), true},
-        {StateGame::Worlds[4], with(LEVEL, {"SpikeHallA", "LandSpawner", "ArenaScript", "ArenaWall", "Blight"}), true},
-        {StateGame::Worlds[5], with(LEVEL, {"Guardian", "EntryScript"}), false, true},
-        {StateGame::Worlds[6], with(LEVEL, {"WroggitNorth", "WroggitSouth", "SwampWater"}), true},
-        {StateGame::Worlds[7], with(LEVEL, {"WroggitGuard", "LandSpawner", "ArenaScript", "SwampWater"}), true},
+        {StateGame::Worlds[0], with(LEVEL, {"Grunt", "GestureTutor", "PlateWall"}), true, true},
+        {StateGame::Worlds[1], with(LEVEL, {"Grunt", "Wroggit", "GestureTutor", "GateSwitch", "Fountain"}), true, true},
+        {StateGame::Worlds[2], with(LEVEL, {"Thrundle", "LArmPlane", "HeartSwitch", "EndEvent", "ThrundleSmashEvent"}),
+         true, true},
+        {StateGame::Worlds[3], with(LEVEL, {"SpikeNorth", "LandSpawner", "ArenaScript", "ArenaWall", "Blight"}), true, true},
+        {StateGame::Worlds[4], with(LEVEL, {"SpikeHallA", "LandSpawner", "ArenaScript", "ArenaWall", "Blight"}), true, true},
+        {StateGame::Worlds[5], with(LEVEL, {"Guardian", "EntryScript"}), true, true},
+        {StateGame::Worlds[6], with(LEVEL, {"WroggitNorth", "WroggitSouth", "SwampWater"}), true, true},
+        {StateGame::Worlds[7], with(LEVEL, {"WroggitGuard", "LandSpawner", "ArenaScript", "SwampWater"}), true, true},
+        // The last arena leaves for the swamp's menu through its own way out.
         {StateGame::Worlds[8],
          {"Player", "CameraPivot", "Camera", "UICamera", "UIBarFamilyEntity", "UIFade", "SubtitleLine", "Cinematic",
           "UIOptionFamilyEntity", "UISureQuitReturnFamilyEntity", "UIPauseMenuFamilyEntity", "GameData", "SwampQueen",
-          "QueenScript", "WayOutTrigger", "WayOutScript"}},
+          "QueenScript", "WayOutTrigger", "WayOutScript"},
+         true},
     };
     return cases;
 }
@@ -90,13 +98,16 @@ int listIndex(const std::string& path) {
     return -1;
 }
 
-std::string testName(const testing::TestParamInfo<WorldCase>& info) {
-    std::string name = fs::path(info.param.path).stem().stem().string();
+// A test name made of the world's file name.
+std::string nameOf(const std::string& path) {
+    std::string name = fs::path(path).stem().stem().string();
     for (char& c : name) {
         c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
     }
     return name;
 }
+
+std::string testName(const testing::TestParamInfo<WorldCase>& info) { return nameOf(info.param.path); }
 
 // The error lines among captured log output.
 std::vector<std::string> errorLines(const std::string& log) {
@@ -130,21 +141,22 @@ TEST_P(GameWorldsTest, LoadsAndRunsTwoSecondsWithNoErrorAndHoldsItsNamedEntities
         frame();
     }
     std::vector<std::string> missing;
-    bool rigShakes = false;
+    bool rigLit = false;
     atSeam([&] {
         for (const std::string& name : param.names) {
             if (!entity(name.c_str()).Exists()) {
                 missing.push_back(name);
             }
         }
-        if (param.level) {
-            // The main camera is the pivot's first child, and it is the one that shakes.
+        if (param.rig) {
+            // The main camera is the pivot's first child: it draws the lit scene, and it is
+            // the one that shakes.
             const Talvek::EntityHandle camera = entity("CameraPivot").Child(0);
             Talvek::CameraHandle lens;
             CameraShakeHandle shake;
             camera.Get(lens);
             camera.GetCameraShake(shake);
-            rigShakes = lens.Exists() && lens.IsMainCamera() != 0 && shake.Exists();
+            rigLit = lens.Exists() && lens.IsMainCamera() != 0 && lens.Composite() != 0 && shake.Exists();
         }
     });
     const std::vector<std::string> errors = errorLines(testing::internal::GetCapturedStderr());
@@ -154,8 +166,8 @@ TEST_P(GameWorldsTest, LoadsAndRunsTwoSecondsWithNoErrorAndHoldsItsNamedEntities
     EXPECT_EQ(state().worldPath_, param.path) << "the world left itself within two seconds";
     EXPECT_TRUE(missing.empty()) << "missing: " << testing::PrintToString(missing);
     EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
-    if (param.level) {
-        EXPECT_TRUE(rigShakes) << "the pivot's first child holds the main camera and its shake";
+    if (param.rig) {
+        EXPECT_TRUE(rigLit) << "the pivot's first child holds the lit main camera and its shake";
     }
 }
 
@@ -188,22 +200,35 @@ TEST_P(GameWorldExitTest, SavesAndLoadsTheNextWorldOfTheList) {
 std::vector<WorldCase> levels() {
     std::vector<WorldCase> found;
     for (const WorldCase& world : worlds()) {
-        if (world.level || world.exits) {
+        if (world.exits) {
             found.push_back(world);
         }
     }
     return found;
 }
 
-// The grove's fight: striking its heart starts the player's finale, and the finale's last
-// answer (the trigger list the player's state machine fires) fells Thrundle and leaves for the
-// unhealthy lands, saved.
+// The grove's fight: its exit box is shut while Thrundle stands; striking its heart starts the
+// player's finale, and the finale's last answer (the trigger list the player's state machine
+// fires) fells Thrundle, lets her go and opens the box, which leaves for the unhealthy lands,
+// saved.
 class ElderGroveTest : public Test::LevelFixture {
 protected:
+    static LaylaHandle layla() {
+        LaylaHandle player;
+        entity("Player").GetLayla(player);
+        return player;
+    }
+    static bool standsFree() {
+        return layla().Exists() && layla().State() == PlayerState::Idle && layla().Record().movementFrozen == 0;
+    }
+    void placePlayer(const Talvek::Vector3& at) {
+        atSeam([&] { PlayerStates::PlaceAt(layla().Record(), at); });
+    }
+
     Quillmoor::Test::TemporaryHome home_;
 };
 
-TEST_F(ElderGroveTest, TheHeartStartsTheFinaleWhoseEndFellsThrundleAndLeavesForTheNextWorld) {
+TEST_F(ElderGroveTest, TheExitIsShutUntilTheFinaleFellsThrundleAndThenLeadsToTheNextWorld) {
     fixedFrames();
     start(StateGame::Worlds[2]);
     settle();
@@ -215,19 +240,72 @@ TEST_F(ElderGroveTest, TheHeartStartsTheFinaleWhoseEndFellsThrundleAndLeavesForT
             list.Trigger();
         });
     };
-    const auto inState = [&](int wanted) {
-        LaylaHandle layla;
-        entity("Player").GetLayla(layla);
-        return layla.Exists() && layla.State() == wanted;
-    };
-    // She runs into the grove first; the heart is struck once she stands.
-    ASSERT_TRUE(frameUntil([&] { return inState(PlayerState::Idle); }));
+    const Talvek::Vector3 exitBox(9.5f, 0.0f, 7.5f);
+    // She runs into the grove and past its opening scene; then she walks into the exit box.
+    ASSERT_TRUE(frameUntil(standsFree, std::chrono::seconds(10)));
+    placePlayer(exitBox);
+    for (int i = 0; i < 60; ++i) {
+        frame();
+    }
+    EXPECT_EQ(state().worldPath_, StateGame::Worlds[2]) << "the exit lets her out while Thrundle stands";
+
+    placePlayer(Talvek::Vector3(5.5f, 0.0f, 5.5f));
     fire("HeartSwitch");
-    EXPECT_TRUE(frameUntil([&] { return inState(PlayerState::Finale); }));
+    EXPECT_TRUE(frameUntil([] { return layla().State() == PlayerState::Finale; }));
     fire("EndEvent");
+    ASSERT_TRUE(frameUntil([] {
+        ThrundleHandle thrundle;
+        entity("Thrundle").Get(thrundle);
+        return thrundle.Exists() && thrundle.Machine().CurrentState() == ThrundleState::Fall && standsFree();
+    })) << "Thrundle falls and she is let go";
+    EXPECT_EQ(state().worldPath_, StateGame::Worlds[2]) << "the fight's end leaves her in the grove";
+    placePlayer(exitBox);
     ASSERT_TRUE(frameUntil([&] { return state().worldPath_ == StateGame::Worlds[3]; }, std::chrono::seconds(3)));
     EXPECT_EQ(GameDataSystem::SavedName(), StateGame::Worlds[3]);
 }
+
+// A boss's opening: the first time she steps into the entry box, the cut-scene starts and
+// raises the boss's banner ("UIBossName") in full while it runs; then the banner fades and the
+// cut-scene lets her go.
+struct OpeningCase {
+    const char* path;
+    Talvek::Vector3 entry;   // a point in the entry box
+};
+
+void PrintTo(const OpeningCase& opening, std::ostream* out) { *out << opening.path; }
+
+class BossOpeningTest : public Test::LevelFixture, public testing::WithParamInterface<OpeningCase> {
+protected:
+    Quillmoor::Test::TemporaryHome home_;
+};
+
+TEST_P(BossOpeningTest, TheEntryBoxRaisesTheBannerInTheCutSceneWhichThenLetsHerGo) {
+    fixedFrames();
+    start(GetParam().path);
+    settle();
+    LaylaHandle player;
+    Talvek::SpriteHandle banner;
+    CinematicSystem* cinematic = nullptr;
+    atSeam([&] {
+        entity("Player").GetLayla(player);
+        entity("UIBossName").Get(banner);
+        cinematic = static_cast<CinematicSystem*>(world()->SystemByType(CinematicSystem::Id));
+        PlayerStates::PlaceAt(player.Record(), GetParam().entry);
+    });
+    ASSERT_TRUE(player.Exists() && banner.Exists() && cinematic != nullptr && cinematic->FirstComponent() >= 0);
+    const unsigned cut = static_cast<unsigned>(cinematic->FirstComponent());
+    EXPECT_TRUE(frameUntil([&] { return banner.Opacity() >= 1.0f && cinematic->InCinematic(cut); }))
+        << "the banner stands in full while the cut-scene runs";
+    EXPECT_TRUE(frameUntil([&] { return banner.Opacity() <= 0.0f && !cinematic->InCinematic(cut); },
+                           std::chrono::seconds(8)))
+        << "the banner fades and the cut-scene ends";
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryBoss, BossOpeningTest,
+                         testing::Values(OpeningCase{StateGame::Worlds[2], {5.5f, 0.0f, 2.5f}},
+                                         OpeningCase{StateGame::Worlds[5], {10.5f, 0.0f, 4.5f}},
+                                         OpeningCase{StateGame::Worlds[8], {3.0f, 1.0f, 6.0f}}),
+                         [](const testing::TestParamInfo<OpeningCase>& opening) { return nameOf(opening.param.path); });
 
 // The last arena's way out: off until the queen's death script switches it on; fired, it
 // leaves for the swamp's menu and keeps the arena as the saved level.
