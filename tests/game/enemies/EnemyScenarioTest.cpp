@@ -2,15 +2,22 @@
 // patrols PatrolA -> PatrolB -> PatrolA, ignores the Player behind the inner wall, notices her
 // in sight in its room, chases her through the gate round the wall, stops within reach, swings
 // at her once a second, flinches from a blow and dies at no health. The Player is steered by her body's velocity at
-// the handshake.
+// the handshake. At each step its figure plays the clip its tree names: walking, running,
+// striking, flinching, dying.
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cmath>
 #include <functional>
+#include <string>
 #include <vector>
 
+#include "engine/animation/AnimTree.h"
+#include "engine/animation/AnimTreeClipNode.h"
+#include "engine/animation/AnimTreeSystem.h"
+#include "engine/animation/AnimTreeTransitionNode.h"
+#include "engine/animation/ClipInstance.h"
 #include "engine/foundation/math/Random.h"
 #include "engine/world/TransformSystem.h"
 #include "game/ai/BehaviorTreeSystem.h"
@@ -56,6 +63,17 @@ protected:
         return std::hypot(d.x, d.z);
     }
     static EnemyHandle grunt() { return of<EnemyHandle>("Grunt"); }
+    // The clip the grunt's anim tree heads for, when that clip is in the model and running;
+    // "" otherwise.
+    static std::string shown() {
+        const Talvek::AnimTree* tree = of<Talvek::AnimTreeHandle>("Grunt").AnimationTree();
+        const auto* state = tree != nullptr ? dynamic_cast<const Talvek::AnimTreeTransitionNode*>(tree->Root()) : nullptr;
+        if (state == nullptr || state->WantedChild() >= state->ChildCount()) {
+            return "";
+        }
+        const auto* clip = dynamic_cast<const Talvek::AnimTreeClipNode*>(state->Child(state->WantedChild()));
+        return clip != nullptr && clip->Clip() != nullptr && clip->Clip()->Playing() ? clip->Name() : "";
+    }
 
     // One frame, the task run at its handshake; the clock moves there too.
     void step(const std::function<void()>& task) {
@@ -131,6 +149,7 @@ TEST_F(EnemyScenarioTest, TheGruntPatrolsNoticesChasesRoundTheWallStrikesFlinche
     ASSERT_TRUE(until([] { return at("Grunt").x > 13.3f; }, 8 * Second)) << at("Grunt").x;
     ASSERT_TRUE(until([] { return BehaviorTreeSystem::SpecialId(entity("Grunt")) == 1; }, Second));
     EXPECT_EQ(grunt().LastState(), EnemyState::Move);
+    EXPECT_EQ(shown(), "Walk");
     ASSERT_TRUE(until([] { return at("Grunt").x < 9.7f; }, 8 * Second)) << at("Grunt").x;
     EXPECT_EQ(grunt().Aggressive(), 0);
 
@@ -148,6 +167,7 @@ TEST_F(EnemyScenarioTest, TheGruntPatrolsNoticesChasesRoundTheWallStrikesFlinche
     ASSERT_TRUE(walk({{7.4f, 0, 5.5f}, {8.6f, 0, 5.5f}, {8.6f, 0, 9.0f}}));
     ASSERT_TRUE(until([] { return grunt().Aggressive() == 1; }, 8 * Second));
     ASSERT_TRUE(until([] { return grunt().LastState() == EnemyState::Approach; }, Second));
+    EXPECT_TRUE(until([] { return shown() == "Run"; }, Second / 2));
 
     // She goes back behind the wall; it follows her round it, through the gate, on walkable
     // cells only, and stops within reach.
@@ -162,9 +182,18 @@ TEST_F(EnemyScenarioTest, TheGruntPatrolsNoticesChasesRoundTheWallStrikesFlinche
     EXPECT_TRUE(crossed);
     EXPECT_TRUE(walkable);
 
-    // It stands, turns to her and swings once a second: about three blows in three seconds.
+    // It stands, turns to her and swings once a second: about three blows in three seconds,
+    // each one starting its strike over.
     const float before = of<CombatHandle>("Player").Health();
-    until([] { return false; }, 3 * Second);
+    int swings = 0;
+    float lastFrame = 0.0f;
+    until([] { return false; }, 3 * Second, [&] {
+        const Talvek::AnimTree* tree = of<Talvek::AnimTreeHandle>("Grunt").AnimationTree();
+        const auto* strike = static_cast<const Talvek::AnimTreeClipNode*>(tree->NodeByName("Strike"));
+        const float frame = strike->Clip()->Frame();
+        swings += shown() == "Strike" && frame < lastFrame;
+        lastFrame = frame;
+    });
     EXPECT_EQ(grunt().LastState(), EnemyState::Attack);
     EXPECT_LT(apart(), 1.5f);
     const Vector3 v = of<KinematicBodyHandle>("Grunt").Body()->velocity_;
@@ -172,12 +201,15 @@ TEST_F(EnemyScenarioTest, TheGruntPatrolsNoticesChasesRoundTheWallStrikesFlinche
     const float blows = (before - of<CombatHandle>("Player").Health()) / 5.0f;
     EXPECT_GE(blows, 2.0f);
     EXPECT_LE(blows, 3.0f);
+    EXPECT_GE(swings, 2) << "the strike restarted at the blows";
 
     // A blow makes it flinch; enough of them kill it.
     atSeam([] { strikeGrunt(5.0f); });
     EXPECT_TRUE(until([] { return grunt().LastState() == EnemyState::Flinch; }, Second / 2));
+    EXPECT_TRUE(until([] { return shown() == "Flinch"; }, Second / 4));
     atSeam([] { strikeGrunt(100.0f); });
     EXPECT_TRUE(until([] { return grunt().Exists() && grunt().State() == EnemyState::Death; }, Second / 2));
+    EXPECT_TRUE(until([] { return shown() == "Death"; }, Second / 4));
 }
 
 }  // namespace

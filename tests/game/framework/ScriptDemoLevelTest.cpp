@@ -120,11 +120,12 @@ TEST_F(ScriptDemoLevelTest, TheGateHoldsThePlayerUntilItsBoxIsEnteredAndThenLets
         EXPECT_LT(player().z, 6.0f);
     });
 
-    // Up the slope onto the raised ground and into the gate's box.
-    EXPECT_TRUE(walk({{3.5f, 0, 5.5f}, {3.5f, 0, 7.6f}, {2.5f, 0, 8.5f}}, [] { return gateOpen(); }));
+    // North of the dummies, a hop up the half step onto the raised ground (a dummy stands at
+    // the slope's top) and into the gate's box.
+    EXPECT_TRUE(walk({{7.3f, 0, 6.6f}, {2.3f, 0, 6.2f}, {2.3f, 0, 8.5f}}, [] { return gateOpen(); }));
 
-    // Back down and through.
-    EXPECT_TRUE(walk({{3.5f, 0, 7.6f}, {3.5f, 0, 5.5f}, beyond}, [] { return player().x > 8.6f; }));
+    // Back down, round the dummies again and through.
+    EXPECT_TRUE(walk({{2.3f, 0, 6.2f}, {7.55f, 0, 6.6f}, {7.55f, 0, 5.5f}, beyond}, [] { return player().x > 8.6f; }));
 
     // A script asks for another level: the state manager loads it at its next switch.
     atSeam([] {

@@ -1,6 +1,8 @@
 // The demo level through StateGame: its tile map becomes the physics world's walls, and bodies
 // made in code meet the inner wall, cross an open shared edge and are held by a half-step; the
-// ground probes read its floor, raised area, slope and pit.
+// ground probes read its floor, raised area, slope and pit. Two training dummies stand where
+// the walkers go (one on the first walker's start, one at the slope's top); their bodies are
+// switched off, so that the walkers meet the tile map alone.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -10,6 +12,7 @@
 #include "game/physics/GroundProbe.h"
 #include "game/physics/HeightMapCollision.h"
 #include "game/physics/KinematicBody.h"
+#include "game/physics/KinematicBodySystem.h"
 #include "game/physics/PhysicsBody.h"
 #include "game/physics/PhysicsWorld.h"
 #include "tests/game/framework/LevelFixture.h"
@@ -60,6 +63,12 @@ TEST_F(PhysicsCoreDemoLevelTest, BodiesMeetTheLevelsWallsAndStepsAndTheProbesRea
     atSeams(1, [&] {
         EXPECT_EQ(physics.Width(), 16u);
         EXPECT_EQ(physics.Depth(), 12u);
+        for (const char* dummy : {"RootedDummy", "DummyWest"}) {
+            KinematicBodyHandle body;
+            entity(dummy).GetKinematicBody(body);
+            ASSERT_TRUE(body.Exists() && body.Body() != nullptr) << dummy;
+            body.Body()->flags_ &= ~PhysicsBody::Enabled;
+        }
         for (Walker& w : walkers) {
             w.body = physics.AddKinematicBody(w.start, 0, 1, 0);
             w.body->flags_ |= PhysicsBody::CollisionLayerEnvironment;
