@@ -147,6 +147,51 @@ TEST_F(SpawnerSystemTest, BadPointsAndNamesQueueNothingOrGiveTheirHeatBack) {
     EXPECT_EQ(none.Heat(), 0);
 }
 
+TEST_F(SpawnerSystemTest, PastItsWatchSlotsASpawnGoesUnwatchedWithItsHeatReturned) {
+    concepts();
+    // Sixty-four points on one place release 64 names per round: 501 grunts take eight.
+    const unsigned points = Talvek::ATTRIBUTE_ARRAY_SLOTS;
+    FloatList weights{points, {}};
+    weights.values.fill(1.0f);
+    SpawnerHandle s = spawner(std::vector<std::string>(points, "A"), weights);
+    const unsigned count = SpawnerSystem::WATCH_SLOTS + 1;
+    for (unsigned n = 0; n < count; ++n) {
+        s.QueueSpawn("Grunt", static_cast<int>(n % points));
+    }
+    ASSERT_EQ(s.Heat(), int32_t(5 * count));
+    testing::internal::CaptureStderr();
+    for (int n = 0; n < 20 && named("Grunt").size() < count; ++n) {
+        frameAndSeam(2.0f);   // past the release interval: a point releases every other frame
+    }
+    const std::string log = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(named("Grunt").size(), count);
+    EXPECT_EQ(s.LiveSpawns().size(), SpawnerSystem::WATCH_SLOTS);
+    EXPECT_EQ(s.WatchPool().Used(), int32_t(SpawnerSystem::WATCH_SLOTS));
+    EXPECT_EQ(s.WatchPool().Size(), SpawnerSystem::WATCH_SLOTS);   // the records never moved
+    EXPECT_EQ(s.Heat(), int32_t(5 * SpawnerSystem::WATCH_SLOTS));
+    EXPECT_NE(log.find("\"Grunt\" is not watched"), std::string::npos) << log;
+}
+
+TEST_F(SpawnerSystemTest, ANameTheFrameMemoryRefusesStaysQueuedForALaterFrame) {
+    concepts();
+    SpawnerHandle s = spawner();
+    s.QueueSpawn("Post", 0);
+    // This frame's allocator filled to its end: no room for a request.
+    Talvek::SyncPoint::FrameAlloc& memory = world_->FactoryPtr()->SyncPoint()->FrameAllocator();
+    ASSERT_NE(memory.Allocate(Talvek::SyncPoint::FRAME_ALLOCATOR_SIZE - memory.Used()), nullptr);
+    testing::internal::CaptureStderr();
+    frameAndSeam(0.25f);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("no frame memory for spawning \"Post\"; kept queued"), std::string::npos) << log;
+    EXPECT_EQ(s.Queue(0).size(), 1u);
+    EXPECT_EQ(s.Timer(0), 0.0f);
+    EXPECT_TRUE(named("Post").empty());
+    frameAndSeam(0.25f);   // the other frame's allocator, emptied at the seam
+    EXPECT_TRUE(s.Queue(0).empty());
+    ASSERT_EQ(named("Post").size(), 1u);
+    EXPECT_VEC3(position(named("Post")[0]), Vector3(1, 0, 2));
+}
+
 // The natives run in script machines of the world: scripts compiled into the concepts' folder.
 class SpawnerNativeTest : public SpawnerSystemTest {
 protected:
