@@ -35,6 +35,17 @@ bool finite(const Matrix& m) {
     return true;
 }
 
+bool same(const Matrix& a, const Matrix& b) {
+    for (int r = 0; r < 4; ++r) {
+        for (int c = 0; c < 4; ++c) {
+            if (a[r][c] != b[r][c]) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 TEST(ShadowFitTest, TheFittedCameraJustCoversTheBoxForAnyLight) {
     struct Case {
         const char* name;
@@ -84,6 +95,21 @@ protected:
         makeCamera();
         makeFloor();
     }
+    // The caster of the tests: a unit box standing 0.5 to 1.5 above the floor's centre.
+    Talvek::EntityHandle makeCaster() {
+        return Make("Caster", {ComponentRecord(Talvek::TransformSystem::Id).Set("Position", Vector3(0, 1, 0)),
+                               ComponentRecord(Talvek::ModelSystem::Id).Set("ModelPath", Talvek::FixedString(WhiteBox())),
+                               ComponentRecord(ShadowCasterSystem::Id)});
+    }
+    // The one shadow camera's view and projection, as the last seam set them.
+    std::pair<Matrix, Matrix> shadowCamera() {
+        std::pair<Matrix, Matrix> matrices;
+        static_cast<ShadowSourceSystem*>(world_.SystemByType(ShadowSourceSystem::Id))
+            ->ForEachShadow([&](Talvek::RenderTarget*, const Talvek::Camera& camera) {
+                matrices = {camera.View(), camera.Projection()};
+            });
+        return matrices;
+    }
     // A sun whose light comes down at 45 degrees towards +x.
     Talvek::EntityHandle makeSun(const std::string& name = "Sun") {
         return Make(name, {ComponentRecord(DirectionalLightSystem::Id)
@@ -96,9 +122,7 @@ protected:
 TEST_F(ShadowTest, ABoxShadowsTheFloorAlongTheLightAndNotBesideIt) {
     makeSun();
     // The caster stands 0.5 to 1.5 above the floor: its shadow falls from x 0 to 2.
-    Make("Caster", {ComponentRecord(Talvek::TransformSystem::Id).Set("Position", Vector3(0, 1, 0)),
-                    ComponentRecord(Talvek::ModelSystem::Id).Set("ModelPath", Talvek::FixedString(WhiteBox())),
-                    ComponentRecord(ShadowCasterSystem::Id)});
+    makeCaster();
     Talvek::RenderTarget* output = nullptr;
     for (int frame = 0; frame < 3; ++frame) {
         output = DrawFrame();
@@ -114,9 +138,7 @@ TEST_F(ShadowTest, ABoxShadowsTheFloorAlongTheLightAndNotBesideIt) {
 TEST_F(ShadowTest, EachSourceQueuesACasterForItsOwnCamera) {
     makeSun("Sun");
     makeSun("Moon");
-    Make("Caster", {ComponentRecord(Talvek::TransformSystem::Id).Set("Position", Vector3(0, 1, 0)),
-                    ComponentRecord(Talvek::ModelSystem::Id).Set("ModelPath", Talvek::FixedString(WhiteBox())),
-                    ComponentRecord(ShadowCasterSystem::Id)});
+    makeCaster();
     // The first seam gives the shadow cameras their fitted frustums; the next update queues.
     Frame();
     world_.Update(0.016f);
@@ -125,6 +147,26 @@ TEST_F(ShadowTest, EachSourceQueuesACasterForItsOwnCamera) {
         shadowObjects += object.cameraId != Talvek::CameraSystem::MainCamera().CameraId() ? 1 : 0;
     }
     EXPECT_EQ(shadowObjects, 2u);
+}
+
+TEST_F(ShadowTest, WithNoCasterInViewTheCameraKeepsItsLastFit) {
+    makeSun();
+    Talvek::TransformHandle caster;
+    makeCaster().Get(caster);
+    WaitForLoads();
+    Frame();
+    Frame();
+    const auto fitted = shadowCamera();
+    ASSERT_FALSE(same(fitted.first, Matrix::Identity));   // fitted: looking along the slanted light
+    caster.Position(Vector3(60, 1, 0));   // far beside the main camera's view
+    Frame();
+    Frame();
+    EXPECT_TRUE(same(shadowCamera().first, fitted.first));
+    EXPECT_TRUE(same(shadowCamera().second, fitted.second));
+    caster.Position(Vector3(2, 1, 0));   // back in view at another place: fitted there
+    Frame();
+    Frame();
+    EXPECT_FALSE(same(shadowCamera().first, fitted.first));
 }
 
 TEST_F(ShadowTest, SourcesWithoutLightAndCastersWithoutModelAreLeftOutQuietly) {
