@@ -1,5 +1,6 @@
 // The options screen: the resolution shown and stepped through, its layout on a wide window,
-// the screen without any display mode, and a knob heard while dragged and stored when let go.
+// the screen without any display mode, a knob heard while dragged and stored when let go, and
+// the full-screen tick, applied and stored.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -24,8 +25,22 @@ class UIOptionTest : public Testing::MenuFixture {
 protected:
     void TearDown() override {
         Talvek::AudioManager::Instance().MusicVolume(1.0f);
+        Talvek::Game::Instance().Fullscreen(false);
         SettingsFilePath.clear();
         MenuFixture::TearDown();
+    }
+    // The game's settings file in the home's user folder, as the game names it.
+    void settingsIn(const Quillmoor::Test::TemporaryHome& home) {
+        std::filesystem::create_directories(home.UserFolder());
+        SettingsFilePath = (home.UserFolder() / "Settings.yml").string();
+    }
+    // The settings file's text once the deferred changes have run on the "main thread".
+    static std::string settingsAfterTheSeam() {
+        Talvek::Game::Instance().SyncPoint().FinishDeferredCalls();
+        std::ifstream file(SettingsFilePath);
+        std::stringstream settings;
+        settings << file.rdbuf();
+        return settings.str();
     }
     UIOptionFamilyControllerHandle makeOptions(const std::vector<Vector2>& modes) {
         make("UIResText", {transformAt({0, 0, 0}), Testing::Record(Talvek::ComponentTypeId::BitmapText)});
@@ -87,8 +102,7 @@ TEST_F(UIOptionTest, WithoutModesTheTextShowsTheWindowAndTheArrowsStayOff) {
 
 TEST_F(UIOptionTest, AKnobIsHeardWhileDraggedAndStoredWhenLetGoOverIt) {
     Quillmoor::Test::TemporaryHome home;
-    std::filesystem::create_directories(home.UserFolder());
-    SettingsFilePath = (home.UserFolder() / "Settings.yml").string();
+    settingsIn(home);
     Talvek::Game::Instance().AddListener(&QuillmoorGame::Instance());
     makeOptions({{640, 480}});
     Talvek::AudioManager::Instance().MusicVolume(1.0f);
@@ -104,14 +118,28 @@ TEST_F(UIOptionTest, AKnobIsHeardWhileDraggedAndStoredWhenLetGoOverIt) {
     EXPECT_NEAR(Talvek::AudioManager::Instance().MusicVolume(), 0.5f, 0.01f);
     leftDown_ = false;
     step();
-    Talvek::Game::Instance().SyncPoint().FinishDeferredCalls();
+    const std::string settings = settingsAfterTheSeam();
     Talvek::Game::Instance().RemoveListener(&QuillmoorGame::Instance());
     EXPECT_NEAR(QuillmoorGame::Instance().musicVolume_, 0.5f, 0.01f);
-    std::ifstream file(SettingsFilePath);
-    std::stringstream settings;
-    settings << file.rdbuf();
-    EXPECT_NE(settings.str().find("MusicVolume"), std::string::npos) << settings.str();
+    EXPECT_NE(settings.find("MusicVolume"), std::string::npos) << settings;
     QuillmoorGame::Instance().musicVolume_ = 1.0f;
+}
+
+TEST_F(UIOptionTest, TheTickSwitchesFullScreenAndRewritesTheSettingsFile) {
+    Quillmoor::Test::TemporaryHome home;
+    settingsIn(home);
+    Talvek::Game::Instance().Fullscreen(false);
+    Talvek::Game::Instance().SaveSettings(SettingsFilePath);
+    ASSERT_NE(settingsAfterTheSeam().find("Fullscreen: false"), std::string::npos);
+    makeOptions({{640, 480}});
+    options_.Show(true);
+    wait(0.6f);
+    click("UITick");
+    EXPECT_TRUE(options_.Family()->FullscreenChoice(0));
+    EXPECT_FLOAT_EQ(opacity("UITick"), 1.0f);
+    const std::string settings = settingsAfterTheSeam();
+    EXPECT_TRUE(Talvek::Game::Instance().Fullscreen());
+    EXPECT_NE(settings.find("Fullscreen: true"), std::string::npos) << settings;
 }
 
 }  // namespace
