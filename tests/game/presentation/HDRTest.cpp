@@ -77,6 +77,29 @@ protected:
     }
     Rgba at(unsigned x, unsigned y) { return Pixel(hdr_->Output()->ColorTexture_(), x, y); }
 
+    // Every target of the pass with the size it is made at (0: the screen's) and its format.
+    struct Made {
+        const char* name;
+        Talvek::RenderTarget* target;
+        float size;
+        unsigned format;
+    };
+    std::vector<Made> targets() const {
+        std::vector<Made> made{{"output", hdr_->Output(), 0, 10},
+                               {"toneMapped", hdr_->ToneMapped(), 0, 28},
+                               {"adaptedCurrent", hdr_->AdaptedCurrent(), 2, 41},
+                               {"adaptedPrevious", hdr_->AdaptedPrevious(), 2, 41},
+                               {"blendCurrent", hdr_->BlendCurrent(), 0, 10},
+                               {"blendPrevious", hdr_->BlendPrevious(), 0, 10}};
+        const float blur[] = {128, 64, 32, 16}, luminance[] = {128, 32, 8, 2};
+        for (unsigned k = 0; k < 4; ++k) {
+            made.push_back({"blur", hdr_->BlurLevel(k, 0), blur[k], 28});
+            made.push_back({"blur", hdr_->BlurLevel(k, 1), blur[k], 28});
+            made.push_back({"luminance", hdr_->LuminanceChain(k), luminance[k], 41});
+        }
+        return made;
+    }
+
     // The tone-mapping curve of the shader's header, as an 8-bit channel.
     static int toneMapped(float value, float adapted) {
         const float exposure = std::min(0.5f / std::max(adapted, 0.0001f), 4.0f);
@@ -114,25 +137,7 @@ TEST(HDRConstantsTest, TheAspectScaleFitsTheScreenIntoASquareAndTheBlurStepsHalv
 }
 
 TEST_F(HDRTest, TargetsHaveTheirSizesAndFormatsAndOnlyScreenSizedOnesFollowTheScreen) {
-    struct Case {
-        const char* name;
-        Talvek::RenderTarget* target;
-        float size;   // 0: the screen's
-        unsigned format;
-    };
-    std::vector<Case> cases{{"output", hdr_->Output(), 0, 10},
-                            {"toneMapped", hdr_->ToneMapped(), 0, 28},
-                            {"adaptedCurrent", hdr_->AdaptedCurrent(), 2, 41},
-                            {"adaptedPrevious", hdr_->AdaptedPrevious(), 2, 41},
-                            {"blendCurrent", hdr_->BlendCurrent(), 0, 10},
-                            {"blendPrevious", hdr_->BlendPrevious(), 0, 10}};
-    const float blur[] = {128, 64, 32, 16}, luminance[] = {128, 32, 8, 2};
-    for (unsigned k = 0; k < 4; ++k) {
-        cases.push_back({"blur", hdr_->BlurLevel(k, 0), blur[k], 28});
-        cases.push_back({"blur", hdr_->BlurLevel(k, 1), blur[k], 28});
-        cases.push_back({"luminance", hdr_->LuminanceChain(k), luminance[k], 41});
-    }
-    for (const Case& c : cases) {
+    for (const Made& c : targets()) {
         SCOPED_TRACE(c.name);
         ASSERT_NE(c.target, nullptr);
         EXPECT_FLOAT_EQ(c.target->Size().x, c.size == 0 ? float(Width) : c.size);
@@ -141,6 +146,25 @@ TEST_F(HDRTest, TargetsHaveTheirSizesAndFormatsAndOnlyScreenSizedOnesFollowTheSc
         EXPECT_EQ(c.target->FollowsScreen(), c.size == 0);
         EXPECT_EQ(c.target->HasOwnDepth(), c.target == hdr_->Output());
     }
+}
+
+TEST_F(HDRTest, ANewScreenSizeRemakesTheScreenSizedTargetsAtItAndKeepsTheOthers) {
+    const Talvek::Vector2 screen(32, 24);
+    graphics_.Size(screen);
+    graphics_.ApplyChanges();
+    for (const Made& c : targets()) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(c.target->ColorTexture_(), nullptr);
+        const float width = c.size == 0 ? screen.x : c.size, height = c.size == 0 ? screen.y : c.size;
+        EXPECT_FLOAT_EQ(c.target->Size().x, width);
+        EXPECT_FLOAT_EQ(c.target->Size().y, height);
+        EXPECT_EQ(c.target->ColorTexture_()->desc.width, unsigned(width));
+        EXPECT_EQ(c.target->ColorTexture_()->desc.height, unsigned(height));
+        EXPECT_EQ(c.target->Format(), c.format);
+    }
+    // The pass draws the whole new screen.
+    flat(0.3f);
+    EXPECT_NEAR(render(31, 23).r, toneMapped(0.3f, 0.3f), 2);
 }
 
 TEST_F(HDRTest, TheAdaptationReadsTheMeasureOnTheFirstFrameAndItsOwnResultAfter) {
