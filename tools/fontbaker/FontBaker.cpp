@@ -148,6 +148,8 @@ void paint(const std::vector<Raster>& rasters, BakedFont& out) {
     }
 }
 
+// The page is laid over what is below it premultiplied, alpha as colour: where the page is empty
+// the target keeps its own alpha (an opaque back buffer stays opaque around the strokes).
 std::string materialSource(const FontSettings& settings, const std::string& texture) {
     return "Material:\n"
            "  Passes:\n"
@@ -161,6 +163,8 @@ std::string materialSource(const FontSettings& settings, const std::string& text
            "        - Enable: true\n"
            "          Src: One\n"
            "          Dest: InvSrcAlpha\n"
+           "          SrcAlpha: One\n"
+           "          DestAlpha: InvSrcAlpha\n"
            "      Samplers:\n"
            "        - Texture: " + texture + "\n"
            "          Filter: Point\n"

@@ -157,6 +157,25 @@ TEST_F(ParticleBillboardRendererTest, AResizeAfterTheRenderDrawsNoMoreThanTheNew
     EXPECT_TRUE(Near(At(-24, 0), {255, 255, 255, 255}));   // the first quad still fits
 }
 
+// The game's particle material over its soft disc: the disc lights the middle of the quad and
+// the corners, where the disc is empty, keep the target as it was, its alpha included (the back
+// buffer stays opaque there rather than taking the quad's coverage).
+TEST_F(ParticleBillboardRendererTest, TheSoftDiscLightsItsMiddleAndLeavesTheQuadsCornersAsTheyWere) {
+    const MaterialCache::Handle disc = materials_->LoadImmediate("Materials/Particle.mat.bin");
+    ASSERT_TRUE(disc.Loaded());
+    attach(2, disc);
+    system_.Emit(1);
+    Place(0, {0, 0, 0}, {24, 24, 1}, 0, Color(1, 1, 1, 1));
+    system_.Render(queue_);
+    Draw();
+    const Rgba middle = At(0, 0);
+    EXPECT_GE(middle.g, 192);
+    EXPECT_EQ(middle.a, 255);
+    for (const Vector2& corner : {Vector2(10, 10), Vector2(-10, 10), Vector2(10, -10), Vector2(-10, -10)}) {
+        EXPECT_TRUE(Near(At(corner.x, corner.y), Black)) << corner.x << ", " << corner.y;
+    }
+}
+
 }  // namespace
 }  // namespace Talvek
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -205,6 +206,46 @@ TEST_F(BitmapTextSystemTest, AFontWithZeroInItsUnreadHeaderWordDrawsItsText) {
         }
     }
     EXPECT_GT(lit, 20u);   // two W's of a 16-pixel face
+    font.Deinit();
+}
+
+// The back buffer is read as a frame is saved, alpha and all: wherever the page is empty the
+// glyph's box keeps the clear colour, opaque, so the letter shows as its strokes and not as a
+// box the size of its cell.
+TEST_F(BitmapTextSystemTest, AGlyphLightsItsStrokesAndLeavesTheRestOfItsBoxAsItWas) {
+    BitmapFont font(&graphics_, materials_.get());
+    ASSERT_TRUE(font.InitImmediate(DataLocation("Fonts/UI.sft")));
+    BitmapText text(&font);
+    text.Text("T");
+    text.Alignment(Vector2(0.5f, 0.5f));
+    ASSERT_EQ(text.Vertices().size(), 4u);
+    text.Draw(&queue_, Matrix::Identity, 4, queue_.UICamera());
+    sync_.Synchronize();
+    queue_.Draw();
+
+    // The quad's corners 1 (left, top) and 3 (right, bottom), in back-buffer pixels (y down).
+    const Vector3& topLeft = text.Vertices()[1].position;
+    const Vector3& bottomRight = text.Vertices()[3].position;
+    const int x0 = Width / 2 + int(std::ceil(topLeft.x)), x1 = Width / 2 + int(std::floor(bottomRight.x)) - 1;
+    const int y0 = Height / 2 - int(topLeft.y), y1 = Height / 2 - int(bottomRight.y) - 1;
+    const Rgba clear{0, 0, 0, 255};
+    struct Row {
+        int y;
+        unsigned lit, untouched;
+    };
+    Row bar{y0 + 1, 0, 0}, stem{(y0 + y1) / 2, 0, 0};
+    for (Row* row : {&bar, &stem}) {
+        for (int x = x0; x <= x1; ++x) {
+            const Rgba p = Pixel(unsigned(x), unsigned(row->y));
+            row->lit += p.g >= 192 && p.a == 255 ? 1 : 0;
+            row->untouched += Near(p, clear) ? 1 : 0;
+        }
+    }
+    const unsigned width = unsigned(x1 - x0 + 1);
+    EXPECT_GE(bar.lit, width - 4) << "the bar of the T across the top of its box";
+    EXPECT_GE(stem.lit, 1u) << "the stem";
+    EXPECT_LE(stem.lit, 3u);
+    EXPECT_GE(stem.untouched, width - 5) << "beside the stem: " << width - stem.lit << " pixels not lit";
     font.Deinit();
 }
 

@@ -97,6 +97,23 @@ TEST_F(SpriteSystemTest, DiffuseAndOpacityTintTheSpriteAndAnAddedFrameShowsFromT
     EXPECT_TRUE(Near(at(-15, -5), White));
 }
 
+// The game's sprite material at half opacity (a fade, a dimming screen): the colour is laid
+// over what is below, and the back buffer's alpha stays opaque under it.
+TEST_F(SpriteSystemTest, AHalfSeenSpriteOfTheGamesMaterialLeavesTheBackBufferOpaque) {
+    EntityHandle entity = Make("Sprite", {TransformSystem::Id, SpriteSystem::Id});
+    Get<TransformSystem, TransformHandle>(entity).Scale(Vector3(40, 20, 1));
+    SpriteHandle s = Get<SpriteSystem, SpriteHandle>(entity);
+    s.AddMaterial("Materials/UISprite.mat.bin");
+    s.Opacity(0.5f);
+    for (int i = 0; i < 100 && !s.MaterialHandle()[0].Loaded(); ++i) {
+        Frame();
+    }
+    Frame();
+    Frame();
+    EXPECT_TRUE(Near(at(0, 0), (Rgba{127, 127, 127, 255})));
+    EXPECT_TRUE(Near(at(0, 12), Black));
+}
+
 TEST_F(SpriteSystemTest, QueuesOnlySpritesWithAMaterialAVisibleOpacityAndIndicesInTheirLists) {
     EntityHandle bare = Make("Bare", {TransformSystem::Id, SpriteSystem::Id});
     SpriteHandle none = Get<SpriteSystem, SpriteHandle>(bare);
