@@ -977,9 +977,6 @@ void Device::runPendingDeletes_() {
     for (GLuint program : programs) {
         glDeleteProgram(program);
     }
-    for (GLuint program : programs) {
-        glDeleteProgram(program);
-    }
     for (uint64_t serial : textures) {
         forgetTexture_(serial);
     }
