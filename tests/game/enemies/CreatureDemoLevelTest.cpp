@@ -1,9 +1,10 @@
 // The demo level's creatures through the game, on a fake clock of 1/60 s frames: stepping
 // into the wave box in the east room sends two waves from the "LandSpawner", each held back
 // until the last one is dead (the test kills them); the second brings a Wroggit, whose spit
-// hits the Player and, batted back by a swing, hits the Wroggit; when both waves are beaten
-// the wave wall sinks and its tile opens. Near the Summoner a spawn bubble comes and goes and a
-// grunt appears by the Player; on Thrundle's arm its sweep hits her.
+// (its figure striking as it spits) hits the Player and, batted back by a swing, hits the
+// Wroggit, which a last blow lays dead; when both waves are beaten the wave wall sinks and
+// its tile opens. Near the Summoner a spawn bubble comes and goes and a grunt appears by the
+// Player; on Thrundle's arm its sweep hits her.
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,7 @@
 #include "game/level/UndergroundWallSystem.h"
 #include "game/physics/KinematicBody.h"
 #include "game/physics/KinematicBodySystem.h"
+#include "tests/game/enemies/ShownClip.h"
 #include "tests/game/framework/LevelFixture.h"
 
 namespace Quillmoor {
@@ -129,10 +131,15 @@ TEST_F(CreatureDemoLevelTest, TwoWavesASpitBattedBackAndTheWallOpens) {
     const EntityHandle player = entity("Player");
     atSeam([] { placePlayer(WaveBox); });
 
-    // Its spit hits her for 5.
+    // Its spit hits her for 5; its figure struck as it spat.
     const float before = health(player);
-    ASSERT_TRUE(until([&] { return health(player) < before; }, 6 * Second, [] { placePlayer(WaveBox); }));
+    bool struck = false;
+    ASSERT_TRUE(until([&] { return health(player) < before; }, 6 * Second, [&] {
+        placePlayer(WaveBox);
+        struck = struck || Quillmoor::Test::ShownClip(wroggit) == "Strike";
+    }));
     EXPECT_FLOAT_EQ(health(player), before - 5.0f);
+    EXPECT_TRUE(struck);
 
     // The next one, batted back from next to her, hits the Wroggit for 10.
     EntityHandle spit;
@@ -176,6 +183,7 @@ TEST_F(CreatureDemoLevelTest, TwoWavesASpitBattedBackAndTheWallOpens) {
     // Beaten: the wall sinks and the cell behind it opens.
     EXPECT_NE(TileMap::Instance().CellFlags(7, 7) & TileFlag::WallEast, 0u);
     atSeam([&] { strike(wroggit, 100.0f); });
+    EXPECT_TRUE(until([&] { return Quillmoor::Test::ShownClip(wroggit) == "Death"; }, Second / 4));
     ASSERT_TRUE(until([] { return (TileMap::Instance().CellFlags(7, 7) & TileFlag::WallEast) == 0; }, 2 * Second));
     atSeam([] { EXPECT_EQ(of<UndergroundWallHandle>(entity("WaveWall")).Active(), 0); });
 }

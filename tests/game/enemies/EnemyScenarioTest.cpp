@@ -29,6 +29,7 @@
 #include "game/physics/JumpableEntitySystem.h"
 #include "game/physics/KinematicBody.h"
 #include "game/physics/KinematicBodySystem.h"
+#include "tests/game/enemies/ShownClip.h"
 #include "tests/game/framework/LevelFixture.h"
 
 namespace Quillmoor {
@@ -63,17 +64,7 @@ protected:
         return std::hypot(d.x, d.z);
     }
     static EnemyHandle grunt() { return of<EnemyHandle>("Grunt"); }
-    // The clip the grunt's anim tree heads for, when that clip is in the model and running;
-    // "" otherwise.
-    static std::string shown() {
-        const Talvek::AnimTree* tree = of<Talvek::AnimTreeHandle>("Grunt").AnimationTree();
-        const auto* state = tree != nullptr ? dynamic_cast<const Talvek::AnimTreeTransitionNode*>(tree->Root()) : nullptr;
-        if (state == nullptr || state->WantedChild() >= state->ChildCount()) {
-            return "";
-        }
-        const auto* clip = dynamic_cast<const Talvek::AnimTreeClipNode*>(state->Child(state->WantedChild()));
-        return clip != nullptr && clip->Clip() != nullptr && clip->Clip()->Playing() ? clip->Name() : "";
-    }
+    static std::string shown() { return Quillmoor::Test::ShownClip(entity("Grunt")); }
 
     // One frame, the task run at its handshake; the clock moves there too.
     void step(const std::function<void()>& task) {

@@ -1,8 +1,8 @@
 // The swamp queen's arena as the game runs it: the baked world and map through the game
 // state, headless, in fixed 1/60 s frames. The Player walks in, the queen is born and raises
-// her water (the gates' boxes with it), fights a volley, is exposed by lightning on her ball
-// (the gates open and their boxes sink), loses her three phases to staff swings, dies and
-// fades; walking out hands the camera back to the Player.
+// her water (the gates' boxes with it), fights a volley (its eggs hatch running Leapers), is
+// exposed by lightning on her ball (the gates open and their boxes sink), loses her three
+// phases to staff swings, dies and fades; walking out hands the camera back to the Player.
 #include <cstring>
 #include <limits>
 
@@ -20,6 +20,7 @@
 #include "game/enemies/SwampQueenSystem.h"
 #include "game/framework/TileMap.h"
 #include "game/player/PlayerStates.h"
+#include "tests/game/enemies/ShownClip.h"
 #include "tests/game/framework/LevelFixture.h"
 
 namespace Quillmoor::Test {
@@ -157,6 +158,8 @@ TEST_F(SwampArenaTest, TheQueenIsBornFoughtExposedBeatenAndFadedAndTheCameraHand
     };
     ASSERT_TRUE(frameUntil([&] { return liveLeapers() == 3; }, std::chrono::seconds(12)));
     EXPECT_TRUE(entity("Leaper").Exists());
+    EXPECT_TRUE(frameUntil([] { return ShownClip(entity("Leaper")) == "Run"; }, std::chrono::milliseconds(250)))
+        << "a Leaper runs at her";
 
     // The water ball, struck by her lightning when it is ready.
     atSeam([&] { queen().Machine().ChangeState(S::BallGrows); });
