@@ -201,6 +201,9 @@ TEST_F(EnemyScenarioTest, TheGruntPatrolsNoticesChasesRoundTheWallStrikesFlinche
     atSeam([] { strikeGrunt(100.0f); });
     EXPECT_TRUE(until([] { return grunt().Exists() && grunt().State() == EnemyState::Death; }, Second / 2));
     EXPECT_TRUE(until([] { return shown() == "Death"; }, Second / 4));
+    // The killing blow's reaction is let go: the body lies, sinks and is gone after the
+    // combatant's death time (4 s).
+    EXPECT_TRUE(until([] { return !grunt().Exists(); }, 5 * Second)) << "the dead grunt stays";
 }
 
 }  // namespace
