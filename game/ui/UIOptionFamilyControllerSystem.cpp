@@ -56,6 +56,7 @@ void UIOptionFamilyControllerSystem::declareColumns_() {
     RegisterColumn<nullptr>(musicRange_);
     RegisterColumn<nullptr>(soundRange_);
     RegisterColumn<nullptr>(text_);
+    RegisterColumn<nullptr>(textTransform_);
     RegisterColumn<nullptr>(musicSlider_);
     RegisterColumn<nullptr>(soundSlider_);
 }
@@ -79,6 +80,7 @@ void UIOptionFamilyControllerSystem::InitComponent(unsigned* component) {
     const unsigned i = *component;
     Talvek::World* world = World();
     text_[i] = ScreenFamily::Member<Talvek::BitmapTextHandle>(world, "UIResText");
+    textTransform_[i] = ScreenFamily::Member<Talvek::TransformHandle>(world, "UIResText");
     // The fade below places and shades the members itself.
     initMembers_(i, {{"UIOptionBG", 0}, {"UIApply", Control}, {"UIOptionBack", Control}, {"UITick", Control},
                      {"UIOptionLeft", Control}, {"UIOptionRight", Control}, {"UIKnobBGM", Control},
@@ -122,6 +124,23 @@ void UIOptionFamilyControllerSystem::showText_(unsigned i) {
     const Vector2 shown = resolutions_.empty() ? Talvek::Game::Instance().Size() : resolutions_[resolutionIndex_[i]];
     text_[i].Text(Talvek::FixedString(ResolutionText(shown)));
     text_[i].SuppressRender(0);
+    placeText_(i);
+}
+
+// The arrows move with the window's shape; the text, laid out in pixels, follows them.
+void UIOptionFamilyControllerSystem::placeText_(unsigned i) {
+    const Member& left = members_[i][Left];
+    const Member& right = members_[i][Right];
+    if (!textTransform_[i].Exists() || !left.resize.Exists() || !right.resize.Exists()) {
+        return;   // the text keeps the place its data gives it
+    }
+    // From the arrows' resting places (the fade slides them), x kept to the window's shape.
+    const Vector2 size = Talvek::Game::Instance().Size();
+    const float r = ScreenFamily::AspectFactor();
+    Vector3 at = textTransform_[i].Position();
+    at.x = 0.5f * (left.base.x + right.base.x) * r * 0.5f * size.x;
+    at.y = 0.5f * (left.base.y + right.base.y) * 0.5f * size.y;
+    textTransform_[i].Position(at);
 }
 
 // Without resolutions there is nothing to step through or apply.
@@ -155,6 +174,7 @@ void UIOptionFamilyControllerSystem::layout_(unsigned i) {
             m.resize.Position(at);
         }
     }
+    placeText_(i);
 }
 
 void UIOptionFamilyControllerSystem::Show(unsigned i, bool open) {

@@ -14,6 +14,7 @@
 
 #include "engine/foundation/math/Vector2.h"
 #include "engine/graphics/ui/BitmapTextSystem.h"
+#include "engine/world/TransformSystem.h"
 #include "engine/world/ComponentTypes.h"
 #include "game/ui/ScreenFamilySystem.h"
 #include "game/ui/UISliderSystem.h"
@@ -66,6 +67,8 @@ private:
     void storeSound_(unsigned i);
     void layout_(unsigned i);
     void showText_(unsigned i);
+    // Centres the resolution text between the two arrows, in the UI camera's pixels.
+    void placeText_(unsigned i);
     void enable_(unsigned i);
     void store_(bool music, float value);
     template <class Record>
@@ -76,6 +79,7 @@ private:
     std::vector<Talvek::Vector2> musicRange_;
     std::vector<Talvek::Vector2> soundRange_;
     std::vector<Talvek::BitmapTextHandle> text_;
+    std::vector<Talvek::TransformHandle> textTransform_;
     std::vector<UISliderHandle> musicSlider_;
     std::vector<UISliderHandle> soundSlider_;
     std::vector<Talvek::Vector2> resolutions_;

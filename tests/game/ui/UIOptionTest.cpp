@@ -9,6 +9,7 @@
 
 #include "engine/audio/AudioManager.h"
 #include "engine/graphics/ui/BitmapTextSystem.h"
+#include "engine/world/TransformSystem.h"
 #include "game/framework/QuillmoorGame.h"
 #include "game/ui/UIOptionFamilyControllerSystem.h"
 #include "game/ui/UISliderSystem.h"
@@ -19,6 +20,7 @@ namespace Quillmoor {
 namespace {
 
 using Talvek::Vector2;
+using Talvek::Vector3;
 using S = UIOptionFamilyControllerSystem;
 
 class UIOptionTest : public Testing::MenuFixture {
@@ -79,6 +81,10 @@ TEST_F(UIOptionTest, AWideWindowShowsItsModeAfterTheFadeWithTheRowsDrawnIn) {
     EXPECT_NEAR(resizeOf("UIOptionLeft").Position().x, -0.3f, 1e-4f);
     EXPECT_NEAR(resizeOf("UIOptionRight").Position().x, 0.3f, 1e-4f);
     EXPECT_NEAR(resizeOf("UITick").Position().x, 0.3f, 1e-4f);
+    // The text, laid out in pixels, sits between the arrows: at their row, on the middle.
+    const Vector3 textAt = of<Talvek::TransformHandle>("UIResText").Position();
+    EXPECT_NEAR(textAt.x, 0.0f, 1e-3f);
+    EXPECT_NEAR(textAt.y, 0.35f * 540, 1e-2f);
     click("UIOptionRight");   // the last mode: no wrap
     EXPECT_EQ(text(), "1920x1080");
     click("UIOptionLeft");
