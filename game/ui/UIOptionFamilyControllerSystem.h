@@ -14,8 +14,8 @@
 
 #include "engine/foundation/math/Vector2.h"
 #include "engine/graphics/ui/BitmapTextSystem.h"
-#include "engine/world/TransformSystem.h"
 #include "engine/world/ComponentTypes.h"
+#include "engine/world/TransformSystem.h"
 #include "game/ui/ScreenFamilySystem.h"
 #include "game/ui/UISliderSystem.h"
 

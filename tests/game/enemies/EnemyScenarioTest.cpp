@@ -16,7 +16,6 @@
 #include "engine/animation/AnimTree.h"
 #include "engine/animation/AnimTreeClipNode.h"
 #include "engine/animation/AnimTreeSystem.h"
-#include "engine/animation/AnimTreeTransitionNode.h"
 #include "engine/animation/ClipInstance.h"
 #include "engine/foundation/math/Random.h"
 #include "engine/world/TransformSystem.h"

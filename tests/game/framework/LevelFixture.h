@@ -19,9 +19,14 @@
 #include "engine/foundation/app/Game.h"
 #include "engine/foundation/app/GameStateManager.h"
 #include "engine/foundation/data/DataLocation.h"
+#include "engine/foundation/math/Vector2.h"
+#include "engine/foundation/math/Vector3.h"
+#include "engine/foundation/math/Vector4.h"
 #include "engine/foundation/os/Window.h"
 #include "engine/foundation/threads/SyncPoint.h"
 #include "engine/graphics/device/GraphicsSystem.h"
+#include "engine/graphics/render/Camera.h"
+#include "engine/graphics/render/CameraSystem.h"
 #include "engine/world/ComponentTypes.h"
 #include "engine/world/GameFactory.h"
 #include "engine/world/World.h"
@@ -150,6 +155,15 @@ protected:
         Talvek::EntityHandle found;
         world()->EntityByName(found, name);
         return found;
+    }
+
+    // Where a world point lands in the main camera's view, from -1 to 1 across and up (read at
+    // a handshake).
+    static Talvek::Vector2 viewPoint(const Talvek::Vector3& point) {
+        const Talvek::Camera* camera = Talvek::CameraSystem::MainCamera().GraphicsCamera();
+        Talvek::Vector4 clip(point.x, point.y, point.z, 1);
+        (camera->Projection() * camera->View()).Transform(clip);
+        return {clip.x / clip.w, clip.y / clip.w};
     }
 
     // Takes the Player's own steering out (at a handshake), for tests that steer its body by

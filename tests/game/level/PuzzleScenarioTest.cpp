@@ -31,6 +31,7 @@
 #include "game/physics/KinematicBodySystem.h"
 #include "game/presentation/CameraShakeSystem.h"
 #include "game/ui/UIOverlayInteractIconSystem.h"
+#include "tests/engine/animation/ParticleFakes.h"
 #include "tests/game/framework/LevelFixture.h"
 
 namespace Quillmoor {
@@ -79,12 +80,7 @@ protected:
         if (!particles.Exists() || particles.GraphicsParticleSystem() == nullptr) {
             return -1;
         }
-        const Talvek::ParticleSystem::Particles& p = particles.GraphicsParticleSystem()->GetParticles();
-        int live = 0;
-        for (uint32_t i = p.firstLive; i != Talvek::ParticleSystem::None; i = p.nextLive[i]) {
-            ++live;
-        }
-        return live;
+        return static_cast<int>(Talvek::Test::LiveSlots(particles.GraphicsParticleSystem()->GetParticles()).size());
     }
 };
 

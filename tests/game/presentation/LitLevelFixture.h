@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "engine/foundation/math/Vector3.h"
-#include "engine/foundation/math/Vector4.h"
 #include "engine/graphics/device/RenderTarget.h"
 #include "engine/graphics/render/Camera.h"
 #include "engine/graphics/render/CameraSystem.h"
@@ -24,10 +23,8 @@ protected:
     };
     // Where a world point lands on the back buffer for the main camera.
     static Spot project(const Talvek::Vector3& point) {
-        const Talvek::Camera* camera = Talvek::CameraSystem::MainCamera().GraphicsCamera();
-        Talvek::Vector4 clip(point.x, point.y, point.z, 1);
-        (camera->Projection() * camera->View()).Transform(clip);
-        return {int((clip.x / clip.w + 1) * 0.5f * WIDTH), int((1 - clip.y / clip.w) * 0.5f * HEIGHT)};
+        const Talvek::Vector2 at = viewPoint(point);
+        return {int((at.x + 1) * 0.5f * WIDTH), int((1 - at.y) * 0.5f * HEIGHT)};
     }
     // A pass's output as floats (RGBA, top row first); empty when it cannot be read.
     static std::vector<float> output(const char* pass) {

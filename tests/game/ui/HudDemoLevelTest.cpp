@@ -3,8 +3,6 @@
 // background. The frame is saved as build/artifacts/HudFrame.png.
 #include <gtest/gtest.h>
 
-#include "engine/foundation/math/Vector4.h"
-#include "engine/graphics/render/CameraSystem.h"
 #include "engine/world/TransformSystem.h"
 #include "game/player/LaylaSystem.h"
 #include "game/ui/UIOverlayInteractIconSystem.h"
@@ -58,7 +56,7 @@ TEST_F(HudDemoLevelTest, TheStartShowsItsPromptAndTheGateSwitchIcon) {
     runFor(1.5f);
     float prompt = 0, icon = 0;
     Talvek::Vector3 iconAt;
-    Talvek::Vector4 switchAt;
+    Talvek::Vector2 switchAt;
     atSeam([&] {
         const auto opacity = [](const char* name) {
             Talvek::SpriteHandle sprite;
@@ -72,15 +70,12 @@ TEST_F(HudDemoLevelTest, TheStartShowsItsPromptAndTheGateSwitchIcon) {
         iconAt = place.Position();
         Talvek::TransformHandle target;
         entity("GateSwitch").GetTransform(target);
-        const Talvek::Vector3 p = target.WorldPosition();
-        const Talvek::CameraHandle camera = Talvek::CameraSystem::MainCamera();
-        switchAt = Talvek::Vector4(p.x, p.y, p.z, 1.0f);
-        (camera.Projection() * camera.View()).Transform(switchAt);
+        switchAt = viewPoint(target.WorldPosition());
     });
     EXPECT_FLOAT_EQ(prompt, 1.0f);
     EXPECT_FLOAT_EQ(icon, 1.0f);
-    EXPECT_NEAR(iconAt.x, switchAt.x / switchAt.w, 0.01f) << "over the switch";
-    EXPECT_NEAR(iconAt.y, switchAt.y / switchAt.w, 0.01f);
+    EXPECT_NEAR(iconAt.x, switchAt.x, 0.01f) << "over the switch";
+    EXPECT_NEAR(iconAt.y, switchAt.y, 0.01f);
     const std::vector<uint8_t> pixels = readFrame();
     const Quillmoor::Test::Pixel p = at(pixels, iconAt.x, iconAt.y);
     EXPECT_TRUE(p.r > 200 && p.g > 170 && p.b < 90) << p.r << " " << p.g << " " << p.b;
