@@ -11,9 +11,11 @@
 #include "engine/foundation/app/Game.h"
 #include "engine/foundation/core/Log.h"
 #include "engine/foundation/data/DataLocation.h"
+#include "engine/foundation/data/FileSystem.h"
 #include "engine/foundation/os/OS.h"
 #include "engine/world/ComponentTypes.h"
 #include "engine/world/GameFactory.h"
+#include "game/framework/GameDataSystem.h"
 #include "game/framework/QuillmoorGame.h"
 #include "game/framework/StateGame.h"
 
@@ -110,6 +112,9 @@ int GameMain() {
         Quillmoor::SettingsFilePath.clear();
     } else {
         Quillmoor::SettingsFilePath = folder + "/" + SETTINGS_NAME;
+        // What a write killed before its rename left beside the files it was replacing.
+        static_cast<void>(Talvek::FileSystem::RemoveTemporaries(Quillmoor::SettingsFilePath));
+        static_cast<void>(Talvek::FileSystem::RemoveTemporaries(Quillmoor::GameDataSystem::SavePath()));
         if (DataLocation::AddLocation(folder)) {
             searched.push_back(folder);
         }
