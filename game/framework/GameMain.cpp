@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -38,13 +37,17 @@ bool displayAvailable() {
     return false;
 }
 
-// A real file read whole, or an invalid location when it cannot be opened.
+// A real file read whole, up to one byte past the largest settings file (so that the settings
+// can refuse a larger one by name without reading all of it), or an invalid location when it
+// cannot be opened.
 DataLocation realFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         return DataLocation();
     }
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string bytes(Talvek::Game::MaxSettingsSize + 1, '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
     if (bytes.empty()) {
         return DataLocation();
     }
