@@ -26,7 +26,6 @@ namespace {
 const Talvek::SystemRegistrar gameDataRegistrar(GameDataSystem::Id, &GameDataSystem::Create);
 const bool nativeRegistered = ScriptNativeRegistry::Register("SaveGame", &GameDataSystem::SaveGameNative);
 
-constexpr const char* SAVE_FILE = "/GameData.bin";
 constexpr const char* PLAYER = "Player";
 constexpr const char* HUD = "UIBarFamilyEntity";
 
@@ -139,26 +138,6 @@ void GameDataSystem::InitComponent(unsigned*) {
     static_cast<void>(LoadGame(std::string()));
 }
 
-std::string GameDataSystem::SavePath() {
-    const std::string folder = UserFolder();
-    return folder.empty() ? std::string() : folder + SAVE_FILE;
-}
-
-bool GameDataSystem::readFile_(const std::string& path, SaveRecord& record) {
-    if (path.empty()) {
-        return false;
-    }
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        return false;
-    }
-    SaveRecord::Bytes bytes{};
-    const std::size_t size = std::fread(bytes.data(), 1, bytes.size(), file);
-    std::fclose(file);
-    record = SaveRecord::Read(bytes.data(), size);
-    return true;
-}
-
 bool GameDataSystem::LoadGame(const std::string& path) {
     SaveRecord record;
     if (!readFile_(path.empty() ? SavePath() : path, record)) {
@@ -193,11 +172,6 @@ bool GameDataSystem::SaveGame(const std::string& name) {
     }
     const SaveRecord::Bytes bytes = record.Write();
     return Talvek::FileSystem::WriteFile(path, bytes.data(), bytes.size());
-}
-
-std::string GameDataSystem::SavedName() {
-    SaveRecord record;
-    return readFile_(SavePath(), record) ? record.name : std::string();
 }
 
 SQInteger GameDataSystem::SaveGameNative(HSQUIRRELVM machine) {
