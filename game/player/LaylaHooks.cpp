@@ -3,6 +3,7 @@
 // and freeze switches and her death (the cinematics and the pause menu). Each acts on an
 // entity's "Layla" component only while it has a record, and does nothing otherwise.
 // Update thread only (the hooks run inside the combat, cinematic and menu updates and natives).
+#include "engine/world/World.h"
 #include "game/combat/CombatEvent.h"
 #include "game/combat/CombatPlayerHooks.h"
 #include "game/player/LaylaSystem.h"
@@ -11,12 +12,16 @@
 namespace Quillmoor {
 namespace {
 
+// The entity's player component; empty when it has none or its world no player system.
+LaylaHandle playerOf(const Talvek::EntityHandle& entity) {
+    unsigned* component = entity.Exists() ? entity.ComponentHandle(LaylaSystem::Id) : nullptr;
+    Talvek::EntitySystem* system = component != nullptr ? entity.GetWorld()->SystemByType(LaylaSystem::Id) : nullptr;
+    return system != nullptr ? LaylaHandle(static_cast<LaylaSystem*>(system), component) : LaylaHandle();
+}
+
 // The entity's player component, when it has a record; empty otherwise.
 LaylaHandle recordedPlayer(const Talvek::EntityHandle& entity) {
-    LaylaHandle layla;
-    if (entity.Exists()) {
-        entity.Get(layla);
-    }
+    LaylaHandle layla = playerOf(entity);
     if (layla.Exists() && !layla.System()->HasRecord(*layla.Component())) {
         return {};
     }
@@ -101,10 +106,7 @@ bool stopCamera(const Talvek::EntityHandle& entity) {
 }
 
 bool dying(const Talvek::EntityHandle& entity) {
-    LaylaHandle layla;
-    if (entity.Exists()) {
-        entity.Get(layla);
-    }
+    const LaylaHandle layla = playerOf(entity);
     return layla.Exists() && layla.State() == static_cast<int>(PlayerState::Death);
 }
 
