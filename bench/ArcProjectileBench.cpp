@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/foundation/math/Vector3.h"
-#include "engine/world/ComponentTypes.h"
+#include "game/framework/GameComponentTypes.h"
 #include "engine/world/GameFactory.h"
 #include "engine/world/TransformSystem.h"
 #include "engine/world/World.h"

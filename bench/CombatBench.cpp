@@ -10,7 +10,7 @@
 
 #include "engine/foundation/math/Angle.h"
 #include "engine/foundation/math/Vector3.h"
-#include "engine/world/ComponentTypes.h"
+#include "game/framework/GameComponentTypes.h"
 #include "engine/world/GameFactory.h"
 #include "engine/world/TransformSystem.h"
 #include "engine/world/World.h"

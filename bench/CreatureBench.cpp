@@ -16,7 +16,7 @@
 #include "engine/foundation/data/DataLocation.h"
 #include "engine/foundation/math/Interpolation.h"
 #include "engine/foundation/threads/SyncPoint.h"
-#include "engine/world/ComponentTypes.h"
+#include "game/framework/GameComponentTypes.h"
 #include "engine/world/ConceptBuilder.h"
 #include "engine/world/ConceptModifier.h"
 #include "engine/world/GameFactory.h"

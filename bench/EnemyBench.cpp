@@ -13,7 +13,7 @@
 #include "bench/WalledArenaMap.h"
 #include "engine/foundation/data/DataLocation.h"
 #include "engine/foundation/math/Matrix.h"
-#include "engine/world/ComponentTypes.h"
+#include "game/framework/GameComponentTypes.h"
 #include "engine/world/GameFactory.h"
 #include "engine/world/TransformSystem.h"
 #include "engine/world/World.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/foundation/math/Random.h"
-#include "engine/world/ComponentTypes.h"
+#include "game/framework/GameComponentTypes.h"
 #include "engine/world/GameFactory.h"
 #include "engine/world/World.h"
 #include "game/movement/FlockingSystem.h"

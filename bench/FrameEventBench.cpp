@@ -17,6 +17,7 @@
 #include "engine/world/GameFactory.h"
 #include "engine/world/TransformSystem.h"
 #include "engine/world/World.h"
+#include "game/framework/GameComponentTypes.h"
 #include "game/presentation/FrameEventSystem.h"
 #include "tests/engine/animation/ModelFixture.h"
 #include "tests/engine/world/ConceptFixture.h"

@@ -9,8 +9,8 @@
 #include <cstdlib>
 
 #include "engine/foundation/data/DataLocation.h"
-#include "game/player/GestureRecognizer.h"
-#include "game/player/GestureSettings.h"
+#include "game/gestures/GestureRecognizer.h"
+#include "game/gestures/GestureSettings.h"
 
 namespace {
 

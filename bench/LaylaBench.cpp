@@ -14,7 +14,7 @@
 
 #include "engine/app/Game.h"
 #include "engine/foundation/data/DataLocation.h"
-#include "engine/world/ComponentTypes.h"
+#include "game/framework/GameComponentTypes.h"
 #include "engine/world/GameFactory.h"
 #include "engine/world/World.h"
 #include "game/combat/CombatSystem.h"

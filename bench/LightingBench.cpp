@@ -32,7 +32,7 @@
 #include "engine/graphics/resources/ModelCache.h"
 #include "engine/graphics/resources/ShaderCache.h"
 #include "engine/graphics/resources/TextureCache.h"
-#include "engine/world/ComponentTypes.h"
+#include "game/framework/GameComponentTypes.h"
 #include "engine/world/GameFactory.h"
 #include "engine/world/TransformSystem.h"
 #include "engine/world/World.h"

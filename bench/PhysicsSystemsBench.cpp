@@ -13,7 +13,7 @@
 #include "engine/foundation/math/Math.h"
 #include "engine/foundation/math/Matrix.h"
 #include "engine/foundation/math/Random.h"
-#include "engine/world/ComponentTypes.h"
+#include "game/framework/GameComponentTypes.h"
 #include "engine/world/GameFactory.h"
 #include "engine/world/TransformSystem.h"
 #include "engine/world/World.h"

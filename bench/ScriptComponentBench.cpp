@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "engine/foundation/data/DataLocation.h"
-#include "engine/world/ComponentTypes.h"
+#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntitySystem.h"
 #include "engine/world/World.h"
 #include "game/framework/SquirrelWrapSystem.h"

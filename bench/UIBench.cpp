@@ -16,7 +16,7 @@
 #include "engine/foundation/math/Vector4.h"
 #include "engine/graphics/device/GraphicsSystem.h"
 #include "engine/graphics/render/CameraSystem.h"
-#include "engine/world/ComponentTypes.h"
+#include "game/framework/GameComponentTypes.h"
 #include "engine/world/GameFactory.h"
 #include "engine/world/World.h"
 #include "game/ui/CinematicSystem.h"

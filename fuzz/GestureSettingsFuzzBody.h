@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <string>
 
-#include "game/player/GestureRecognizer.h"
-#include "game/player/GestureSettings.h"
+#include "game/gestures/GestureRecognizer.h"
+#include "game/gestures/GestureSettings.h"
 
 namespace Quillmoor::Fuzz {
 

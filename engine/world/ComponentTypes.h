@@ -1,7 +1,6 @@
-// The component-type names and ids shared by the engine and the game library: ids 0 to 17
-// are the engine's systems, 18 to 130 the game's, in this fixed order. Concept and world
-// files store these ids, so the order is part of their format. Both libraries include this
-// one header, so both hold the same ids; the game library hands its name list and table to
+// The component-type names and ids of the engine's systems, 0 to 17, in this fixed order.
+// Concept and world files store these ids, so the order is part of their format. Ids from 18
+// on belong to the library that registers them: it hands its name list and table to
 // GameFactory::RegisterUserSystems at start-up. The tables are built during static
 // initialisation and only read afterwards.
 #pragma once
@@ -12,7 +11,8 @@
 
 namespace Talvek {
 
-// Component-type ids by name.
+// Component-type ids by name. The game's ids (18 on) are still listed here because
+// EntityHandle's named lookups refer to them; they leave with those lookups.
 namespace ComponentTypeId {
 enum : unsigned {
     Transform = 0,
@@ -150,7 +150,6 @@ enum : unsigned {
 }  // namespace ComponentTypeId
 
 constexpr unsigned ENGINE_SYSTEM_COUNT = 18;
-constexpr unsigned GAME_SYSTEM_COUNT = 113;
 constexpr unsigned COMPONENT_TYPE_NAME_BUCKETS = 100;
 
 // The engine's system names by id (0 to 17).
@@ -159,32 +158,6 @@ inline const std::string EngineSystemNames[ENGINE_SYSTEM_COUNT] = {
     "ParticleCylinderEmitter", "ParticleBillboardRenderer", "ParticleTrailRenderer", "Sprite",
     "BitmapText", "Jukebox", "SoundEmitter", "AmbiencePlayer", "UIButton", "UIResize", "AnimTree",
     "VideoClip",
-};
-
-// The game's system names in id order: id = ENGINE_SYSTEM_COUNT + position (18 to 130).
-inline const std::string ComponentTypeNames[GAME_SYSTEM_COUNT] = {
-    "Test", "Layla", "BehaviorTree", "Enemy", "Entangle", "ArcProjectile", "EnemyProjectile",
-    "StatusEffect", "Combat", "Shield", "Reflector", "Steering", "RandomSpline", "SquirrelWrap",
-    "Cinematic", "Subtitles", "Fade", "CameraShake", "KinematicBody", "ColliderSphere",
-    "ColliderPlane", "ColliderOBB", "ParentedPlane", "AnimTreeRemote", "InteractiveUIButton",
-    "UISlider", "FrameEvent", "SoundAreaEmitter", "Orb", "Spawner", "SpawnerList",
-    "AnimationTransition", "SplineFollower", "Spline", "LaylaStaff", "RegenFountain",
-    "SpiritCursor", "Boss1", "Thrundle", "Boulder", "Flocking", "JumpableEntity", "AreaEffect",
-    "Javelin", "EffectSet", "MovingPlatform", "PlatformSides", "Charger", "CustomState",
-    "UndergroundWall", "ChainLightning", "PillarBridge", "MasterController", "Spike", "Boss1Head",
-    "WroggitSpit", "WroggitSpitReflector", "PressurePlateInteractor", "PressurePlateGrouper",
-    "DiscSwitch", "TimeTrigger", "BigDoor", "Oscillator", "SwampQueen", "LeaperEgg", "RockRain",
-    "ToxicMoth", "SwampQueenSpike", "BonusStats", "SwampQueenCamera", "ActivateSwampQueenCamera",
-    "DeactivateSwampQueenCamera", "UICursor", "SkipCine", "TranslationDriver",
-    "UIBarFamilyController", "UIHowToPlayFamilyController", "UICreditsFamilyController",
-    "UIOptionFamilyController", "UISureQuitFamilyController", "UISureQuitReturnFamilyController",
-    "UISureRestartFamilyController", "UIPauseMenuFamilyController", "UIMainMenuFamilyController",
-    "UISplashFamilyController", "UIBossController", "UITutorialController", "GestureTutor",
-    "UIOverlayInteractIcon", "UISureNewFamilyController", "GameData", "DeferredShading",
-    "PointLight", "DirectionalLight", "BoxLight", "PerspectiveProjector", "LuminanceControl",
-    "ShadowSource", "ShadowCaster", "Lightning", "LightningSpell", "Water", "DissolveEffect",
-    "CorruptionEffect", "LightRay", "SpawnBubble", "Fog", "LuminanceFader", "TriggerList",
-    "OBBTrigger", "PressurePlateTrigger", "CombatTrigger", "TriggerControl",
 };
 
 namespace ComponentTypeDetail {
@@ -200,9 +173,5 @@ inline HashTable<std::string, unsigned> makeTable(const std::string* names, unsi
 // Engine system name -> id (0 to 17).
 inline const HashTable<std::string, unsigned> EngineComponentTypeTable =
     ComponentTypeDetail::makeTable(EngineSystemNames, ENGINE_SYSTEM_COUNT, 0);
-
-// Game system name -> id (18 to 130).
-inline const HashTable<std::string, unsigned> ComponentTypeNameTable =
-    ComponentTypeDetail::makeTable(ComponentTypeNames, GAME_SYSTEM_COUNT, ENGINE_SYSTEM_COUNT);
 
 }  // namespace Talvek

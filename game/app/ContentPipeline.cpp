@@ -1,6 +1,6 @@
 #include "game/app/ContentPipeline.h"
 
-#include "engine/world/ComponentTypes.h"
+#include "game/framework/GameComponentTypes.h"
 #include "engine/world/GameFactory.h"
 #include "game/app/TileMapCompiler.h"
 

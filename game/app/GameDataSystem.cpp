@@ -28,7 +28,6 @@ namespace {
 const Talvek::SystemRegistrar gameDataRegistrar(GameDataSystem::Id, &GameDataSystem::Create);
 const bool nativeRegistered = ScriptNativeRegistry::Register("SaveGame", &GameDataSystem::SaveGameNative);
 
-constexpr const char* SAVE_FILE = "/GameData.bin";
 constexpr const char* PLAYER = "Player";
 constexpr const char* HUD = "UIBarFamilyEntity";
 
@@ -88,22 +87,6 @@ void readPlayer(const EntityHandle& player, SaveRecord& record) {
 // ignored too, since no maximum can be one.
 bool usable(float stat) { return std::isfinite(stat) && stat > 0.0f; }
 
-// What of a read record cannot be used is said once, with the file: a saved maximum that is
-// not a finite number, and a saved level the game does not have (a cut or damaged file names
-// "Data/Wor"), which is dropped so that nothing offers to continue it.
-void checkRecord(const std::string& path, SaveRecord& record) {
-    for (const auto& [stat, what] : {std::pair{record.maxHealth, "health"}, std::pair{record.maxMana, "mana"}}) {
-        if (!std::isfinite(stat)) {
-            Talvek::Log::Warning("%s: the saved maximum %s is not a finite number; it is ignored", path.c_str(), what);
-        }
-    }
-    if (!record.name.empty() && !StateGame::IsLevel(record.name)) {
-        Talvek::Log::Warning("%s: the saved level \"%s\" is not a level of the game; it is ignored", path.c_str(),
-                             record.name.c_str());
-        record.name.clear();
-    }
-}
-
 // A saved maximum becomes the stat's maximum and its current value: the combat component's
 // maximum and current health, the "Layla" component's "Mana" and current mana (a component not
 // yet initialised takes its current mana from "Mana" when it is).
@@ -151,32 +134,14 @@ void updateBar(Talvek::World& world, const EntityHandle& player) {
 
 }  // namespace
 
-Talvek::EntitySystem* GameDataSystem::Create() { return new GameDataSystem; }
+Talvek::EntitySystem* GameDataSystem::Create() {
+    SetLevelCheck(&StateGame::IsLevel);
+    return new GameDataSystem;
+}
 
 void GameDataSystem::InitComponent(unsigned*) {
     // A missing save file is the normal first start: the player stays as built.
     static_cast<void>(LoadGame(std::string()));
-}
-
-std::string GameDataSystem::SavePath() {
-    const std::string folder = UserFolder();
-    return folder.empty() ? std::string() : folder + SAVE_FILE;
-}
-
-bool GameDataSystem::readFile_(const std::string& path, SaveRecord& record) {
-    if (path.empty()) {
-        return false;
-    }
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        return false;
-    }
-    SaveRecord::Bytes bytes{};
-    const std::size_t size = std::fread(bytes.data(), 1, bytes.size(), file);
-    std::fclose(file);
-    record = SaveRecord::Read(bytes.data(), size);
-    checkRecord(path, record);
-    return true;
 }
 
 bool GameDataSystem::LoadGame(const std::string& path) {
@@ -213,11 +178,6 @@ bool GameDataSystem::SaveGame(const std::string& name) {
     }
     const SaveRecord::Bytes bytes = record.Write();
     return Talvek::FileSystem::WriteFile(path, bytes.data(), bytes.size());
-}
-
-std::string GameDataSystem::SavedName() {
-    SaveRecord record;
-    return readFile_(SavePath(), record) ? record.name : std::string();
 }
 
 SQInteger GameDataSystem::SaveGameNative(HSQUIRRELVM machine) {

@@ -12,7 +12,7 @@
 #include "engine/foundation/data/DataLocation.h"
 #include "engine/foundation/data/FileSystem.h"
 #include "engine/foundation/os/OS.h"
-#include "engine/world/ComponentTypes.h"
+#include "game/framework/GameComponentTypes.h"
 #include "engine/world/GameFactory.h"
 #include "game/app/GameDataSystem.h"
 #include "game/app/QuillmoorGame.h"

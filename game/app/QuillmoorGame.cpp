@@ -7,28 +7,18 @@
 
 namespace Quillmoor {
 
-std::string SettingsFilePath;
+namespace {
 
-std::string UserFolder() {
-    const Talvek::OS& os = Talvek::OS::Instance();
-    std::string folder = os.GetSpecialFolderPath(Talvek::OSBase<Talvek::OS>::Documents);
-    // Without a documents folder the levels would land at the file system's root.
-    if (folder.empty()) {
-        return {};
-    }
-    // A fresh account may have no documents folder yet: it is made first. A level that cannot
-    // be made is not reported here: the settings save then logs the file it cannot write.
-    if (!os.DirectoryExists(folder)) {
-        static_cast<void>(os.DirectoryCreate(folder));
-    }
-    for (const char* level : {"/Carvello", "/Quillmoor"}) {
-        folder += level;
-        if (!os.DirectoryExists(folder)) {
-            static_cast<void>(os.DirectoryCreate(folder));
-        }
-    }
-    return folder;
-}
+// The options screen's volumes land in the listener's two keys.
+const bool volumeStoreInstalled = [] {
+    VolumeStore::Install([](bool music, float value) {
+        QuillmoorGame& game = QuillmoorGame::Instance();
+        (music ? game.musicVolume_ : game.soundVolume_) = value;
+    });
+    return true;
+}();
+
+}  // namespace
 
 }  // namespace Quillmoor
 

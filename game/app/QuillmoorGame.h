@@ -8,6 +8,7 @@
 
 #include "engine/app/GameListener.h"
 #include "engine/foundation/templates/Singleton.h"
+#include "game/framework/UserSettings.h"
 
 class QuillmoorGame : public Talvek::GameListener, public Talvek::Singleton<QuillmoorGame> {
 public:
@@ -39,15 +40,3 @@ private:
     SubsystemError startupResult_ = None;
 };
 
-namespace Quillmoor {
-
-// The per-user settings file ("<documents>/Carvello/Quillmoor/Settings.yml"), set by GameMain;
-// empty when there is no per-user folder (then nothing is saved).
-extern std::string SettingsFilePath;
-
-// The per-user folder "<documents>/Carvello/Quillmoor", each missing level created (a failure
-// to create is left to the writers, which then write nothing). Empty, with nothing created,
-// when the operating system reports no documents folder ($HOME unset or empty).
-std::string UserFolder();
-
-}  // namespace Quillmoor

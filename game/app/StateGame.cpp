@@ -12,6 +12,7 @@
 #include "engine/world/GameFactory.h"
 #include "engine/world/World.h"
 #include "game/framework/TileMap.h"
+#include "game/framework/WorldSwitch.h"
 #include "game/physics/PhysicsWorld.h"
 
 namespace Quillmoor {
@@ -19,6 +20,14 @@ namespace Quillmoor {
 namespace {
 
 constexpr const char* CONCEPT_INDEX = "Data/edb.yml";
+
+// Every room below reaches this state through the world switch.
+const bool worldSwitchInstalled = [] {
+    WorldSwitch::Install({[]() -> std::string& { return StateGame::Instance().worldPath_; },
+                          []() -> Talvek::World* { return StateGame::Instance().World(); },
+                          []() -> Talvek::GameState* { return &StateGame::Instance(); }});
+    return true;
+}();
 
 }  // namespace
 

@@ -5,7 +5,7 @@
 #include "engine/particles/ParticleSystem.h"
 #include "engine/particles/ParticleSystemSystem.h"
 #include "game/combat/CombatSystem.h"
-#include "game/player/LaylaSystem.h"
+#include "game/combat/CombatPlayerHooks.h"
 
 namespace Quillmoor {
 
@@ -49,11 +49,8 @@ void AreaEffectSystem::update_(float dt) {
     Talvek::World* world = World();
     Talvek::EntityHandle player;
     world->EntityByName(player, "Player");
-    LaylaHandle layla;
-    player.GetLayla(layla);
-    if (layla.Exists() && !layla.System()->HasRecord(*layla.Component())) {
-        layla = LaylaHandle();   // a player component taken out: no record to poison
-    }
+    // A player component taken out has no record to poison.
+    const bool poisonable = CombatPlayerHooks::HasRecord(player);
     const Talvek::Vector3 playerAt = CombatSystem::WorldPositionOf(player);
 
     for (ComponentIterator it = ActiveComponentIterator(); it.Valid(); ++it) {
@@ -61,15 +58,12 @@ void AreaEffectSystem::update_(float dt) {
         if (timeLeft_[i] >= 0.0f) {
             timeLeft_[i] -= dt;
         }
-        if (layla.Exists() && effect_[i] == POISON) {
+        if (poisonable && effect_[i] == POISON) {
             const Talvek::Vector3 d = playerAt - CombatSystem::WorldPositionOf(ComponentEntity(i));
             if (d.LengthSquared() <= radius_[i] * radius_[i]) {
                 // Refreshed with the cloud's own time left: a player who steps out stays
                 // poisoned until the moment the cloud would have ended.
-                PlayerRecord::DamageOverTime& poison = layla.Record().damageOverTime;
-                poison.rate = damagePerSecond_[i];
-                poison.timeLeft = timeLeft_[i];
-                poison.flags |= POISONED_BIT;
+                CombatPlayerHooks::Poison(player, damagePerSecond_[i], timeLeft_[i], POISONED_BIT);
             }
         }
         if (timeLeft_[i] <= 0.0f) {

@@ -6,10 +6,10 @@
 #include "engine/foundation/math/Math.h"
 #include "engine/world/World.h"
 #include "game/movement/SteeringSystem.h"
+#include "game/combat/CombatPlayerHooks.h"
 #include "game/combat/CombatSystem.h"
 #include "game/combat/ShieldSystem.h"
 #include "game/combat/EnemySystem.h"
-#include "game/player/LaylaSystem.h"
 #include "game/presentation/EffectSetSystem.h"
 
 namespace Quillmoor {
@@ -143,25 +143,8 @@ void CombatEventBase::ApplyHit(Talvek::World& world, unsigned targetId, CombatSy
     }
     // The player's share: a strong blow shakes her camera; a hit on a vulnerable target counts
     // for her combo and, from a mana-giving blow, pays mana.
-    LaylaHandle layla;
     if (source.Exists()) {
-        source.GetLayla(layla);
-    }
-    if (!layla.Exists() || !layla.System()->HasRecord(*layla.Component())) {
-        return;
-    }
-    PlayerRecord& player = layla.Record();
-    if (attackKind != AttackKind::None && attackKind != AttackKind::Light) {
-        player.cameraShakeRequest = 1;
-    }
-    if (vulnerable) {
-        MeleeComboController& combo = player.combo;
-        combo.HitCount(combo.HitCount() + 1);
-        combo.ShowHitCount();
-        if (givesMana) {
-            combo.AwardMana();
-            layla.GainComboMana();
-        }
+        CombatPlayerHooks::HitDealt(source, attackKind, vulnerable, givesMana);
     }
 }
 
@@ -246,26 +229,16 @@ void ConicAttackEvent::ApplyHit(Talvek::World& world, unsigned targetId, CombatS
 
 void ConicAttackEvent::InitFromPlayerSwing(Talvek::World& world, unsigned playerId) {
     const Talvek::EntityHandle player(&world, playerId);
-    LaylaHandle layla;
-    player.GetLayla(layla);
-    if (!layla.Exists() || !layla.System()->HasRecord(*layla.Component())) {
-        return;
-    }
-    const MeleeSwing* swing = layla.Record().combo.Current();
-    if (swing == nullptr) {
+    CombatPlayerHooks::Swing swing;
+    swing.attackKind = attackKind;
+    if (!CombatPlayerHooks::CurrentSwing(player, swing)) {
         return;
     }
     factionMask = CombatFaction::ENEMY | CombatFaction::NEUTRAL | CombatFaction::SWITCH;
-    damage = swing->damage;
-    switch (swing->type) {
-    case MeleeSwingType::Light: attackKind = AttackKind::Light; break;
-    case MeleeSwingType::Heavy: attackKind = AttackKind::Heavy; break;
-    case MeleeSwingType::Counter: attackKind = AttackKind::Counter; break;
-    case MeleeSwingType::Flying: attackKind = AttackKind::Flying; break;
-    default: break;
-    }
-    angle = swing->angle;
-    range = swing->range;
+    damage = swing.damage;
+    attackKind = swing.attackKind;
+    angle = swing.angle;
+    range = swing.range;
     Talvek::TransformHandle transform;
     player.GetTransform(transform);
     if (transform.Exists()) {

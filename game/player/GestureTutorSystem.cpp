@@ -1,7 +1,7 @@
 #include "game/player/GestureTutorSystem.h"
 
 #include "game/framework/ScriptNativeRegistry.h"
-#include "game/player/GestureManager.h"
+#include "game/gestures/GestureManager.h"
 
 namespace Quillmoor {
 

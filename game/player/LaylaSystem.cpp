@@ -19,7 +19,7 @@
 #include "game/combat/CombatNames.h"
 #include "game/combat/GroundPick.h"
 #include "game/combat/SpellEvents.h"
-#include "game/player/GestureManager.h"
+#include "game/gestures/GestureManager.h"
 #include "game/player/PlayerStates.h"
 #include "game/ui/ScreenFamily.h"
 #include "game/ui/UIBarFamilyControllerSystem.h"

@@ -12,10 +12,10 @@
 #include "engine/foundation/math/Interpolation.h"
 #include "engine/foundation/math/Math.h"
 #include "engine/foundation/os/Keyboard.h"
-#include "game/app/StateGame.h"
+#include "game/framework/WorldSwitch.h"
 #include "game/triggers/TriggerListSystem.h"
 #include "game/physics/KinematicBody.h"
-#include "game/player/GestureManager.h"
+#include "game/gestures/GestureManager.h"
 #include "game/player/LaylaSystem.h"
 #include "game/ui/FadeSystem.h"
 #include "game/ui/UITutorialControllerSystem.h"
@@ -304,8 +304,8 @@ void deathTick(PlayerStateContext& c, float) {
     } else if (r.jumpable.Exists() && r.jumpable.FellIntoPit()) {
         r.jumpable.ReturnToSafePosition();
         UITutorialControllerSystem::ShowMessageIn(c.system->World(), 1.0f, 2.0f, "UITutorialJumpWarning");
-    } else if (game.GameStateManager() != nullptr) {
-        game.GameStateManager()->ChangeState(&StateGame::Instance());
+    } else {
+        WorldSwitch::Reload();
     }
     deathFade(c, 0.0f);
     r.previousHealth = player.Health();

@@ -5,12 +5,14 @@
 // six natives of one bool act only on exactly one argument, and the four player natives
 // act on the entity named "Player".
 // Update thread only (natives run inside a script component's update).
+#include <initializer_list>
+
 #include "engine/world/World.h"
 #include "game/framework/ScriptNativeRegistry.h"
-#include "game/player/LaylaSystem.h"
 #include "game/ui/CinematicSystem.h"
 #include "game/ui/ScreenFamily.h"
 #include "game/ui/UIPauseMenuFamilyControllerSystem.h"
+#include "game/ui/UIPlayerHooks.h"
 #include "game/ui/UIScriptArgs.h"
 
 namespace Quillmoor {
@@ -92,48 +94,29 @@ SQInteger showBorders(HSQUIRRELVM vm) {
 }
 
 // The record of the initialised player named "Player", for the player natives.
-PlayerRecord* playerRecord(CinematicSystem* cinematic) {
-    if (cinematic == nullptr) {
-        return nullptr;
-    }
-    LaylaHandle player = ScreenFamily::Member<LaylaHandle>(cinematic->World(), "Player");
-    if (!player.Exists() || !player.System()->HasRecord(*player.Component())) {
-        return nullptr;
-    }
-    return &player.Record();
-}
-
-SQInteger hookCamera(HSQUIRRELVM vm) {
+// (on): the given switches of the cinematic's "Player" set to on (nothing without a cinematic,
+// such an entity or its player record).
+SQInteger switchPlayer(HSQUIRRELVM vm, std::initializer_list<int UIPlayerHooks::Switches::*> fields) {
     bool on = false;
-    if (PlayerRecord* r = playerRecord(oneBool(vm, on))) {
-        r->cameraHooked = on ? 1 : 0;
+    CinematicSystem* cinematic = oneBool(vm, on);
+    if (cinematic == nullptr || cinematic->World() == nullptr) {
+        return 0;
     }
+    UIPlayerHooks::Switches switches;
+    for (int UIPlayerHooks::Switches::*field : fields) {
+        switches.*field = on ? 1 : 0;
+    }
+    Talvek::EntityHandle player;
+    cinematic->World()->EntityByName(player, "Player");
+    (void)UIPlayerHooks::SetSwitches(player, switches);
     return 0;
 }
 
-SQInteger freezePlayer(HSQUIRRELVM vm) {
-    bool on = false;
-    if (PlayerRecord* r = playerRecord(oneBool(vm, on))) {
-        r->movementFrozen = r->attacksFrozen = on ? 1 : 0;
-    }
-    return 0;
-}
-
-SQInteger freezeGestures(HSQUIRRELVM vm) {
-    bool on = false;
-    if (PlayerRecord* r = playerRecord(oneBool(vm, on))) {
-        r->gesturesFrozen = on ? 1 : 0;
-    }
-    return 0;
-}
-
-SQInteger freezeAttacks(HSQUIRRELVM vm) {
-    bool on = false;
-    if (PlayerRecord* r = playerRecord(oneBool(vm, on))) {
-        r->attacksFrozen = on ? 1 : 0;
-    }
-    return 0;
-}
+using Switches = UIPlayerHooks::Switches;
+SQInteger hookCamera(HSQUIRRELVM vm) { return switchPlayer(vm, {&Switches::cameraHooked}); }
+SQInteger freezePlayer(HSQUIRRELVM vm) { return switchPlayer(vm, {&Switches::movementFrozen, &Switches::attacksFrozen}); }
+SQInteger freezeGestures(HSQUIRRELVM vm) { return switchPlayer(vm, {&Switches::gesturesFrozen}); }
+SQInteger freezeAttacks(HSQUIRRELVM vm) { return switchPlayer(vm, {&Switches::attacksFrozen}); }
 
 SQInteger showHud(HSQUIRRELVM vm) {
     bool shown = false;

@@ -7,9 +7,9 @@
 #include "engine/foundation/math/Interpolation.h"
 #include "engine/world/GameFactory.h"
 #include "engine/world/World.h"
-#include "game/player/LaylaSystem.h"
 #include "game/ui/ScreenFamily.h"
 #include "game/ui/UIPauseMenuFamilyControllerSystem.h"
+#include "game/ui/UIPlayerHooks.h"
 
 using Talvek::Interpolation;
 using Talvek::TransformHandle;
@@ -29,13 +29,14 @@ constexpr Easing EASINGS[7] = {&Interpolation::Linear,        &Interpolation::Ea
                                &Interpolation::EaseSquareInOut, &Interpolation::EaseCubicIn,  &Interpolation::EaseCubicOut,
                                &Interpolation::EaseCubicInOut};
 
-// The player component of the named entity, when it is initialised.
-LaylaHandle playerOf(Talvek::World* world, const std::string& name) {
-    LaylaHandle player = ScreenFamily::Member<LaylaHandle>(world, name);
-    if (player.Exists() && !player.System()->HasRecord(*player.Component())) {
-        return {};
+// The named entity (empty without a world or such an entity); the player hooks find its
+// player component, when it is initialised.
+Talvek::EntityHandle playerOf(Talvek::World* world, const std::string& name) {
+    Talvek::EntityHandle entity;
+    if (world != nullptr) {
+        world->EntityByName(entity, name);
     }
-    return player;
+    return entity;
 }
 }  // namespace
 
@@ -181,11 +182,10 @@ void CinematicSystem::SetCinematic(bool on) {
     UIPauseMenuFamilyControllerHandle pause = UIPauseMenuFamilyControllerHandle::Find(World());
     for (auto it = ActiveComponentIterator(); it.Valid(); ++it) {
         const unsigned i = *it;
-        if (LaylaHandle player = playerOf(World(), playerName_[i].Str()); player.Exists()) {
-            PlayerRecord& r = player.Record();
-            r.cameraHooked = on ? 0 : 1;
-            r.movementFrozen = r.attacksFrozen = r.gesturesFrozen = on ? 1 : 0;
-        }
+        UIPlayerHooks::Switches switches;
+        switches.cameraHooked = on ? 0 : 1;
+        switches.movementFrozen = switches.attacksFrozen = switches.gesturesFrozen = on ? 1 : 0;
+        (void)UIPlayerHooks::SetSwitches(playerOf(World(), playerName_[i].Str()), switches);
         inCinematic_[i] = on ? 1 : 0;
         if (pause.Exists()) {
             pause.AllowPause(!on);
@@ -230,9 +230,7 @@ void CinematicSystem::MoveToPlayer(uint8_t easing, float duration) {
         targetZoom_[i] = PlayerZoom;
         startFrom_(i, easing, duration);
         // The follow starts from rest when the camera is handed back.
-        if (LaylaHandle player = playerOf(World(), playerName_[i].Str()); player.Exists()) {
-            player.Record().cameraVelocity = Vector3(0, 0, 0);
-        }
+        (void)UIPlayerHooks::StopCamera(playerOf(World(), playerName_[i].Str()));
     }
 }
 

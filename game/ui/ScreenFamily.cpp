@@ -3,7 +3,7 @@
 #include "engine/app/Game.h"
 #include "engine/app/GameStateManager.h"
 #include "engine/foundation/core/Log.h"
-#include "game/app/StateGame.h"
+#include "game/framework/WorldSwitch.h"
 
 namespace Quillmoor {
 
@@ -15,17 +15,11 @@ float ScreenFamily::AspectFactor() {
     return (size.y / size.x) / 0.75f;
 }
 
-void ScreenFamily::SwitchWorld(const std::string& path) {
-    StateGame& state = StateGame::Instance();
-    state.worldPath_ = path;
-    if (Talvek::GameStateManager* manager = Talvek::Game::Instance().GameStateManager()) {
-        manager->ChangeState(&state);
-    }
-}
+void ScreenFamily::SwitchWorld(const std::string& path) { WorldSwitch::SwitchTo(path); }
 
 void ScreenFamily::ReportMissing(Talvek::World* world, const std::string& entity, const char* component) {
-    const StateGame& state = StateGame::Instance();
-    const std::string where = world != nullptr && world == state.World() ? state.worldPath_ : "a world built in code";
+    const std::string where =
+        world != nullptr && world == WorldSwitch::World() ? WorldSwitch::Path() : "a world built in code";
     if (component == nullptr) {
         Talvek::Log::Warning("%s: no entity \"%s\"; the screen goes on without it", where.c_str(), entity.c_str());
     } else {

@@ -4,7 +4,7 @@
 #include "engine/app/GameStateManager.h"
 #include "engine/foundation/os/Keyboard.h"
 #include "engine/world/GameFactory.h"
-#include "game/app/StateGame.h"
+#include "game/framework/WorldSwitch.h"
 
 namespace Quillmoor {
 
@@ -25,11 +25,7 @@ void SkipCineSystem::Update(float) {
         if (!KeyboardBase::IsTriggered(KeyEscape, 0) && !KeyboardBase::IsTriggered(KeySpace, 0)) {
             continue;
         }
-        StateGame& state = StateGame::Instance();
-        state.worldPath_ = Destination;
-        if (Talvek::GameStateManager* manager = Talvek::Game::Instance().GameStateManager()) {
-            manager->ChangeState(&state);
-        }
+        WorldSwitch::SwitchTo(Destination);
     }
 }
 

@@ -8,7 +8,7 @@
 #include "engine/foundation/math/Random.h"
 #include "engine/foundation/os/Keyboard.h"
 #include "engine/world/GameFactory.h"
-#include "game/app/GameDataSystem.h"
+#include "game/framework/SaveGameSystem.h"
 #include "game/ui/ScreenFamily.h"
 
 using Talvek::Vector3;
@@ -105,7 +105,7 @@ void UIMainMenuFamilyControllerSystem::InitComponent(unsigned* component) {
     onRelease_<S, &S::onCredit_>(i, Credit);
     onRelease_<S, &S::onQuit_>(i, Quit);
 
-    const std::string saved = GameDataSystem::SavedName();
+    const std::string saved = SaveGameSystem::SavedName();
     if (!Continuable(saved)) {
         if (!saved.empty()) {
             Talvek::Log::Warning("Main menu: the saved level \"%s\" is not a world file of the game; Continue is off",
@@ -204,7 +204,7 @@ void UIMainMenuFamilyControllerSystem::onStart_(unsigned i) {
 }
 
 void UIMainMenuFamilyControllerSystem::onContinue_(unsigned i) {
-    firstLevel_[i] = FixedString(GameDataSystem::SavedName());
+    firstLevel_[i] = FixedString(SaveGameSystem::SavedName());
     onNewGameConfirmed_(i);
     for (unsigned member : {Continue, Option, HowToPlay, Credit, Quit}) {
         setButton_(i, member, false);

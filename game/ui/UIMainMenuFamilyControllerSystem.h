@@ -14,7 +14,7 @@
 #include <string>
 
 #include "engine/world/ComponentTypes.h"
-#include "game/ui/GestureParticleEmitter.h"
+#include "game/gestures/GestureParticleEmitter.h"
 #include "game/ui/ScreenFamilySystem.h"
 #include "game/ui/UICreditsFamilyControllerSystem.h"
 #include "game/ui/UIHowToPlayFamilyControllerSystem.h"

@@ -9,7 +9,7 @@
 #include "engine/foundation/math/Math.h"
 #include "engine/graphics/device/GraphicsSystem.h"
 #include "engine/world/GameFactory.h"
-#include "game/app/QuillmoorGame.h"
+#include "game/framework/UserSettings.h"
 #include "game/ui/ScreenFamily.h"
 
 using Talvek::Vector2;
@@ -343,8 +343,7 @@ void UIOptionFamilyControllerSystem::ApplyFullscreen(void* record) {
 
 void UIOptionFamilyControllerSystem::StoreVolume(void* record) {
     const VolumeRecord& volume = *static_cast<VolumeRecord*>(record);
-    QuillmoorGame& game = QuillmoorGame::Instance();
-    (volume.music ? game.musicVolume_ : game.soundVolume_) = volume.value;
+    VolumeStore::Keep(volume.music, volume.value);
     saveSettings();
 }
 

@@ -4,10 +4,9 @@
 #include "engine/app/Game.h"
 #include "engine/foundation/os/Keyboard.h"
 #include "engine/world/GameFactory.h"
-#include "game/player/GestureManager.h"
-#include "game/player/LaylaSystem.h"
-#include "game/player/PlayerStateContext.h"
+#include "game/gestures/GestureManager.h"
 #include "game/ui/ScreenFamily.h"
+#include "game/ui/UIPlayerHooks.h"
 
 namespace Quillmoor {
 
@@ -75,8 +74,11 @@ bool UIPauseMenuFamilyControllerSystem::SubScreenShown(unsigned i) const {
 
 // The player's death plays out unpaused: pausing then would leave the game slowed.
 bool UIPauseMenuFamilyControllerSystem::playerDying_() const {
-    LaylaHandle player = ScreenFamily::Member<LaylaHandle>(World(), "Player");
-    return player.Exists() && player.State() == static_cast<int>(PlayerState::Death);
+    Talvek::EntityHandle player;
+    if (World() != nullptr) {
+        World()->EntityByName(player, "Player");
+    }
+    return UIPlayerHooks::Dying(player);
 }
 
 void UIPauseMenuFamilyControllerSystem::setOpacity_(unsigned i, float opacity) {

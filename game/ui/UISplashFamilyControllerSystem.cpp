@@ -5,7 +5,7 @@
 #include "engine/foundation/os/Mouse.h"
 #include "engine/world/GameFactory.h"
 #include "engine/world/World.h"
-#include "game/app/GameDataSystem.h"
+#include "game/framework/SaveGameSystem.h"
 #include "game/ui/ScreenFamily.h"
 
 namespace Quillmoor {
@@ -63,9 +63,9 @@ UISplashFamilyControllerSystem::LevelKind UISplashFamilyControllerSystem::KindOf
 
 void UISplashFamilyControllerSystem::InitComponent(unsigned* component) {
     // The save is read only when the world holds a save-game component.
-    const EntitySystem* saves = World()->SystemByType(GameDataSystem::Id);
+    const EntitySystem* saves = World()->SystemByType(SaveGameSystem::Id);
     const bool hasSave = saves != nullptr && saves->ActiveComponentIterator().Valid();
-    kind_[*component] = hasSave ? KindOf(GameDataSystem::SavedName()) : Healthy;
+    kind_[*component] = hasSave ? KindOf(SaveGameSystem::SavedName()) : Healthy;
 }
 
 void UISplashFamilyControllerSystem::Update(float dt) {

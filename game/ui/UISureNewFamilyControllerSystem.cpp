@@ -2,8 +2,8 @@
 
 #include "engine/foundation/core/Log.h"
 #include "engine/world/GameFactory.h"
-#include "game/app/GameDataSystem.h"
-#include "game/app/StateGame.h"
+#include "game/framework/SaveGameSystem.h"
+#include "game/framework/WorldSwitch.h"
 #include "game/ui/ScreenFamily.h"
 
 namespace Quillmoor {
@@ -13,11 +13,11 @@ const Talvek::SystemRegistrar registrar(UISureNewFamilyControllerSystem::Id, &UI
 
 // The GameData component of the world's "GameData" entity, with its system.
 struct SaveGame {
-    GameDataSystem* system = nullptr;
+    SaveGameSystem* system = nullptr;
     unsigned* component = nullptr;
-    using SystemType = GameDataSystem;
+    using SystemType = SaveGameSystem;
     SaveGame() = default;
-    SaveGame(GameDataSystem* s, unsigned* c) : system(s), component(c) {}
+    SaveGame(SaveGameSystem* s, unsigned* c) : system(s), component(c) {}
     bool Exists() const { return system != nullptr; }
 };
 }  // namespace
@@ -38,7 +38,7 @@ void UISureNewFamilyControllerSystem::confirm_(unsigned i) {
         // A failed write is logged by the save itself; the level starts all the same.
         (void)save.system->SaveGame(level);
     }
-    StateGame::Instance().worldPath_ = level;
+    WorldSwitch::Path() = level;
     const ConfirmDelegate confirm = confirmDelegate_[i];
     if (!confirm.Empty()) {
         Talvek::DelegateParameter parameter;

@@ -1,6 +1,6 @@
 #include "game/ui/UISureRestartFamilyControllerSystem.h"
 
-#include "game/app/StateGame.h"
+#include "game/framework/WorldSwitch.h"
 #include "game/ui/ScreenFamily.h"
 #include "engine/world/GameFactory.h"
 
@@ -14,6 +14,6 @@ Talvek::EntitySystem* UISureRestartFamilyControllerSystem::Create() { return new
 
 void UISureRestartFamilyControllerSystem::confirm_(unsigned) { Restart(); }
 
-void UISureRestartFamilyControllerSystem::Restart() { ScreenFamily::SwitchWorld(StateGame::Instance().worldPath_); }
+void UISureRestartFamilyControllerSystem::Restart() { ScreenFamily::SwitchWorld(WorldSwitch::Path()); }
 
 }  // namespace Quillmoor

@@ -12,7 +12,7 @@
 
 #include "engine/foundation/data/DataLocation.h"
 #include "engine/foundation/math/Vector3.h"
-#include "engine/world/ComponentTypes.h"
+#include "game/framework/GameComponentTypes.h"
 #include "engine/world/ConceptBuilder.h"
 #include "engine/world/ConceptData.h"
 #include "engine/world/GameFactory.h"

@@ -7,8 +7,8 @@
 #include <sstream>
 #include <vector>
 
-#include "game/player/GestureRecognizer.h"
-#include "game/player/GestureSettings.h"
+#include "game/gestures/GestureRecognizer.h"
+#include "game/gestures/GestureSettings.h"
 
 namespace Talvek::Bake {
 namespace {

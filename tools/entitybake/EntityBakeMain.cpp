@@ -22,7 +22,7 @@
 #include "engine/foundation/data/DataLocation.h"
 #include "engine/foundation/data/FileSubNode.h"
 #include "engine/foundation/core/Log.h"
-#include "engine/world/ComponentTypes.h"
+#include "game/framework/GameComponentTypes.h"
 #include "engine/world/Concept.h"
 #include "engine/world/ConceptBuilder.h"
 #include "engine/world/ConceptEditor.h"

@@ -21,23 +21,28 @@ TEST(GameFactoryTest, NameTablesJoinTheEngineAndGameIdsInTheirFixedOrder) {
     factory.DestroyWorld(world);
     EXPECT_EQ(world, nullptr);
 
-    GameFactory::RegisterUserSystems(GAME_SYSTEM_COUNT, ComponentTypeNames, ComponentTypeNameTable);
-    EXPECT_EQ(GameFactory::SystemCount(), 131u);
+    // A library's own three, ids 18 on.
+    const std::string userNames[] = {"First", "Second", "Third"};
+    HashTable<std::string, unsigned> userIds(COMPONENT_TYPE_NAME_BUCKETS);
+    userIds.Insert("First", 18);
+    userIds.Insert("Second", 19);
+    userIds.Insert("Third", 20);
+    GameFactory::RegisterUserSystems(3, userNames, userIds);
+    EXPECT_EQ(GameFactory::SystemCount(), 21u);
     const std::pair<const char*, unsigned> ids[] = {
-        {"Transform", 0}, {"VideoClip", 17}, {"Test", 18}, {"Layla", 19}, {"Combat", 26},
-        {"TriggerControl", 130}, {"transform", 0xFFFFFFFFu}, {"", 0xFFFFFFFFu},
+        {"Transform", 0}, {"VideoClip", 17}, {"First", 18}, {"Third", 20},
+        {"transform", 0xFFFFFFFFu}, {"", 0xFFFFFFFFu},
     };
     for (const auto& [name, id] : ids) {
         EXPECT_EQ(GameFactory::SystemId(name), id) << name;
         EXPECT_EQ(GameFactory::HasSystemId(name), id != 0xFFFFFFFFu) << name;
     }
-    EXPECT_EQ(GameFactory::SystemName(130), "TriggerControl");
-    EXPECT_EQ(GameFactory::SystemName(131), "");
-    EXPECT_EQ(ComponentTypeId::TriggerControl, 130u);
+    EXPECT_EQ(GameFactory::SystemName(20), "Third");
+    EXPECT_EQ(GameFactory::SystemName(21), "");
     EXPECT_EQ(ComponentTypeId::UIResize, 15u);
 
     factory.CreateWorld(world);
-    EXPECT_EQ(world->SystemCount(), 131u);
+    EXPECT_EQ(world->SystemCount(), 21u);
     EXPECT_EQ(world->PhaseCount(), 7u);
     factory.DestroyWorld(world);
 }

@@ -344,7 +344,11 @@ TEST(WorldHandshakeTest, QueuesAreAppliedBySyncFunctionUntilDeinit) {
     auto syncPoint = std::make_unique<SyncPoint>();
     GameFactory factory;
     factory.RegisterThreadingSystems(syncPoint.get(), nullptr);
-    GameFactory::RegisterUserSystems(GAME_SYSTEM_COUNT, ComponentTypeNames, ComponentTypeNameTable);
+    const std::string userNames[] = {"Test", "Layla"};   // ids 18 and 19 (PLAIN)
+    HashTable<std::string, unsigned> userIds(COMPONENT_TYPE_NAME_BUCKETS);
+    userIds.Insert("Test", 18);
+    userIds.Insert("Layla", PLAIN);
+    GameFactory::RegisterUserSystems(2, userNames, userIds);
     World* world = nullptr;
     factory.CreateWorld(world);
     ASSERT_TRUE(world->InitThread());

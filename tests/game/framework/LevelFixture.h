@@ -27,7 +27,7 @@
 #include "engine/graphics/device/GraphicsSystem.h"
 #include "engine/graphics/render/Camera.h"
 #include "engine/graphics/render/CameraSystem.h"
-#include "engine/world/ComponentTypes.h"
+#include "game/framework/GameComponentTypes.h"
 #include "engine/world/GameFactory.h"
 #include "engine/world/World.h"
 #include "game/app/StateGame.h"

@@ -11,7 +11,7 @@
 #include "engine/audio/Music.h"
 #include "engine/audio/Sound.h"
 #include "engine/foundation/math/Random.h"
-#include "engine/world/ComponentTypes.h"
+#include "game/framework/GameComponentTypes.h"
 #include "engine/world/GameFactory.h"
 #include "tests/engine/audio/AudioWorldFixture.h"
 #include "tests/support/TestPaths.h"

@@ -2,6 +2,7 @@
 
 #include "engine/world/GameFactory.h"
 #include "engine/world/World.h"
+#include "game/framework/GameComponentTypes.h"
 #include "game/framework/TestSystem.h"
 #include "tests/game/physics/ComponentRecord.h"
 

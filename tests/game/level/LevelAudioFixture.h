@@ -12,6 +12,7 @@
 #include "tests/engine/audio/AudioWorldFixture.h"
 #include "tests/game/physics/EntityFixture.h"
 #include "tests/game/physics/NativeMachine.h"
+#include "game/framework/GameComponentTypes.h"
 
 namespace Quillmoor::Testing {
 

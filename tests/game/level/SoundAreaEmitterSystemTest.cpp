@@ -6,6 +6,7 @@
 #include "engine/audio/Sound.h"
 #include "engine/foundation/math/Random.h"
 #include "engine/world/GameFactory.h"
+#include "game/framework/GameComponentTypes.h"
 #include "game/level/SoundAreaEmitterSystem.h"
 #include "tests/engine/audio/AudioWorldFixture.h"
 #include "tests/game/physics/NativeMachine.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "engine/foundation/math/AABB.h"
-#include "engine/world/ComponentTypes.h"
+#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntitySystem.h"
 #include "engine/world/GameFactory.h"
 #include "engine/world/TransformSystem.h"

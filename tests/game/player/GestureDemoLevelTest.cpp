@@ -2,7 +2,7 @@
 // tutor to trace the slash.
 #include <gtest/gtest.h>
 
-#include "game/player/GestureManager.h"
+#include "game/gestures/GestureManager.h"
 #include "tests/game/framework/LevelFixture.h"
 
 namespace Quillmoor {

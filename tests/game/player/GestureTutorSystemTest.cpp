@@ -6,7 +6,7 @@
 
 #include "engine/world/EntitySystem.h"
 #include "game/framework/ScriptNativeRegistry.h"
-#include "game/player/GestureManager.h"
+#include "game/gestures/GestureManager.h"
 #include "game/player/GestureTutorSystem.h"
 #include "script/squirrel.h"
 

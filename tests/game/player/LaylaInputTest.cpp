@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "game/player/GestureRecognizer.h"
+#include "game/gestures/GestureRecognizer.h"
 #include "tests/game/player/InjectedMouse.h"
 #include "tests/game/player/LaylaFixture.h"
 

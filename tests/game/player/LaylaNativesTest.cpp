@@ -4,7 +4,7 @@
 #include <string>
 
 #include "game/app/ScriptNatives.h"
-#include "game/player/GestureManager.h"
+#include "game/gestures/GestureManager.h"
 #include "script/squirrel.h"
 #include "tests/game/player/LaylaFixture.h"
 

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "game/player/GestureRecognizer.h"
+#include "game/gestures/GestureRecognizer.h"
 #include "game/player/PlayerStates.h"
 #include "tests/game/player/LaylaFixture.h"
 

@@ -10,6 +10,7 @@
 #include "engine/foundation/math/Angle.h"
 #include "engine/foundation/math/Matrix.h"
 #include "engine/graphics/render/CameraSystem.h"
+#include "game/framework/GameComponentTypes.h"
 #include "game/player/SpiritCursorSystem.h"
 #include "game/ui/CinematicSystem.h"
 #include "game/ui/UICursorSystem.h"

@@ -12,7 +12,7 @@
 #include "engine/animation/ClipInstance.h"
 #include "engine/graphics/render/CameraSystem.h"
 #include "engine/graphics/render/ModelSystem.h"
-#include "engine/world/ComponentTypes.h"
+#include "game/framework/GameComponentTypes.h"
 #include "engine/world/TransformSystem.h"
 #include "tests/engine/graphics/render/RenderFixture.h"
 

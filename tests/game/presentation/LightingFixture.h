@@ -16,7 +16,7 @@
 #include "engine/graphics/render/CameraSystem.h"
 #include "engine/graphics/render/CompositorChain.h"
 #include "engine/graphics/render/ModelSystem.h"
-#include "engine/world/ComponentTypes.h"
+#include "game/framework/GameComponentTypes.h"
 #include "engine/world/TransformSystem.h"
 #include "game/presentation/DeferredShadingSystem.h"
 #include "game/presentation/LightManager.h"

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "game/framework/GameComponentTypes.h"
 #include "game/triggers/TriggerListSystem.h"
 #include "game/triggers/OBBTriggerSystem.h"
 #include "tests/game/physics/EntityFixture.h"

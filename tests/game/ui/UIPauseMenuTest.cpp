@@ -5,7 +5,7 @@
 #include "engine/audio/AudioManager.h"
 #include "game/combat/CombatSystem.h"
 #include "game/physics/JumpableEntitySystem.h"
-#include "game/player/GestureManager.h"
+#include "game/gestures/GestureManager.h"
 #include "game/player/LaylaSystem.h"
 #include "game/player/PlayerStateContext.h"
 #include "game/ui/UIBarFamilyControllerSystem.h"

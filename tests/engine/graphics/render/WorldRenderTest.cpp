@@ -150,7 +150,8 @@ protected:
         CompositorChain::CompositorTable()["Invert"] = [](GraphicsSystem* g) -> CompositorBase* {
             return new InvertPass(g);
         };
-        GameFactory::RegisterUserSystems(GAME_SYSTEM_COUNT, ComponentTypeNames, ComponentTypeNameTable);
+        // The world holds engine components only.
+        GameFactory::RegisterUserSystems(0, nullptr, HashTable<std::string, unsigned>(1));
         game_.Size(Vector2(Width, Height));
         ASSERT_TRUE(DataLocation::AddLocation(Talvek::Test::DataDir()));
     }

@@ -5,8 +5,8 @@
 #include "engine/app/Game.h"
 #include "engine/foundation/data/DataLocation.h"
 #include "engine/foundation/threads/SyncPoint.h"
-#include "game/player/GestureManager.h"
-#include "tests/game/player/GestureStrokes.h"
+#include "game/gestures/GestureManager.h"
+#include "tests/game/gestures/GestureStrokes.h"
 #include "tests/game/player/InjectedMouse.h"
 #include "tests/support/TestPaths.h"
 

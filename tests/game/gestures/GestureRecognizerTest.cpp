@@ -6,8 +6,8 @@
 #include <map>
 
 #include "engine/foundation/data/DataLocation.h"
-#include "game/player/GestureRecognizer.h"
-#include "tests/game/player/GestureStrokes.h"
+#include "game/gestures/GestureRecognizer.h"
+#include "tests/game/gestures/GestureStrokes.h"
 #include "tests/support/TestPaths.h"
 
 namespace Quillmoor {

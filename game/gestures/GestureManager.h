@@ -14,9 +14,9 @@
 #include "engine/foundation/math/Color.h"
 #include "engine/foundation/math/Vector2.h"
 #include "engine/foundation/templates/Singleton.h"
-#include "game/player/GestureRecognizer.h"
-#include "game/player/GestureSettings.h"
-#include "game/player/GestureStrokeDisplay.h"
+#include "game/gestures/GestureRecognizer.h"
+#include "game/gestures/GestureSettings.h"
+#include "game/gestures/GestureStrokeDisplay.h"
 
 namespace Talvek {
 class SyncPoint;

@@ -1,4 +1,4 @@
-#include "game/ui/ScreenQuadBatch.h"
+#include "game/gestures/ScreenQuadBatch.h"
 
 #include <algorithm>
 #include <cstring>

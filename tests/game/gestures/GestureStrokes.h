@@ -9,7 +9,7 @@
 
 #include "engine/foundation/math/Random.h"
 #include "engine/foundation/math/Vector2.h"
-#include "game/player/GestureRecognizer.h"
+#include "game/gestures/GestureRecognizer.h"
 
 namespace Quillmoor::TestStrokes {
 

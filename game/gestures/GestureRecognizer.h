@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/foundation/math/Vector2.h"
-#include "game/player/GestureSettings.h"
+#include "game/gestures/GestureSettings.h"
 
 namespace Quillmoor {
 

@@ -1,4 +1,4 @@
-#include "game/player/GestureManager.h"
+#include "game/gestures/GestureManager.h"
 
 #include <algorithm>
 #include <cmath>

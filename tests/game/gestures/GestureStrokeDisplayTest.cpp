@@ -4,7 +4,7 @@
 
 #include "engine/app/Game.h"
 #include "engine/foundation/math/Math.h"
-#include "game/player/GestureStrokeDisplay.h"
+#include "game/gestures/GestureStrokeDisplay.h"
 #include "tests/engine/graphics/ui/UIRenderFixture.h"
 
 namespace Quillmoor {

@@ -1,4 +1,4 @@
-#include "game/player/GestureStrokeDisplay.h"
+#include "game/gestures/GestureStrokeDisplay.h"
 
 #include <algorithm>
 #include <cmath>

@@ -14,7 +14,7 @@
 #include "engine/foundation/math/Vector2.h"
 #include "engine/graphics/device/VertexFormat.h"
 #include "engine/graphics/resources/MaterialCache.h"
-#include "game/ui/ScreenQuadBatch.h"
+#include "game/gestures/ScreenQuadBatch.h"
 
 namespace Talvek {
 class GraphicsSystem;

@@ -7,9 +7,9 @@
 
 #include "engine/foundation/data/DataLocation.h"
 #include "fuzz/GestureSettingsFuzzBody.h"
-#include "game/player/GestureRecognizer.h"
-#include "game/player/GestureSettings.h"
-#include "tests/game/player/GestureStrokes.h"
+#include "game/gestures/GestureRecognizer.h"
+#include "game/gestures/GestureSettings.h"
+#include "tests/game/gestures/GestureStrokes.h"
 #include "tests/support/Mutator.h"
 #include "tests/support/TestPaths.h"
 

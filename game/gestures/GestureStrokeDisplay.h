@@ -13,8 +13,8 @@
 #include "engine/foundation/math/Vector2.h"
 #include "engine/graphics/device/VertexFormat.h"
 #include "engine/graphics/resources/MaterialCache.h"
-#include "game/ui/GestureParticleEmitter.h"
-#include "game/ui/ScreenQuadBatch.h"
+#include "game/gestures/GestureParticleEmitter.h"
+#include "game/gestures/ScreenQuadBatch.h"
 
 namespace Quillmoor {
 

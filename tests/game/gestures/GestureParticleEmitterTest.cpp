@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "engine/foundation/math/Random.h"
-#include "game/ui/GestureParticleEmitter.h"
+#include "game/gestures/GestureParticleEmitter.h"
 
 namespace Quillmoor {
 namespace {

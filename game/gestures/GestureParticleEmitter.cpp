@@ -1,4 +1,4 @@
-#include "game/ui/GestureParticleEmitter.h"
+#include "game/gestures/GestureParticleEmitter.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "game/player/GestureSettings.h"
+#include "game/gestures/GestureSettings.h"
 
 #include <cmath>
 #include <cstdlib>

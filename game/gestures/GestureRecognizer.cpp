@@ -1,4 +1,4 @@
-#include "game/player/GestureRecognizer.h"
+#include "game/gestures/GestureRecognizer.h"
 
 #include <algorithm>
 #include <cfloat>
