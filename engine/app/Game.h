@@ -128,7 +128,8 @@ public:
     void* ProfilerWindow() const { return nullptr; }
 
     // Replaces the high-performance clock the two frame timers read (tests drive time with
-    // it); null restores the operating system's counter.
+    // it); null restores the operating system's counter. Sound follows: a game started under
+    // a test clock plays it in game time (AudioManager::GameTimeOutput).
     using Clock = uint64_t (*)();
     void TestClock(Clock counter, uint64_t frequency);
 
