@@ -11,11 +11,11 @@
 #include "engine/world/EntityHandle.h"
 #include "engine/world/GameFactory.h"
 #include "engine/world/World.h"
-#include "game/combat/CombatSystem.h"
 #include "game/app/QuillmoorGame.h"
+#include "game/app/StateGame.h"
+#include "game/combat/CombatSystem.h"
 #include "game/framework/ScriptNativeRegistry.h"
 #include "game/framework/SquirrelWrapSystem.h"
-#include "game/app/StateGame.h"
 #include "game/player/LaylaSystem.h"
 #include "game/ui/UIBarFamilyControllerSystem.h"
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include <dlfcn.h>
+
 #include <SDL.h>
 
 #include "platform/gpu/Report.h"
@@ -119,10 +121,28 @@ Device::~Device() {
     Shutdown();
 }
 
+namespace {
+
+// Under the address sanitizer the software driver is kept loaded to the end of the process: the
+// context's teardown unloads it otherwise, and what it still holds then shows as a leak of a
+// module the report cannot name, which fails the sanitized game's exit.
+void keepDriverLoaded() {
+#if defined(__SANITIZE_ADDRESS__)
+    for (const char* driver : {"/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", "swrast_dri.so"}) {
+        if (dlopen(driver, RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE) != nullptr) {
+            return;
+        }
+    }
+#endif
+}
+
+}  // namespace
+
 bool Device::Startup(SDL_Window* window, unsigned width, unsigned height) {
     if (context_ != nullptr) {
         return true;
     }
+    keepDriverLoaded();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 4);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 5);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);

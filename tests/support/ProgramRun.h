@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -34,9 +35,11 @@ inline std::string ProgramDir() {
 
 // Runs program with args in folder cwd. The child's environment is this process's with the
 // names of unset removed and the "NAME=value" entries of set added (replacing their names).
+// whileRunning, when given, is called with the child's id once it runs, before the wait.
 inline ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                                 const std::string& cwd, const std::vector<std::string>& set,
-                                const std::vector<std::string>& unset = {}) {
+                                const std::vector<std::string>& unset = {},
+                                const std::function<void(pid_t child)>& whileRunning = {}) {
     std::vector<std::string> environment;
     for (char** entry = environ; *entry != nullptr; ++entry) {
         const std::string text = *entry;
@@ -75,6 +78,9 @@ inline ProgramResult RunProgram(const std::string& program, const std::vector<st
     ProgramResult result;
     pid_t child = 0;
     if (errorsFile >= 0 && posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0) {
+        if (whileRunning) {
+            whileRunning(child);
+        }
         int status = 0;
         if (waitpid(child, &status, 0) == child && WIFEXITED(status)) {
             result.exitCode = WEXITSTATUS(status);

@@ -6,14 +6,18 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "engine/foundation/data/DataFileIOYAML.h"
 #include "engine/foundation/data/DataLocation.h"
 #include "game/app/GameMain.h"
 #include "tests/support/ProgramRun.h"
+#include "tests/support/TestPaths.h"
 
 namespace Quillmoor {
 namespace {
@@ -119,6 +123,27 @@ TEST_F(GameMainTest, ABrokenInstallNamesTheMissingFileAndTheFoldersSearched) {
                                   "\", \"" + run + "/Default\""),
               std::string::npos)
         << noWorld.errors;
+}
+
+// The game started in its data and quit as the desktop quits it (SIGTERM becomes the window's
+// quit once its threads run) exits 0; built with the sanitizers, that exit also means no leak
+// and no fault was reported.
+TEST_F(GameMainTest, AStartedGameQuitsCleanlyWithExitZero) {
+    const auto quitOnceRunning = [](pid_t child) {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        const fs::path tasks = "/proc/" + std::to_string(child) + "/task";
+        std::error_code error;
+        while (std::chrono::steady_clock::now() < giveUp &&
+               std::distance(fs::directory_iterator(tasks, error), fs::directory_iterator()) < 3) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        kill(child, SIGTERM);
+    };
+    const Talvek::Test::ProgramResult result = Talvek::Test::RunProgram(
+        Talvek::Test::ProgramDir() + "/Quillmoor", {}, Talvek::Test::DataDir(), {"HOME=" + (root_ / "home").string()},
+        {"XDG_CONFIG_HOME", "QUILLMOOR_START_WORLD", "SDL_NO_SIGNAL_HANDLERS"}, quitOnceRunning);
+    EXPECT_EQ(result.exitCode, 0) << result.errors;
+    EXPECT_EQ(result.errors.find("Sanitizer"), std::string::npos) << result.errors;
 }
 
 TEST_F(GameMainTest, WithoutADisplayOneLineSaysSoAndTheExitIsNotZero) {
