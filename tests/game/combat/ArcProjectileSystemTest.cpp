@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "engine/animation/ParticleSystem.h"
-#include "engine/animation/ParticleSystemSystem.h"
 #include "engine/foundation/data/DataLocation.h"
+#include "engine/particles/ParticleSystem.h"
+#include "engine/particles/ParticleSystemSystem.h"
 #include "engine/foundation/math/Vector2.h"
 #include "engine/world/ConceptBuilder.h"
 #include "engine/world/ConceptData.h"
