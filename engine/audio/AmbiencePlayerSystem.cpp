@@ -10,7 +10,7 @@ namespace Talvek {
 using S = AmbiencePlayerSystem;
 using M = AmbiencePlayerStateMachine;
 
-const uint32_t S::defaultIsLooping_ = 1;
+const uint8_t S::defaultIsLooping_ = 1;
 const float S::defaultPlayOnTime_ = 0.0f;
 const float S::defaultMinPlayInterval_ = 0.0f;
 const float S::defaultMaxPlayInterval_ = 0.0f;
@@ -42,7 +42,7 @@ struct S::Machine : FiniteStateMachine {
 
 // The attribute order fixes the packed record of concept and world files.
 const bool S::attributesRegistered_ = [] {
-    RegisterAttribute<S, bool, &S::isLooping_, &defaultIsLooping_>("IsLooping");
+    RegisterAttribute<S, uint8_t, &S::isLooping_, &defaultIsLooping_>("IsLooping");
     RegisterAttribute<S, float, &S::playOnTime_, &defaultPlayOnTime_>("PlayOnTime");
     RegisterAttribute<S, float, &S::minPlayInterval_, &defaultMinPlayInterval_>("MinPlayInterval");
     RegisterAttribute<S, float, &S::maxPlayInterval_, &defaultMaxPlayInterval_>("MaxPlayInterval");

@@ -49,7 +49,7 @@ class AmbiencePlayerSystem : public EntitySystem {
 public:
     static constexpr unsigned Id = ComponentTypeId::AmbiencePlayer;
 
-    static const uint32_t defaultIsLooping_;
+    static const uint8_t defaultIsLooping_;
     static const float defaultPlayOnTime_;
     static const float defaultMinPlayInterval_;
     static const float defaultMaxPlayInterval_;
@@ -101,7 +101,7 @@ private:
     void restartIfEnded_(unsigned i);
     void freeMachines_();
 
-    std::vector<uint32_t> isLooping_;
+    std::vector<uint8_t> isLooping_;
     std::vector<float> playOnTime_;
     std::vector<float> minPlayInterval_;
     std::vector<float> maxPlayInterval_;
@@ -136,8 +136,8 @@ public:
     // The entity that owns this component.
     EntityHandle ParentEntity() const { return system_->ComponentEntity(*component_); }
 
-    const uint32_t& IsLooping() const { return system_->isLooping_[i_()]; }
-    void IsLooping(const uint32_t& v) { system_->isLooping_[i_()] = v; }
+    const uint8_t& IsLooping() const { return system_->isLooping_[i_()]; }
+    void IsLooping(const uint8_t& v) { system_->isLooping_[i_()] = v; }
     const float& PlayOnTime() const { return system_->playOnTime_[i_()]; }
     void PlayOnTime(const float& v) { system_->playOnTime_[i_()] = v; }
     const float& MinPlayInterval() const { return system_->minPlayInterval_[i_()]; }

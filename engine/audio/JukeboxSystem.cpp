@@ -17,9 +17,9 @@ const std::vector<Music*> S::defaultShuffleList_;
 const uint32_t S::defaultCurrentTrackId_ = 0;
 const std::list<Cue> S::defaultCueQueue_;
 const SoundEmitterHandle S::defaultCueSoundEmitter_;
-const uint32_t S::defaultShuffle_ = 0;
+const uint8_t S::defaultShuffle_ = 0;
 const uint32_t S::defaultRMode_ = RepeatOnce;
-const uint32_t S::defaultStartPlaying_ = 0;
+const uint8_t S::defaultStartPlaying_ = 0;
 const uint32_t S::defaultStopped_ = 1;
 const uint32_t S::defaultFading_ = 0;
 const uint32_t S::defaultFadingTrackId_ = 0;
@@ -39,8 +39,8 @@ float nextGridLine(float position, float interval) {
 // The attribute order fixes the packed record of concept and world files.
 const bool S::attributesRegistered_ = [] {
     RegisterAttribute<S, unsigned, &S::currentTrackId_, &defaultCurrentTrackId_>("InitialTrack");
-    RegisterAttribute<S, bool, &S::shuffle_, &defaultShuffle_>("Shuffle");
-    RegisterAttribute<S, bool, &S::startPlaying_, &defaultStartPlaying_>("StartPlaying");
+    RegisterAttribute<S, uint8_t, &S::shuffle_, &defaultShuffle_>("Shuffle");
+    RegisterAttribute<S, uint8_t, &S::startPlaying_, &defaultStartPlaying_>("StartPlaying");
     RegisterAttribute<S, unsigned, &S::rMode_, &defaultRMode_>("Repeat");
     RegisterAttribute<S, std::vector<FixedString>, &S::trackFiles_>("FilePath");
     return true;

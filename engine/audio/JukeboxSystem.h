@@ -44,9 +44,9 @@ public:
     static const uint32_t defaultCurrentTrackId_;
     static const std::list<Cue> defaultCueQueue_;
     static const SoundEmitterHandle defaultCueSoundEmitter_;
-    static const uint32_t defaultShuffle_;
+    static const uint8_t defaultShuffle_;
     static const uint32_t defaultRMode_;
-    static const uint32_t defaultStartPlaying_;
+    static const uint8_t defaultStartPlaying_;
     static const uint32_t defaultStopped_;
     static const uint32_t defaultFading_;
     static const uint32_t defaultFadingTrackId_;
@@ -99,9 +99,9 @@ private:
     std::vector<uint32_t> currentTrackId_;
     std::vector<std::list<Cue>> cueQueue_;
     std::vector<SoundEmitterHandle> cueSoundEmitter_;
-    std::vector<uint32_t> shuffle_;
+    std::vector<uint8_t> shuffle_;
     std::vector<uint32_t> rMode_;
-    std::vector<uint32_t> startPlaying_;
+    std::vector<uint8_t> startPlaying_;
     std::vector<uint32_t> stopped_;
     std::vector<uint32_t> fading_;
     std::vector<uint32_t> fadingTrackId_;
@@ -163,12 +163,12 @@ public:
     void CueQueue(const std::list<Cue>& v) { system_->cueQueue_[i_()] = v; }
     const SoundEmitterHandle& CueSoundEmitter() const { return system_->cueSoundEmitter_[i_()]; }
     void CueSoundEmitter(const SoundEmitterHandle& v) { system_->cueSoundEmitter_[i_()] = v; }
-    const uint32_t& Shuffle() const { return system_->shuffle_[i_()]; }
-    void Shuffle(const uint32_t& v) { system_->shuffle_[i_()] = v; }
+    const uint8_t& Shuffle() const { return system_->shuffle_[i_()]; }
+    void Shuffle(const uint8_t& v) { system_->shuffle_[i_()] = v; }
     const uint32_t& RMode() const { return system_->rMode_[i_()]; }
     void RMode(const uint32_t& v) { system_->rMode_[i_()] = v; }
-    const uint32_t& StartPlaying() const { return system_->startPlaying_[i_()]; }
-    void StartPlaying(const uint32_t& v) { system_->startPlaying_[i_()] = v; }
+    const uint8_t& StartPlaying() const { return system_->startPlaying_[i_()]; }
+    void StartPlaying(const uint8_t& v) { system_->startPlaying_[i_()] = v; }
     const uint32_t& Stopped() const { return system_->stopped_[i_()]; }
     void Stopped(const uint32_t& v) { system_->stopped_[i_()] = v; }
     const uint32_t& Fading() const { return system_->fading_[i_()]; }

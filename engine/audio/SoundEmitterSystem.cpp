@@ -10,7 +10,7 @@ namespace Talvek {
 using S = SoundEmitterSystem;
 
 const TransformHandle S::defaultTransform_;
-const uint32_t S::defaultIs3D_ = 0;
+const uint8_t S::defaultIs3D_ = 0;
 const float S::defaultMinHeardDist_ = 1.0f;
 const float S::defaultMaxHeardDist_ = 1.0f;
 const SoundHashTable S::defaultSoundTable_(S::TABLE_BUCKETS);
@@ -35,7 +35,7 @@ TransformHandle transformOf(const EntityHandle& entity) {
 
 // The attribute order fixes the packed record of concept and world files.
 const bool S::attributesRegistered_ = [] {
-    RegisterAttribute<S, bool, &S::is3D_, &defaultIs3D_>("Is3D");
+    RegisterAttribute<S, uint8_t, &S::is3D_, &defaultIs3D_>("Is3D");
     RegisterAttribute<S, float, &S::minHeardDist_, &defaultMinHeardDist_>("MinHeardDistance");
     RegisterAttribute<S, float, &S::maxHeardDist_, &defaultMaxHeardDist_>("MaxHeardDistance");
     RegisterAttribute<S, std::vector<FixedString>, &S::names_>("Name");

@@ -37,7 +37,7 @@ public:
     static constexpr unsigned TABLE_BUCKETS = 19;
 
     static const TransformHandle defaultTransform_;
-    static const uint32_t defaultIs3D_;
+    static const uint8_t defaultIs3D_;
     static const float defaultMinHeardDist_;
     static const float defaultMaxHeardDist_;
     static const SoundHashTable defaultSoundTable_;
@@ -69,7 +69,7 @@ private:
     SoundEntry* find_(unsigned* component, const std::string& name);
 
     std::vector<TransformHandle> transform_;
-    std::vector<uint32_t> is3D_;
+    std::vector<uint8_t> is3D_;
     std::vector<float> minHeardDist_;
     std::vector<float> maxHeardDist_;
     std::vector<SoundHashTable> soundTable_;
@@ -112,8 +112,8 @@ public:
 
     const TransformHandle& Transform() const { return system_->transform_[i_()]; }
     void Transform(const TransformHandle& v) { system_->transform_[i_()] = v; }
-    const uint32_t& Is3D() const { return system_->is3D_[i_()]; }
-    void Is3D(const uint32_t& v) { system_->is3D_[i_()] = v; }
+    const uint8_t& Is3D() const { return system_->is3D_[i_()]; }
+    void Is3D(const uint8_t& v) { system_->is3D_[i_()] = v; }
     const float& MinHeardDist() const { return system_->minHeardDist_[i_()]; }
     void MinHeardDist(const float& v) { system_->minHeardDist_[i_()] = v; }
     const float& MaxHeardDist() const { return system_->maxHeardDist_[i_()]; }

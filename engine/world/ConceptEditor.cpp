@@ -31,6 +31,18 @@ void forEachObject(const FileObjectSubNode* source, const char* key, F each) {
 
 }  // namespace
 
+const char* ConceptEditor::ComponentSystemKey(const FileObjectSubNode& item) {
+    return item["Component"] != nullptr ? "Component" : "Type";
+}
+
+std::string ConceptEditor::ComponentSystem(const FileObjectSubNode& item) {
+    return text(&item, ComponentSystemKey(item));
+}
+
+bool ConceptEditor::IsAttributeKey(const FileObjectSubNode& item, const std::string& key) {
+    return key != ComponentSystemKey(item);
+}
+
 ConceptEditor::ConceptEditor(unsigned typeCount)
     : typeCount_(typeCount),
       concepts_(HashUtility::GetNextHighestPrime(TABLE_SIZE)),
@@ -192,7 +204,7 @@ Concept* ConceptEditor::specialization_(const std::string& type, const std::stri
 // A component listed twice keeps its first item: its attributes exist once.
 void ConceptEditor::readComponents_(const FileObjectSubNode* source, Concept* target) {
     forEachObject(source, "Components", [&](const FileObjectSubNode* item, size_t) {
-        const std::string system = text(item, "Type");
+        const std::string system = ComponentSystem(*item);
         const unsigned typeId = GameFactory::SystemId(system);
         if (typeId >= typeCount_ || !ConceptBuilder::KnownType(typeId)) {
             Log::Warning("%s: concept \"%s\": component \"%s\" is not an entity system here; skipped", sourceName_(),
@@ -214,7 +226,7 @@ void ConceptEditor::readComponents_(const FileObjectSubNode* source, Concept* ta
             if (!descriptor->setDefault.Empty()) {
                 descriptor->setDefault(attribute->value.data());
             }
-            const FileSubNode* node = (*item)[descriptor->name];
+            const FileSubNode* node = IsAttributeKey(*item, descriptor->name) ? (*item)[descriptor->name] : nullptr;
             if (node != nullptr && !descriptor->deserialize.Empty()) {
                 descriptor->deserialize(AttributeReadParam{attribute->value.data(), node});
             }
@@ -228,7 +240,7 @@ void ConceptEditor::specializeConcept_(const FileObjectSubNode* source, Concept*
         target->Name(name);
     }
     forEachObject(source, "Components", [&](const FileObjectSubNode* item, size_t) {
-        const std::string system = text(item, "Type");
+        const std::string system = ComponentSystem(*item);
         const unsigned typeId = GameFactory::SystemId(system);
         if (!target->ComponentExists(typeId)) {
             Log::Warning("%s: concept \"%s\" has no component \"%s\" to override; skipped", sourceName_(),
@@ -237,7 +249,7 @@ void ConceptEditor::specializeConcept_(const FileObjectSubNode* source, Concept*
         }
         for (unsigned position = 0; position < target->AttributeCount(typeId); ++position) {
             const Concept::Attribute* resolved = target->ResolveAttribute(typeId, position);
-            const FileSubNode* node = (*item)[resolved->name];
+            const FileSubNode* node = IsAttributeKey(*item, resolved->name) ? (*item)[resolved->name] : nullptr;
             if (node == nullptr) {
                 continue;
             }

@@ -1,7 +1,8 @@
 // Loads concepts from their YAML sources into editable Concept trees. The editor's index has
 // the form of the concept index ("Entities", items of "Type" and "File"); the source of a type
 // is the path prefix, its "File" and ".yml". A source holds "Name", "Components" (items of a
-// system name "Type" and one key per attribute it sets) and "Children" (inline concepts, or
+// system name "Component" and one key per attribute it sets; the older items name the system
+// under "Type", which then cannot be an attribute) and "Children" (inline concepts, or
 // specialisations of another type with overrides). Loaded types are cached and owned here.
 // One thread at a time; nothing here locks.
 #pragma once
@@ -47,6 +48,13 @@ public:
     void ReloadConcept(const std::string& type);
     // Deinitialises and deletes every loaded concept and empties both tables.
     void Deinit();
+
+    // The entity system a component item names: its "Component", else (the older form) its "Type".
+    static std::string ComponentSystem(const FileObjectSubNode& item);
+    // The key under which a component item names its system ("Component" or "Type").
+    static const char* ComponentSystemKey(const FileObjectSubNode& item);
+    // Whether a key of a component item holds an attribute value rather than the system's name.
+    static bool IsAttributeKey(const FileObjectSubNode& item, const std::string& key);
 
     // The source path the index gives a type, or the empty string.
     std::string SourcePath(const std::string& type) const;

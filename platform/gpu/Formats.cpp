@@ -43,8 +43,7 @@ constexpr TextureFormat swizzled(TextureFormat f, GLint r, GLint g, GLint b, GLi
     return f;
 }
 
-// Typeless, video and bias formats are left out: Direct3D cannot sample them without a
-// typed view either, and the engine never asks for one.
+// Video and bias formats are left out; typeless ones are made in their typed form (below).
 const TextureRow textureRows[] = {
     {2, plain(GL_RGBA32F, GL_RGBA, GL_FLOAT, 16)},
     {3, plain(GL_RGBA32UI, GL_RGBA_INTEGER, GL_UNSIGNED_INT, 16, true)},
@@ -120,6 +119,19 @@ const TextureRow textureRows[] = {
     {115, plain(GL_RGBA4, GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV, 2)},
 };
 
+// A typeless texture takes the storage of its unsigned normalised form (the float form where
+// the family has none): the only view the engine makes of it reads it so. The typeless depth
+// and stencil layouts (19 to 22, 44, 46, 47) have no colour form and stay refused.
+struct TypelessRow {
+    unsigned typeless;
+    unsigned typed;
+};
+
+const TypelessRow typelessRows[] = {
+    {1, 2}, {5, 6}, {9, 11}, {15, 16}, {23, 24}, {27, 28}, {33, 35}, {39, 41}, {48, 49}, {53, 56},
+    {60, 61}, {70, 71}, {73, 74}, {76, 77}, {79, 80}, {82, 83}, {90, 87}, {92, 88}, {94, 95}, {97, 98},
+};
+
 struct AttributeRow {
     unsigned dxgi;
     AttributeFormat format;
@@ -152,6 +164,12 @@ const AttributeRow attributeRows[] = {
 }  // namespace
 
 const TextureFormat* FindTextureFormat(unsigned dxgiFormat) {
+    for (const TypelessRow& row : typelessRows) {
+        if (row.typeless == dxgiFormat) {
+            dxgiFormat = row.typed;
+            break;
+        }
+    }
     for (const TextureRow& row : textureRows) {
         if (row.dxgi == dxgiFormat) {
             return &row.format;

@@ -50,7 +50,8 @@ struct AttributeFormat {
     unsigned bytes = 0;
 };
 
-// The texture storage of a DXGI format, or null when OpenGL has none for it.
+// The texture storage of a DXGI format (a typeless one: of its typed form), or null when
+// OpenGL has none for it.
 const TextureFormat* FindTextureFormat(unsigned dxgiFormat);
 // The vertex attribute layout of a DXGI format, or null when it cannot feed a vertex.
 const AttributeFormat* FindAttributeFormat(unsigned dxgiFormat);

@@ -41,10 +41,13 @@ protected:
     fs::path folder_;
 };
 
+// A V as small as the shipped sources, whose resampled points lie closer together than the
+// sample distance: every one of them stays, the end point included, so the vertex stays in
+// the middle.
 TEST_F(GestureTemplateBakeTest, AShapeIsResampledNormalisedAndMeasured) {
     std::string errors, output;
-    ASSERT_EQ(bake("GestureTemplate:\n  Kind: 4\n  Divisor: 12\n  Closed: false\n  Mask: 16\n  Samples: 20\n"
-                   "  Points: [-5, 5, 0, -5, 5, 5]\n",
+    ASSERT_EQ(bake("GestureTemplate:\n  Kind: 4\n  Divisor: 12\n  Closed: false\n  Mask: 16\n  Samples: 21\n"
+                   "  Points: [-0.5, 0.5, 0, -0.5, 0.5, 0.5]\n",
                    errors, output),
               0)
         << errors;
@@ -63,11 +66,17 @@ TEST_F(GestureTemplateBakeTest, AShapeIsResampledNormalisedAndMeasured) {
     EXPECT_GT(std::stof(header[3]), 0.0f);   // the V's one sharp turn
     int points = 0;
     float low = 1e9f, high = -1e9f;
+    float vertexX = 0.0f, vertexY = 1e9f;
     for (float x, y; lines >> x >> y; ++points) {
         low = std::min({low, x, y});
         high = std::max({high, x, y});
+        if (y < vertexY) {
+            vertexX = x;
+            vertexY = y;
+        }
     }
-    EXPECT_EQ(points, 20);
+    EXPECT_EQ(points, 21);
+    EXPECT_NEAR(vertexX, 0.5f, 1e-4f);
     EXPECT_NEAR(low, 0.0f, 1e-4f);   // the unit frame: the longer side runs from 0 to 1
     EXPECT_NEAR(high, 1.0f, 1e-4f);
 }

@@ -80,7 +80,14 @@ bool BakeGestureTemplate(const BakeSource& source, std::string& out) {
     }
     Quillmoor::GestureRecognizer recognizer;
     recognizer.Init(&settings);
-    if (!recognizer.Submit(resample(points, samples))) {
+    // Submit drops a last point that lies within the sample distance of the one before it,
+    // as a mouse's final jitter: the end point goes in twice, so that the copy is the one
+    // dropped and the template keeps every resampled point.
+    GesturePoints resampled = resample(points, samples);
+    if (settings.sampleDistance > 0.0f) {
+        resampled.push_back(resampled.back());
+    }
+    if (!recognizer.Submit(resampled)) {
         return source.Fail("Points", "the recogniser refuses the shape (too few points, or no extent)");
     }
     // Normalise and measure; the match step is left out.

@@ -30,11 +30,13 @@ bool colour(const BakeSource& source, const FileObjectSubNode& node, const char*
     return true;
 }
 
-void put32(std::vector<char>& out, uint32_t value) {
-    for (int i = 0; i < 4; ++i) {
+void putBytes(std::vector<char>& out, uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) {
         out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
     }
 }
+void put32(std::vector<char>& out, uint32_t value) { putBytes(out, value, 4); }
+void put16(std::vector<char>& out, uint16_t value) { putBytes(out, value, 2); }
 
 }  // namespace
 
@@ -63,6 +65,103 @@ std::vector<char> WriteDDS(uint32_t width, uint32_t height, const std::vector<ui
         put32(out, 0);
     }
     out.insert(out.end(), rgba.begin(), rgba.end());
+    return out;
+}
+
+namespace {
+
+uint16_t to565(const uint8_t* p) {
+    return static_cast<uint16_t>((p[0] >> 3) << 11 | (p[1] >> 2) << 5 | (p[2] >> 3));
+}
+
+// One BC1 block of the 4x4 pixels at rows: the block's brightest and darkest 5:6:5 colours as
+// its two ends, each pixel taking the nearer end.
+void putBc1Block(std::vector<char>& out, const uint8_t* pixels, uint32_t width, uint32_t x0, uint32_t y0) {
+    uint16_t high = 0, low = 0xFFFF;
+    for (uint32_t y = 0; y < 4; ++y) {
+        for (uint32_t x = 0; x < 4; ++x) {
+            const uint16_t c = to565(pixels + (size_t(y0 + y) * width + x0 + x) * 4);
+            high = std::max(high, c);
+            low = std::min(low, c);
+        }
+    }
+    uint32_t indices = 0;
+    for (uint32_t y = 0; y < 4; ++y) {
+        for (uint32_t x = 0; x < 4; ++x) {
+            const uint16_t c = to565(pixels + (size_t(y0 + y) * width + x0 + x) * 4);
+            const bool nearerLow = high - c > c - low;
+            indices |= uint32_t(nearerLow ? 1 : 0) << (2 * (y * 4 + x));
+        }
+    }
+    put16(out, high);
+    put16(out, low);
+    put32(out, indices);
+}
+
+}  // namespace
+
+std::vector<char> WriteDDS(uint32_t width, uint32_t height, const std::vector<uint8_t>& rgba, const DdsLayout& layout) {
+    const uint32_t f = layout.format;
+    const bool pairs = f == 68 || f == 69;
+    if ((f != 27 && f != 28 && !pairs && f != 71) || width == 0 || height == 0 || layout.layers == 0 ||
+        (layout.cube && layout.layers % 6 != 0) || (f == 71 && (width % 4 != 0 || height % 4 != 0)) ||
+        rgba.size() < size_t(width) * height * 4 * layout.layers) {
+        return {};
+    }
+    const uint32_t pitch = f == 71 ? width / 4 * 8 : pairs ? (width + 1) / 2 * 4 : width * 4;
+    std::vector<char> out = {'D', 'D', 'S', ' '};
+    put32(out, 124);
+    put32(out, 0x1 | 0x2 | 0x4 | 0x1000);   // caps, height, width, pixel format
+    put32(out, height);
+    put32(out, width);
+    put32(out, pitch);
+    put32(out, 0);   // depth
+    put32(out, 1);   // mip levels
+    for (int i = 0; i < 11; ++i) {
+        put32(out, 0);
+    }
+    put32(out, 32);    // pixel format size
+    put32(out, 0x4);   // a four-character code
+    out.insert(out.end(), {'D', 'X', '1', '0'});
+    for (int i = 0; i < 5; ++i) {
+        put32(out, 0);   // bit count and masks
+    }
+    put32(out, 0x1000);                            // a texture
+    put32(out, layout.cube ? 0x200 | 0xFE00 : 0);  // caps2
+    for (int i = 0; i < 3; ++i) {
+        put32(out, 0);
+    }
+    put32(out, f);
+    put32(out, 3);   // two-dimensional
+    put32(out, layout.cube ? 0x4 : 0);
+    put32(out, layout.cube ? layout.layers / 6 : layout.layers);
+    put32(out, 0);   // alpha mode
+    for (uint32_t layer = 0; layer < layout.layers; ++layer) {
+        const uint8_t* image = rgba.data() + size_t(layer) * width * height * 4;
+        if (f == 71) {
+            for (uint32_t y = 0; y < height; y += 4) {
+                for (uint32_t x = 0; x < width; x += 4) {
+                    putBc1Block(out, image, width, x, y);
+                }
+            }
+            continue;
+        }
+        for (uint32_t y = 0; y < height; ++y) {
+            const uint8_t* row = image + size_t(y) * width * 4;
+            if (!pairs) {
+                out.insert(out.end(), row, row + size_t(width) * 4);
+                continue;
+            }
+            // Red and blue from the pair's first pixel, green from each.
+            for (uint32_t x = 0; x < width; x += 2) {
+                const uint8_t* a = row + size_t(x) * 4;
+                const uint8_t* b = x + 1 < width ? a + 4 : a;
+                const uint8_t block[4] = {f == 68 ? a[0] : a[1], f == 68 ? a[1] : a[0], f == 68 ? a[2] : b[1],
+                                          f == 68 ? b[1] : a[2]};
+                out.insert(out.end(), block, block + 4);
+            }
+        }
+    }
     return out;
 }
 

@@ -26,6 +26,19 @@ bool BakeTexturePixels(const BakeSource& source, uint32_t& width, uint32_t& heig
 bool BakeTextureImage(const std::string& path, std::vector<char>& file);
 // The bytes of a DDS file holding width x height RGBA pixels (four bytes each, top row first).
 std::vector<char> WriteDDS(uint32_t width, uint32_t height, const std::vector<uint8_t>& rgba);
+
+// How a DX10 DDS file stores its pixels: the DXGI format (28 R8G8B8A8, 27 its typeless form,
+// 68 R8G8_B8G8 and 69 G8R8_G8B8 with red and blue shared by a pair of pixels, 71 BC1 with
+// two colours a 4x4 block), its layers and whether they are cube faces (six a cube).
+struct DdsLayout {
+    uint32_t format = 28;
+    uint32_t layers = 1;
+    bool cube = false;
+};
+// The bytes of a DX10 DDS file of one mip level holding layers x width x height RGBA pixels
+// (layer after layer, top row first), encoded as the layout says; empty for a format it does
+// not write, a width or height that BC1 cannot block (a multiple of 4) or too few pixels.
+std::vector<char> WriteDDS(uint32_t width, uint32_t height, const std::vector<uint8_t>& rgba, const DdsLayout& layout);
 // The bytes of a 32-bit BMP file holding width x height RGBA pixels (top row first).
 std::vector<char> WriteBMP(uint32_t width, uint32_t height, const std::vector<uint8_t>& rgba);
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "engine/foundation/data/FileSubNode.h"
+#include "engine/world/ConceptEditor.h"
 #include "engine/world/EntityHandle.h"
 #include "engine/world/World.h"
 
@@ -76,8 +77,7 @@ bool ResolveEntityReferences(const std::vector<EntityReference>& references, Wor
         EntityHandle target;
         world.EntityByName(target, reference.name);
         if (!target.Exists()) {
-            std::string system;
-            reference.component->Data("Type", system, "");
+            const std::string system = ConceptEditor::ComponentSystem(*reference.component);
             std::fprintf(stderr, "%s: entity \"%s\", component \"%s\": key \"%s\" names entity \"%s\", which the world "
                                  "does not hold\n",
                          file.c_str(), reference.entity.c_str(), system.c_str(), reference.key.c_str(),

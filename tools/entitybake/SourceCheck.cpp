@@ -65,17 +65,16 @@ private:
     }
 
     void component_(const FileObjectSubNode& item, const std::string& entity) {
-        std::string system;
-        item.Data("Type", system, "");
+        const std::string system = ConceptEditor::ComponentSystem(item);
         const unsigned id = GameFactory::SystemId(system);
         if (id == 0xFFFFFFFFu || !ConceptBuilder::KnownType(id)) {
-            error_(entity, system, "Type", "is not an entity system the baker knows");
+            error_(entity, system, ConceptEditor::ComponentSystemKey(item), "is not an entity system the baker knows");
             return;
         }
         const AttributeTable& table = EntitySystem::GetAttributeTable(id);
         for (const FileSubNode* key : item) {
             const std::string& k = key->NameRef();
-            if (k == "Type") {
+            if (!ConceptEditor::IsAttributeKey(item, k)) {
                 continue;
             }
             const Attribute* attribute = table.Find(k);

@@ -1,6 +1,8 @@
 // A DDS file on its way to a texture: the store keeps the file's own GPU format, mip levels
 // and layers, and CreateTexture_ makes the texture of the file's dimension from it (on any
-// thread). Block-compressed formats stay compressed on the GPU.
+// thread). Block-compressed formats stay compressed on the GPU; the two packed formats that
+// share red and blue between a pair of pixels (R8G8_B8G8, G8R8_G8B8) have no GPU counterpart
+// and are expanded to R8G8B8A8 pixels when the texture is made.
 #pragma once
 
 #include "engine/graphics/device/DDSImageStore.h"

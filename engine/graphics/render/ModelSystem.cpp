@@ -17,9 +17,14 @@
 
 namespace Talvek {
 
+const ModelSystem::ModelHandleType ModelSystem::defaultGraphicsModel_;
 const FixedString ModelSystem::defaultModelPath_("Models/Default.sbm");
+AnimationController* const ModelSystem::defaultController_ = nullptr;
+const TransformHandle ModelSystem::defaultTransform_;
 const uint8_t ModelSystem::defaultRenderLayer_ = 1;
 const bool ModelSystem::defaultVisible_ = true;
+const std::vector<Model::MeshRenderer*> ModelSystem::defaultRenderers_;
+const ModelSystem::DrawCallback ModelSystem::defaultDrawCallback_;
 
 namespace {
 const SystemRegistrar modelRegistrar(ModelSystem::Id, &ModelSystem::Create);
@@ -36,14 +41,14 @@ const bool ModelSystem::attributesRegistered_ = [] {
 EntitySystem* ModelSystem::Create() { return new ModelSystem; }
 
 bool ModelSystem::Init() {
-    RegisterColumn<nullptr>(graphicsModel_);
+    RegisterColumn<&defaultGraphicsModel_>(graphicsModel_);
     RegisterColumn<&defaultModelPath_>(modelPath_);
-    RegisterColumn<nullptr>(controller_);
-    RegisterColumn<nullptr>(transform_);
+    RegisterColumn<&defaultController_>(controller_);
+    RegisterColumn<&defaultTransform_>(transform_);
     RegisterColumn<&defaultRenderLayer_>(renderLayer_);
     RegisterColumn<&defaultVisible_>(visible_);
-    RegisterColumn<nullptr>(renderers_);
-    RegisterColumn<nullptr>(drawCallback_);
+    RegisterColumn<&defaultRenderers_>(renderers_);
+    RegisterColumn<&defaultDrawCallback_>(drawCallback_);
     RegisterColumn<nullptr>(controllerSerial_);
     return PostInit();
 }

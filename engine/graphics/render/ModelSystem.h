@@ -30,9 +30,14 @@ public:
     using ModelHandleType = ResourceCache<Model, ModelTask>::Handle;
     using DrawCallback = DelegateEx<RenderObject*, void>;
 
+    static const ModelHandleType defaultGraphicsModel_;   // no cache, slot 0
     static const FixedString defaultModelPath_;
+    static AnimationController* const defaultController_;
+    static const TransformHandle defaultTransform_;      // no transform
     static const uint8_t defaultRenderLayer_;
     static const bool defaultVisible_;
+    static const std::vector<Model::MeshRenderer*> defaultRenderers_;
+    static const DrawCallback defaultDrawCallback_;      // empty
 
     static EntitySystem* Create();
 

@@ -17,7 +17,7 @@ constexpr double WIND = 420.0;
 ComponentRecord ambience(const char* path, bool looping, float start, float fadeIn, float play, float fadeOut,
                          float stop) {
     ComponentRecord record(AmbiencePlayerSystem::Id);
-    record.Set("FilePath", FixedString(path)).Set("IsLooping", looping).Set("PlayOnTime", start);
+    record.Set("FilePath", FixedString(path)).Set("IsLooping", uint8_t{looping}).Set("PlayOnTime", start);
     record.Set("FadeInTime", fadeIn).Set("FadeOutTime", fadeOut);
     record.Set("MinPlayInterval", play).Set("MaxPlayInterval", play);
     record.Set("MinStopInterval", stop).Set("MaxStopInterval", stop);

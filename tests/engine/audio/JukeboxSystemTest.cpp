@@ -18,7 +18,7 @@ constexpr double CHIME = 1200.0;
 
 ComponentRecord jukebox(const std::vector<FixedString>& tracks, uint32_t repeat, bool start = true) {
     ComponentRecord record(JukeboxSystem::Id);
-    record.SetArray("FilePath", tracks).Set("Repeat", repeat).Set("StartPlaying", start);
+    record.SetArray("FilePath", tracks).Set("Repeat", repeat).Set("StartPlaying", uint8_t{start});
     return record;
 }
 
@@ -107,7 +107,7 @@ TEST_F(JukeboxSystemTest, RepeatModesDecideWhatFollowsATrack) {
 
 TEST_F(JukeboxSystemTest, ShuffleStartsAtRandomAndPlaysEveryTrackOncePerRound) {
     ComponentRecord record = jukebox(tracks("Short", 4), RepeatList);
-    record.Set("Shuffle", true).Set("InitialTrack", 2u);
+    record.Set("Shuffle", uint8_t{1}).Set("InitialTrack", 2u);
     JukeboxHandle box = MakeJukebox(record);
     EXPECT_EQ(box.ShuffleList().size(), 3u);
     const std::vector<int> heard = heardSequence(3.9f);

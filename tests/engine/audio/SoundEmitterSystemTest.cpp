@@ -59,7 +59,7 @@ TEST_F(SoundEmitterSystemTest, ThreeDVolumeFallsOffBetweenTheNearAndTheFarLimit)
     int n = 0;
     for (const Case& c : cases) {
         ComponentRecord record = emitter({"Crackle"}, {"Sounds/Low.wav"});
-        record.Set("Is3D", true);
+        record.Set("Is3D", uint8_t{1});
         if (c.far != 1 || c.near != 1) {
             record.Set("MinHeardDistance", c.far).Set("MaxHeardDistance", c.near);
         }
@@ -74,7 +74,7 @@ TEST_F(SoundEmitterSystemTest, ThreeDVolumeFallsOffBetweenTheNearAndTheFarLimit)
 
 TEST_F(SoundEmitterSystemTest, VolumeIsFixedWhenTheSoundStartsAndListenerIsFoundAtEachInit) {
     ComponentRecord record = emitter({"Crackle"}, {"Sounds/Low.wav"});
-    record.Set("Is3D", true).Set("MinHeardDistance", 20.0f).Set("MaxHeardDistance", 5.0f);
+    record.Set("Is3D", uint8_t{1}).Set("MinHeardDistance", 20.0f).Set("MaxHeardDistance", 5.0f);
     // Made before "Player" exists: no listener, so no attenuation.
     EntityHandle early = Make("Early", {placedAt(Vector3(12.5f, 0, 0)), record});
     EntityHandle player = Make("Player", {placedAt(Vector3(0, 0, 0))});

@@ -2,10 +2,14 @@
 
 #include <string>
 
+#include "engine/foundation/data/DataLocation.h"
 #include "engine/particles/ParticleSystem.h"
 #include "engine/particles/ParticleSystemSystem.h"
 #include "engine/foundation/math/Vector2.h"
+#include "engine/world/ConceptBuilder.h"
+#include "engine/world/ConceptData.h"
 #include "tests/game/combat/CombatFixture.h"
+#include "tests/support/TestPaths.h"
 
 namespace Quillmoor::Testing {
 namespace {
@@ -140,6 +144,39 @@ TEST_F(ArcProjectileSystemTest, ABoulderBurstsNothingAndNoFlightLandsAtOnce) {
     EXPECT_EQ(live(boulder.Child(1)) + live(boulder.Child(2)), 0u);
     EXPECT_TRUE(handleOf<Talvek::ParticleSystemHandle>(boulder.Child(0)).GraphicsParticleSystem()->Enabled());
     EXPECT_FALSE(handleOf<Talvek::ParticleSystemHandle>(stopped.Child(0)).GraphicsParticleSystem()->Enabled());
+}
+
+// The shipped concepts choose their kind: the boulder's source names its components'
+// systems under "Component" and sets the arc's "Type"; the poison bomb's, in the older form
+// where "Type" names the system, keeps the default kind rather than reading its system's name.
+TEST(ArcProjectileConceptTest, TheShippedConceptsChooseTheirKind) {
+    Talvek::DataLocation::Deinit();
+    ASSERT_TRUE(Talvek::DataLocation::Init());
+    ASSERT_TRUE(Talvek::DataLocation::AddLocation(Talvek::Test::DataDir()));
+    Talvek::ConceptBuilder builder;
+    ASSERT_TRUE(builder.Init(Talvek::DataLocation("Data/edb.yml")));
+    const Talvek::Attribute* type = Talvek::EntitySystem::GetAttributeTable(ArcProjectileSystem::Id).Find("Type");
+    ASSERT_NE(type, nullptr);
+    const std::pair<const char*, ArcProjectileSystem::Kind> cases[] = {
+        {"LobbedBoulder", ArcProjectileSystem::GuardianBoulder}, {"PoisonBomb", ArcProjectileSystem::PoisonBomb}};
+    for (const auto& [name, kind] : cases) {
+        SCOPED_TRACE(name);
+        const Talvek::ConceptData* data = builder.Concept(name);
+        ASSERT_NE(data, nullptr);
+        const Talvek::ComponentData* arc = nullptr;
+        for (unsigned c = 0; c < data->componentCount; ++c) {
+            if (data->Component(c).typeId == ArcProjectileSystem::Id) {
+                arc = &data->Component(c);
+            }
+        }
+        ASSERT_NE(arc, nullptr);
+        const std::string written(arc->Data() + type->offset);
+        EXPECT_EQ(ArcProjectileSystem::KindOf(written), kind) << written;
+        EXPECT_NE(written, "ArcProjectile");
+    }
+    builder.Deinit();
+    Talvek::DataLocation::Deinit();
+    EXPECT_TRUE(Talvek::DataLocation::Init());   // as the game's later tests expect it
 }
 
 }  // namespace

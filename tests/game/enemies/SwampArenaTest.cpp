@@ -21,7 +21,7 @@
 #include "game/framework/TileMap.h"
 #include "game/player/PlayerStates.h"
 #include "tests/game/enemies/ShownClip.h"
-#include "tests/game/framework/LevelFixture.h"
+#include "tests/game/framework/ParticleLevelFixture.h"
 
 namespace Quillmoor::Test {
 namespace {
@@ -29,7 +29,7 @@ namespace {
 using Talvek::Vector3;
 namespace S = SwampQueenState;
 
-class SwampArenaTest : public LevelFixture {
+class SwampArenaTest : public ParticleLevelFixture {
 protected:
     static constexpr const char* ARENA = "Data/Worlds/swamp-boss-arenav2.wld.bin";
 
@@ -86,6 +86,22 @@ protected:
             step /= 10.0f;
         }
         return best;
+    }
+    // Her lightning on the water ball, at the next handshake.
+    void strikeBall() {
+        atSeam([&] {
+            Talvek::EntityHandle ball = entity("WaterBall");
+            Talvek::TransformHandle t;
+            ball.Get(t);
+            LightningSpellEvent strike;
+            strike.factionMask = CombatFaction::ENEMY | CombatFaction::NEUTRAL | CombatFaction::SWITCH;
+            strike.damage = 10.0f;
+            strike.attackKind = AttackKind::Lightning;
+            strike.source = entity("Player");
+            strike.radius = 0.8f;
+            strike.point = screenPointOver(t.WorldPosition());
+            strike.Fire(*static_cast<CombatSystem*>(world()->SystemByType(CombatSystem::Id)));
+        });
     }
     // The float at constant 2 of the surface buffer of the queen's material's pass 0.
     static float fadeConstant() {
@@ -163,19 +179,7 @@ TEST_F(SwampArenaTest, TheQueenIsBornFoughtExposedBeatenAndFadedAndTheCameraHand
     // The water ball, struck by her lightning when it is ready.
     atSeam([&] { queen().Machine().ChangeState(S::BallGrows); });
     ASSERT_TRUE(untilState(S::BallReady, 5));
-    atSeam([&] {
-        Talvek::EntityHandle ball = entity("WaterBall");
-        Talvek::TransformHandle t;
-        ball.Get(t);
-        LightningSpellEvent strike;
-        strike.factionMask = CombatFaction::ENEMY | CombatFaction::NEUTRAL | CombatFaction::SWITCH;
-        strike.damage = 10.0f;
-        strike.attackKind = AttackKind::Lightning;
-        strike.source = entity("Player");
-        strike.radius = 0.8f;
-        strike.point = screenPointOver(t.WorldPosition());
-        strike.Fire(*static_cast<CombatSystem*>(world()->SystemByType(CombatSystem::Id)));
-    });
+    strikeBall();
     ASSERT_TRUE(untilState(S::Sinking, 2));
     ASSERT_TRUE(frameUntil([&] { return queen().Vulnerable(); }, std::chrono::seconds(3)));
     EXPECT_EQ(TileMap::Instance().CellFlags(8, 14) & TileFlag::WallSouth, 0);   // gates open
@@ -221,6 +225,60 @@ TEST_F(SwampArenaTest, TheQueenIsBornFoughtExposedBeatenAndFadedAndTheCameraHand
     placePlayer({17, 1, 17});
     ASSERT_TRUE(frameUntil([&] { return layla().Record().cameraHooked == 1; }, std::chrono::seconds(2)));
     EXPECT_FALSE(cameras->Active(0));
+}
+
+// The arena's three bursts show where their callers set them off: a falling rock's dust where
+// it lands, a toxic moth's cloud where it bursts beside the Player, and the splash of the
+// struck water ball.
+TEST_F(SwampArenaTest, RockDustMothCloudsAndTheBallsSplashBurstWhereTheyHappen) {
+    start(ARENA);
+    ASSERT_NE(world(), nullptr);
+    settle();
+    placePlayer({3, 1, 6});
+    ASSERT_TRUE(untilState(S::Idle, 25));
+    const auto bursting = [](const char* name) { return !see(name).slots.empty(); };
+    EXPECT_FALSE(bursting("RockDust") || bursting("Cloud") || bursting("Specks") || bursting("WaterSplash"));
+
+    atSeam([&] { queen().Machine().ChangeState(S::RockRain); });
+    ASSERT_TRUE(frameUntil([&] { return bursting("RockDust"); }, std::chrono::seconds(12)));
+    atSeam([&] {
+        const Seen dust = see("RockDust");
+        EXPECT_LE(dust.slots.size(), 10u);
+        EXPECT_TRUE(dust.finite);
+        EXPECT_LT(dust.origin.y, 3.0f) << "the dust rises from the ground";
+    });
+
+    // A moth out of her swarm, struck down: it swells and bursts where it flew.
+    atSeam([&] { queen().Machine().ChangeState(S::Moths); });
+    ASSERT_TRUE(frameUntil([&] { return entity("ToxicMoth").Exists(); }, std::chrono::seconds(5)));
+    Vector3 struck;
+    atSeam([&] {
+        CombatHandle moth;
+        entity("ToxicMoth").Get(moth);
+        ASSERT_TRUE(moth.Exists());
+        moth.Health(0.0f);
+        Talvek::TransformHandle at;
+        entity("ToxicMoth").Get(at);
+        struck = at.WorldPosition();
+    });
+    ASSERT_TRUE(frameUntil([&] { return bursting("Cloud") && bursting("Specks"); }, std::chrono::seconds(5)));
+    atSeam([&] {
+        const Seen cloud = see("Cloud");
+        EXPECT_LE(cloud.slots.size(), 24u);
+        EXPECT_LT((cloud.origin - struck).Length(), 3.0f) << "the cloud bursts where the moth was struck";
+    });
+
+    atSeam([&] { queen().Machine().ChangeState(S::BallGrows); });
+    ASSERT_TRUE(untilState(S::BallReady, 5));
+    strikeBall();
+    ASSERT_TRUE(frameUntil([&] { return bursting("WaterSplash"); }, std::chrono::seconds(2)));
+    atSeam([&] {
+        Talvek::TransformHandle ball;
+        entity("WaterBall").Get(ball);
+        const Seen splash = see("WaterSplash");
+        EXPECT_GE(splash.slots.size(), 40u);
+        EXPECT_LT((splash.origin - ball.WorldPosition()).Length(), 1.5f) << "the splash bursts at the ball";
+    });
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "engine/foundation/data/DataLocation.h"
 #include "game/gestures/GestureRecognizer.h"
+#include "tests/game/gestures/GestureHandStrokes.h"
 #include "tests/game/gestures/GestureStrokes.h"
 #include "tests/support/TestPaths.h"
 
@@ -56,10 +57,21 @@ protected:
 
 TEST_F(GestureRecognizerTest, TheShippedSettingsListEveryTemplateWithItsPoints) {
     EXPECT_EQ(settings_.templateFolder, "Murnwel/Templates/");
-    ASSERT_EQ(settings_.templates.size(), 6u);
     const std::map<std::string, std::pair<int, unsigned>> expected = {
-        {"Line.gst", {0, 2}}, {"Lightning.gst", {1, 8}}, {"LightningMirrored.gst", {1, 8}},
-        {"Triangle.gst", {2, 4}}, {"Circle.gst", {3, 30}}, {"Vee.gst", {4, 16}}};
+        {"Line.gst", {0, 2}},
+        {"Lightning.gst", {1, 8}},
+        {"LightningMirrored.gst", {1, 8}},
+        {"LightningNarrow.gst", {1, 8}},
+        {"LightningNarrowMirrored.gst", {1, 8}},
+        {"Triangle.gst", {2, 4}},
+        {"TriangleTiltedLeft.gst", {2, 4}},
+        {"TriangleTiltedRight.gst", {2, 4}},
+        {"TriangleNarrow.gst", {2, 4}},
+        {"Circle.gst", {3, 30}},
+        {"CircleNarrow.gst", {3, 30}},
+        {"Vee.gst", {4, 16}},
+        {"VeeNarrow.gst", {4, 16}}};
+    ASSERT_EQ(settings_.templates.size(), expected.size());
     for (const GestureTemplate& t : settings_.templates) {
         SCOPED_TRACE(t.name);
         ASSERT_TRUE(expected.count(t.name));
@@ -143,6 +155,47 @@ TEST_F(GestureRecognizerTest, NoisyStrokesAreRecognisedAtLeastNineTimesInTen) {
         SCOPED_TRACE(testing::Message() << "kind " << kind);
         EXPECT_GE(counts.first, countByKind[kind] * 9 / 10);
         EXPECT_LT(counts.second * 50, countByKind[kind]);
+    }
+}
+
+// Strokes drawn as a hand draws them (see GestureHandStrokes.h): every casting kind is
+// recognised at least 95 times in 100 and taken for another casting kind less than once in
+// 100; a circle is never taken for a spell more often than that.
+TEST_F(GestureRecognizerTest, HandDrawnStrokesGiveTheirKindAtLeast95TimesIn100) {
+    const int perShape = 150;
+    struct Tally {
+        int strokes = 0, right = 0, wrong = 0;
+    };
+    std::map<unsigned, Tally> byKind;
+    std::map<std::string, Tally> byShape;
+    for (const TestStrokes::HandStroke& stroke : TestStrokes::HandStrokeSet(58, perShape)) {
+        const unsigned kind = stroke.shape->kind;
+        const GestureResult r = recognise(stroke.points);
+        const bool right = r.recognised && r.kind == kind;
+        const bool wrong = r.recognised && r.kind != kind && r.kind != GestureShapeOnly;
+        for (Tally* tally : {&byKind[kind], &byShape[stroke.shape->name]}) {
+            ++tally->strokes;
+            tally->right += right ? 1 : 0;
+            tally->wrong += wrong ? 1 : 0;
+        }
+        if (!right && (kind != GestureShapeOnly || wrong)) {
+            std::printf("[ missed   ] %-17s as %u (%s, score %.2f): size %.2f aspect %.2f tilt %.0f spacing %.3f "
+                        "jitter %.3f lead-in %.2f run-on %.2f%s, %zu points, flags %x\n",
+                        stroke.shape->name, r.kind, r.recognised ? "recognised" : "unrecognised", r.score,
+                        stroke.size, stroke.aspect, stroke.degrees, stroke.spacing, stroke.jitter, stroke.leadIn,
+                        stroke.runOn, stroke.reversed ? " reversed" : "", stroke.points.size(), r.flags);
+        }
+    }
+    for (const auto& [name, t] : byShape) {
+        std::printf("[ rate     ] %-17s %5.1f %% right, %4.1f %% taken for another casting kind (%d strokes)\n",
+                    name.c_str(), 100.0 * t.right / t.strokes, 100.0 * t.wrong / t.strokes, t.strokes);
+    }
+    for (const auto& [kind, t] : byKind) {
+        SCOPED_TRACE(testing::Message() << "kind " << kind);
+        if (kind != GestureShapeOnly) {
+            EXPECT_GE(t.right * 100, t.strokes * 95);
+        }
+        EXPECT_LT(t.wrong * 100, t.strokes);
     }
 }
 

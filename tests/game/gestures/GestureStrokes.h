@@ -58,6 +58,45 @@ inline float uniform(Talvek::Random& random, float low, float high) {
     return low + (high - low) * float(random.Next()) / float(Talvek::Random::MAX);
 }
 
+// The points the capture fixes walking a path: the start, one every spacing along it (varied
+// by up to unevenSpacing when a generator is given), the end point last.
+inline GesturePoints WalkPath(const std::vector<Vector2>& path, float spacing, float unevenSpacing,
+                              Talvek::Random* random) {
+    GesturePoints points{path[0]};
+    float toNext = spacing;   // path left before the next fixed point
+    for (size_t i = 1; i < path.size(); ++i) {
+        const Vector2 d = path[i] - path[i - 1];
+        const float length = std::sqrt(d.LengthSquared());
+        float at = 0.0f;
+        while (length - at >= toNext) {
+            at += toNext;
+            points.push_back(path[i - 1] + d * (at / length));
+            toNext = spacing;
+            if (random != nullptr && unevenSpacing > 0.0f) {
+                toNext += uniform(*random, -unevenSpacing, unevenSpacing);
+            }
+        }
+        toNext -= length - at;
+    }
+    points.push_back(path.back());
+    return points;
+}
+
+// A hand wobbles smoothly: random offsets of up to jitter averaged over neighbouring points,
+// plus a pixel of independent noise.
+inline void Wobble(GesturePoints& points, float jitter, Talvek::Random& random) {
+    std::vector<Vector2> offsets(points.size());
+    for (Vector2& o : offsets) {
+        o = Vector2(uniform(random, -jitter, jitter), uniform(random, -jitter, jitter));
+    }
+    for (size_t i = 0; i < points.size(); ++i) {
+        const Vector2 before = offsets[i > 0 ? i - 1 : i], after = offsets[i + 1 < offsets.size() ? i + 1 : i];
+        const float pixel = 0.002f;
+        points[i] += (before + offsets[i] + after) / 3.0f +
+                     Vector2(uniform(random, -pixel, pixel), uniform(random, -pixel, pixel));
+    }
+}
+
 // The stroke as the capture would record it.
 inline GesturePoints MakeStroke(const StrokeShape& shape, const StrokeStyle& style, Talvek::Random* random = nullptr) {
     std::vector<Vector2> path = shape.corners;
@@ -83,36 +122,9 @@ inline GesturePoints MakeStroke(const StrokeShape& shape, const StrokeStyle& sty
         }
         path.insert(path.begin() + long(at) + 1, curl.begin(), curl.end());
     }
-    GesturePoints points{path[0]};
-    float toNext = style.spacing;   // path left before the next fixed point
-    for (size_t i = 1; i < path.size(); ++i) {
-        const Vector2 d = path[i] - path[i - 1];
-        const float length = std::sqrt(d.LengthSquared());
-        float at = 0.0f;
-        while (length - at >= toNext) {
-            at += toNext;
-            points.push_back(path[i - 1] + d * (at / length));
-            toNext = style.spacing;
-            if (random != nullptr && style.unevenSpacing > 0.0f) {
-                toNext += uniform(*random, -style.unevenSpacing, style.unevenSpacing);
-            }
-        }
-        toNext -= length - at;
-    }
-    points.push_back(path.back());
+    GesturePoints points = WalkPath(path, style.spacing, style.unevenSpacing, random);
     if (random != nullptr && style.jitter > 0.0f) {
-        // A hand wobbles smoothly: random offsets averaged over neighbouring points, plus a
-        // pixel of independent noise.
-        std::vector<Vector2> offsets(points.size());
-        for (Vector2& o : offsets) {
-            o = Vector2(uniform(*random, -style.jitter, style.jitter), uniform(*random, -style.jitter, style.jitter));
-        }
-        for (size_t i = 0; i < points.size(); ++i) {
-            const Vector2 before = offsets[i > 0 ? i - 1 : i], after = offsets[i + 1 < offsets.size() ? i + 1 : i];
-            const float pixel = 0.002f;
-            points[i] += (before + offsets[i] + after) / 3.0f +
-                         Vector2(uniform(*random, -pixel, pixel), uniform(*random, -pixel, pixel));
-        }
+        Wobble(points, style.jitter, *random);
     }
     return points;
 }

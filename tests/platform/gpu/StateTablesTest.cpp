@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "platform/gpu/Formats.h"
 #include "platform/gpu/Resources.h"
 #include "platform/gpu/StateTables.h"
@@ -105,8 +107,16 @@ TEST(StateTablesTest, SemanticsTakeFixedLocations) {
 }
 
 TEST(StateTablesTest, FormatsWithoutGlCounterpartHaveNoEntry) {
-    for (unsigned typeless : {1u, 5u, 9u, 27u, 70u, 68u, 69u, 66u, 100u, 116u}) {
-        EXPECT_EQ(FindTextureFormat(typeless), nullptr) << typeless;
+    // The pair-packed formats (expanded before they reach the GPU), one bit a pixel, video
+    // formats, a typeless depth layout and numbers past the table.
+    for (unsigned none : {68u, 69u, 66u, 100u, 44u, 116u}) {
+        EXPECT_EQ(FindTextureFormat(none), nullptr) << none;
+    }
+    // Typeless formats are stored as their typed form.
+    for (const auto& [typeless, typed] : {std::pair{1u, 2u}, std::pair{9u, 11u}, std::pair{27u, 28u}, std::pair{70u, 71u},
+                                          std::pair{97u, 98u}}) {
+        ASSERT_NE(FindTextureFormat(typeless), nullptr) << typeless;
+        EXPECT_EQ(FindTextureFormat(typeless)->internalFormat, FindTextureFormat(typed)->internalFormat) << typeless;
     }
     ASSERT_NE(FindTextureFormat(FormatBC7Unorm), nullptr);
     EXPECT_TRUE(FindTextureFormat(FormatBC7Unorm)->compressed);

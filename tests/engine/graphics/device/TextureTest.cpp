@@ -4,6 +4,7 @@
 #include "engine/graphics/device/Texture.h"
 #include "tests/engine/graphics/device/DDSFiles.h"
 #include "tests/engine/graphics/device/ImageFiles.h"
+#include "tools/bakers/TextureBaker.h"
 
 namespace Talvek::Test {
 namespace {
@@ -144,8 +145,69 @@ TEST_F(TextureTest, DdsCubeVolumeAndArraysKeepTheirLayout) {
 }
 
 TEST_F(TextureTest, DdsOfAFormatWithoutGlCounterpartIsRefused) {
-    EXPECT_EQ(FromDDS(DDSFile::Compressed(FourCC('R', 'G', 'B', 'G'), 2, 1, std::vector<uint8_t>(4, 0)).Bytes()),
-              nullptr);
+    // A typeless depth and stencil layout has no colour form to be made in.
+    EXPECT_EQ(FromDDS(DDSFile::Dx10(44, 1, 1, std::vector<uint8_t>(4, 0)).Bytes()), nullptr);
+}
+
+// Files the texture baker writes in the formats the GPU has no direct counterpart for, or in
+// layouts beyond one plane, read back texel by texel: pair-packed pixels come out as RGBA8,
+// a typeless file as its typed form, BC1 cube faces and array layers each with their own
+// colours.
+TEST_F(TextureTest, PackedTypelessAndCompressedLayeredDdsReadBackByTexel) {
+    const std::vector<Rgba> sixColours = {{255, 0, 0, 255},   {0, 255, 0, 255},   {0, 0, 255, 255},
+                                          {255, 255, 0, 255}, {0, 255, 255, 255}, {255, 0, 255, 255}};
+    // Layer after layer of 4x4 pixels, each layer one colour but the last, whose left half is
+    // white and right half black.
+    const auto layers = [&](size_t count) {
+        std::vector<Rgba> texels;
+        for (size_t layer = 0; layer < count; ++layer) {
+            for (unsigned i = 0; i < 16; ++i) {
+                const bool split = count == 3 && layer == 2;
+                texels.push_back(split ? (i % 4 < 2 ? Rgba{255, 255, 255, 255} : Rgba{0, 0, 0, 255}) : sixColours[layer]);
+            }
+        }
+        return texels;
+    };
+    // Pairs share red and blue; the odd pixel pairs with itself.
+    const std::vector<Rgba> pair = {{200, 10, 90, 255}, {200, 240, 90, 255}, {30, 60, 20, 255}};
+    struct Case {
+        const char* what;
+        uint32_t width, height;
+        std::vector<Rgba> texels;
+        Bake::DdsLayout layout;
+        GLenum target;
+        std::vector<Rgba> expected;   // the texels as read back
+    };
+    const Case cases[] = {
+        {"R8G8_B8G8, odd width", 3, 1, pair, {68, 1, false}, GL_TEXTURE_2D, pair},
+        {"G8R8_G8B8, odd width", 3, 1, pair, {69, 1, false}, GL_TEXTURE_2D, pair},
+        {"typeless R8G8B8A8", 3, 1, {{1, 2, 3, 4}, {250, 128, 7, 0}, {9, 9, 9, 9}}, {27, 1, false}, GL_TEXTURE_2D,
+         {{1, 2, 3, 4}, {250, 128, 7, 0}, {9, 9, 9, 9}}},
+        {"BC1 cube", 4, 4, layers(6), {71, 6, true}, GL_TEXTURE_CUBE_MAP, layers(6)},
+        {"BC1 2D array", 4, 4, layers(3), {71, 3, false}, GL_TEXTURE_2D_ARRAY, layers(3)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> rgba;
+        for (const Rgba& t : c.texels) {
+            for (int channel : {t.r, t.g, t.b, t.a}) {
+                rgba.push_back(static_cast<uint8_t>(channel));
+            }
+        }
+        const std::vector<char> file = Bake::WriteDDS(c.width, c.height, rgba, c.layout);
+        ASSERT_FALSE(file.empty());
+        Texture* texture = FromDDS(std::vector<uint8_t>(file.begin(), file.end()));
+        ASSERT_NE(texture, nullptr);
+        EXPECT_EQ(texture->Texture_()->target, c.target);
+        const std::vector<uint8_t> pixels = Level(texture);
+        ASSERT_EQ(pixels.size(), c.expected.size() * 4);
+        for (size_t i = 0; i < c.expected.size(); ++i) {
+            const Rgba got{pixels[i * 4], pixels[i * 4 + 1], pixels[i * 4 + 2], pixels[i * 4 + 3]};
+            EXPECT_TRUE(Near(got, c.expected[i])) << "texel " << i << ": " << int(got.r) << ", " << int(got.g) << ", "
+                                                  << int(got.b) << ", " << int(got.a);
+        }
+        Free(texture);
+    }
 }
 
 TEST_F(TextureTest, PictureTexturesCarryAMipChainResampledFromTheImage) {
