@@ -29,6 +29,9 @@ bool SaveGameSystem::readFile_(const std::string& path, SaveRecord& record) {
     const std::size_t size = std::fread(bytes.data(), 1, bytes.size(), file);
     std::fclose(file);
     record = SaveRecord::Read(bytes.data(), size);
+    if (recordCheck_ != nullptr) {
+        recordCheck_(path, record);
+    }
     return true;
 }
 
