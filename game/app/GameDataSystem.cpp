@@ -11,11 +11,11 @@
 #include "engine/world/EntityHandle.h"
 #include "engine/world/GameFactory.h"
 #include "engine/world/World.h"
-#include "game/app/QuillmoorGame.h"
-#include "game/app/StateGame.h"
 #include "game/combat/CombatSystem.h"
+#include "game/app/QuillmoorGame.h"
 #include "game/framework/ScriptNativeRegistry.h"
 #include "game/framework/SquirrelWrapSystem.h"
+#include "game/app/StateGame.h"
 #include "game/player/LaylaSystem.h"
 #include "game/ui/UIBarFamilyControllerSystem.h"
 
@@ -87,6 +87,25 @@ void readPlayer(const EntityHandle& player, SaveRecord& record) {
 // ignored too, since no maximum can be one.
 bool usable(float stat) { return std::isfinite(stat) && stat > 0.0f; }
 
+// What of a read record cannot be used is said once, with the file: a saved maximum that is
+// not a finite number, and a saved level the game does not have (a cut or damaged file names
+// "Data/Wor"), which is dropped so that nothing offers to continue it.
+void checkRecord(const std::string& path, SaveRecord& record) {
+    for (const auto& [stat, what] : {std::pair{record.maxHealth, "health"}, std::pair{record.maxMana, "mana"}}) {
+        if (!std::isfinite(stat)) {
+            Talvek::Log::Warning("%s: the saved maximum %s is not a finite number; it is ignored", path.c_str(), what);
+        }
+    }
+    if (!record.name.empty() && !StateGame::IsLevel(record.name)) {
+        Talvek::Log::Warning("%s: the saved level \"%s\" is not a level of the game; it is ignored", path.c_str(),
+                             record.name.c_str());
+        record.name.clear();
+    }
+}
+
+// Every record read from a save file is checked against the level list.
+const bool recordCheckInstalled = (SaveGameSystem::InstallRecordCheck(&checkRecord), true);
+
 // A saved maximum becomes the stat's maximum and its current value: the combat component's
 // maximum and current health, the "Layla" component's "Mana" and current mana (a component not
 // yet initialised takes its current mana from "Mana" when it is).
@@ -134,10 +153,7 @@ void updateBar(Talvek::World& world, const EntityHandle& player) {
 
 }  // namespace
 
-Talvek::EntitySystem* GameDataSystem::Create() {
-    SetLevelCheck(&StateGame::IsLevel);
-    return new GameDataSystem;
-}
+Talvek::EntitySystem* GameDataSystem::Create() { return new GameDataSystem; }
 
 void GameDataSystem::InitComponent(unsigned*) {
     // A missing save file is the normal first start: the player stays as built.

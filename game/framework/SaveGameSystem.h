@@ -22,14 +22,14 @@ public:
 
     // The save file "<per-user folder>/GameData.bin"; empty without a per-user folder.
     static std::string SavePath();
-    // The name in the save file, or empty when there is none (or no per-user folder) or when it
-    // is not a level of the game's level list (logged).
+    // The name in the save file, or empty when there is none (or no per-user folder) or when the
+    // record check drops it (a name that is not a level of the game's level list, logged).
     static std::string SavedName();
 
-    // Whether a name is a level of the game's list; the app's save system installs the check
-    // when it is created. Until then every saved name passes.
-    using LevelCheck = bool (*)(const std::string& name);
-    static void SetLevelCheck(LevelCheck check);
+    // What every record read from a save file is checked with (the app installs its check of
+    // the level list and the maximums while the library loads); none checks nothing.
+    using RecordCheck = void (*)(const std::string& path, SaveRecord& record);
+    static void InstallRecordCheck(RecordCheck check) { recordCheck_ = check; }
 
     // Writes the save file with the player's maximums (−1 for a stat without player or
     // component) and the name cut to 255 characters. False (logged) when it could not be
@@ -37,9 +37,12 @@ public:
     [[nodiscard]] virtual bool SaveGame(const std::string& name) = 0;
 
 protected:
-    // The record as the save file holds it, with a saved level not in the level list dropped
-    // and a maximum that is not finite logged; false when it cannot be opened.
+    // The record as the save file holds it, passed through the record check; false when it
+    // cannot be opened.
     static bool readFile_(const std::string& path, SaveRecord& record);
+
+private:
+    static inline RecordCheck recordCheck_ = nullptr;
 };
 
 }  // namespace Quillmoor
