@@ -1,6 +1,7 @@
 #include "engine/world/TransformSystem.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "engine/foundation/math/Angle.h"
 #include "engine/foundation/math/Vector4.h"
@@ -36,6 +37,7 @@ bool TransformSystem::Init() {
     RegisterColumn<&defaultLocalTransform_>(localTransform_);
     RegisterColumn<&defaultWorldTransform_>(worldTransform_);
     RegisterColumn<&defaultComputedTransform_>(computedTransform_);
+    RegisterColumn<nullptr>(built_);
     return PostInit();
 }
 
@@ -45,13 +47,11 @@ bool TransformSystem::PostInit() {
     return true;
 }
 
+namespace {
+
 // Translation x Rotation x Scale, composed directly: scaling the rotation's columns and
 // writing the translation column gives the same floats as the two full products.
-Matrix TransformSystem::LocalMatrix(unsigned index) const {
-    const Vector3& rotation = rotation_[index];
-    const Vector3& scale = scale_[index];
-    const Vector3& position = position_[index];
-    Matrix local = Matrix::RotationEuler(Degree(rotation.x), Degree(rotation.y), Degree(rotation.z));
+Matrix composeLocal(Matrix local, const Vector3& scale, const Vector3& position) {
     for (int r = 0; r < 3; ++r) {
         local[r][0] *= scale.x;
         local[r][1] *= scale.y;
@@ -63,6 +63,37 @@ Matrix TransformSystem::LocalMatrix(unsigned index) const {
     return local;
 }
 
+bool same(const Vector3& a, const Vector3& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+}  // namespace
+
+Matrix TransformSystem::LocalMatrix(unsigned index) const {
+    const Vector3& rotation = rotation_[index];
+    return composeLocal(Matrix::RotationEuler(Degree(rotation.x), Degree(rotation.y), Degree(rotation.z)),
+                        scale_[index], position_[index]);
+}
+
+// The same floats as LocalMatrix: the rotation's matrix, its columns scaled, the translation.
+void TransformSystem::buildLocal_(unsigned index) {
+    Built& built = built_[index];
+    const Vector3& rotation = rotation_[index];
+    const Vector3& scale = scale_[index];
+    const Vector3& position = position_[index];
+    if (built.local && same(built.position, position) && same(built.rotation, rotation) && same(built.scale, scale)) {
+        return;
+    }
+    if (!built.rotationKnown || !same(built.rotation, rotation)) {
+        built.rotationMatrix = Matrix::RotationEuler(Degree(rotation.x), Degree(rotation.y), Degree(rotation.z));
+        built.rotationKnown = true;
+    }
+    localTransform_[index] = composeLocal(built.rotationMatrix, scale, position);
+    built.position = position;
+    built.rotation = rotation;
+    built.scale = scale;
+    built.local = true;
+    built.worldStale = true;
+}
+
 void TransformSystem::ResetTransform(float) {
     ForEachActiveRun([this](unsigned begin, unsigned end) {
         std::fill(computedTransform_.begin() + begin, computedTransform_.begin() + end, false);
@@ -72,7 +103,7 @@ void TransformSystem::ResetTransform(float) {
 void TransformSystem::UpdateTransform(float) {
     ForEachActiveRun([this](unsigned begin, unsigned end) {
         for (unsigned i = begin; i < end; ++i) {
-            localTransform_[i] = LocalMatrix(i);
+            buildLocal_(i);
         }
     });
     ForEachActiveRun([this](unsigned begin, unsigned end) {
@@ -103,18 +134,35 @@ const Matrix& TransformSystem::computeWorldTransform_(unsigned* component, bool 
 }
 
 // Memoised by the computed bit: a parent is computed once per frame, before its children.
+// The product is formed again only when one of its sources changed since it was last formed.
 const Matrix& TransformSystem::computeWorld_(unsigned i, bool force) {
     if (computedTransform_[i] && !force) {
         return worldTransform_[i];
     }
     if (force) {
-        localTransform_[i] = LocalMatrix(i);
+        buildLocal_(i);
     }
     computedTransform_[i] = true;
-    if (unsigned* parent = parentTransform_(i)) {
-        worldTransform_[i] = computeWorld_(*parent, force) * localTransform_[i];
+    unsigned* parent = parentTransform_(i);
+    if (parent != nullptr) {
+        const Matrix& parentWorld = computeWorld_(*parent, force);
+        Built& built = built_[i];
+        const uint64_t parentStamp = built_[*parent].stamp;
+        if (force || built.worldStale || built.parent != parent || built.parentStamp != parentStamp) {
+            worldTransform_[i] = parentWorld * localTransform_[i];
+            built.parent = parent;
+            built.parentStamp = parentStamp;
+            built.worldStale = false;
+            built.stamp = ++lastStamp_;
+        }
     } else {
-        worldTransform_[i] = localTransform_[i];
+        Built& built = built_[i];
+        if (force || built.worldStale || built.parent != nullptr) {
+            worldTransform_[i] = localTransform_[i];
+            built.parent = nullptr;
+            built.worldStale = false;
+            built.stamp = ++lastStamp_;
+        }
     }
     return worldTransform_[i];
 }

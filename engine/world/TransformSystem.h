@@ -1,12 +1,16 @@
 // The entity system of component type 0: each component gives its entity a local position,
 // rotation (Euler angles in degrees) and scale relative to its parent entity, and caches the
 // local and world matrices built from them. Phase 0 clears every "computed" bit, phase 1
-// rebuilds every local matrix and then every world matrix, parent before child, each at most
-// once per frame; later phases read this frame's matrices.
+// brings every local matrix and then every world matrix up to date, parent before child,
+// each at most once per frame; later phases read this frame's matrices. A matrix is rebuilt
+// only when what it is made of changed: a local matrix when its row's values (compared bit
+// for bit) or the matrix itself were written, a world matrix when its local matrix, its
+// parent or the parent's world matrix changed. The results are those of a full rebuild.
 // Threads: the updates and the handle run on the update thread; ReparentComponent and
 // component creation on the main thread inside the handshake. Nothing here locks.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "engine/foundation/math/Matrix.h"
@@ -38,7 +42,8 @@ public:
 
     // Phase 0: clears every computed bit.
     void ResetTransform(float dt);
-    // Phase 1: every local matrix from its row, then every world matrix, parents first.
+    // Phase 1: every local matrix from its row, then every world matrix, parents first
+    // (each rebuilt only when its sources changed).
     void UpdateTransform(float dt);
 
     // The local matrix of a row: Translation x RotationEuler (degrees) x Scale.
@@ -53,6 +58,21 @@ private:
     const Matrix& computeWorld_(unsigned index, bool force);
     // The parent entity's transform component, or null for a root (or a parent without one).
     unsigned* parentTransform_(unsigned index) const;
+    // Brings the local matrix of a row up to date with its values; the rotation's matrix is
+    // reused while the rotation is unchanged.
+    void buildLocal_(unsigned index);
+
+    // What a row's matrices were last built from.
+    struct Built {
+        Vector3 position, rotation, scale;  // the values of the local matrix
+        Matrix rotationMatrix;              // RotationEuler of rotation
+        bool local = false;                 // the local matrix is built from the values above
+        bool rotationKnown = false;         // rotationMatrix belongs to rotation
+        bool worldStale = false;            // the local matrix changed since the world matrix
+        const unsigned* parent = nullptr;   // the parent transform of the world matrix
+        uint64_t parentStamp = 0;           // the parent's world stamp it was built from
+        uint64_t stamp = 0;                 // changes whenever the world matrix is written
+    };
 
     std::vector<Vector3> position_;
     std::vector<Vector3> rotation_;
@@ -60,6 +80,8 @@ private:
     std::vector<Matrix> localTransform_;
     std::vector<Matrix> worldTransform_;
     std::vector<bool> computedTransform_;
+    std::vector<Built> built_;
+    uint64_t lastStamp_ = 0;
 
     static const bool attributesRegistered_;
 };
@@ -85,7 +107,11 @@ public:
 
     // The cached local matrix; a written one lasts until the next phase 1 rebuilds it.
     const Matrix& LocalTransform() const { return system_->localTransform_[*component_]; }
-    void LocalTransform(const Matrix& local) { system_->localTransform_[*component_] = local; }
+    void LocalTransform(const Matrix& local) {
+        system_->localTransform_[*component_] = local;
+        system_->built_[*component_].local = false;
+        system_->built_[*component_].worldStale = true;
+    }
     // The cached world matrix.
     const Matrix& World() const { return system_->worldTransform_[*component_]; }
     // The translation of the cached world matrix.

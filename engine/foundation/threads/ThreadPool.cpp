@@ -17,6 +17,8 @@ constexpr int SearchSpins = 1024;
 // and a worker takes several at once.
 constexpr auto ShortJob = std::chrono::microseconds(2);
 constexpr size_t MaxRun = 32;
+// Nodes are made this many at a time, side by side, and kept for reuse until the pool goes.
+constexpr size_t NodeBlock = 256;
 
 void pause() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -50,7 +52,16 @@ void ThreadPool::AddTask(const DelegateEx<void*, void>& work, const DelegateEx<v
     bool wake = false;
     {
         ScopedLock lock(lock_);
-        jobs_.push_back(Job{work, finish});
+        if (spare_.empty()) {
+            blocks_.push_back(std::make_unique<Node[]>(NodeBlock));
+            for (size_t i = NodeBlock; i > 0; --i) {
+                spare_.push_back(&blocks_.back()[i - 1]);
+            }
+        }
+        Node* node = spare_.back();
+        spare_.pop_back();
+        node->job = Job{work, finish};
+        jobs_.push_back(node);
         markQueued_();
         wake = claimSleeper_();
     }
@@ -70,6 +81,9 @@ void ThreadPool::Shutdown() {
     {
         ScopedLock lock(lock_);
         stop_.store(true, std::memory_order_relaxed);
+        for (Node* node : jobs_) {
+            recycle_(node);
+        }
         jobs_.clear();
         markQueued_();
         sleepers = sleeping_;
@@ -110,9 +124,11 @@ void ThreadPool::markQueued_() {
 
 void ThreadPool::lockForWorker_() {
     // Workers never sleep on the lock: a sleeper there would cost every release a wake-up,
-    // the producer's included. Critical sections are a few moves long.
+    // the producer's included. Critical sections are a few moves long. A waiting worker
+    // only reads the count until the lock looks free, so that it does not take the lock's
+    // cache line from the thread holding it.
     for (int attempt = 1;; ++attempt) {
-        if (lock_.TryAcquire()) {
+        if (lock_.Count() > 0 && lock_.TryAcquire()) {
             return;
         }
         if (attempt % 64 == 0) {
@@ -130,21 +146,11 @@ void ThreadPool::search_() {
 }
 
 int ThreadPool::workerLoop_(void*) {
-    std::vector<Job> run;
+    std::vector<Node*> run;
     run.reserve(MaxRun);
-    size_t completed = 0;
     bool searched = false;
     lockForWorker_();
     for (;;) {
-        // The jobs this worker completed reach the finished vector in completion order.
-        for (size_t i = 0; i < completed; ++i) {
-            finished_.push_back(std::move(run[i]));
-        }
-        if (!run.empty()) {
-            --busy_;
-        }
-        run.clear();
-        completed = 0;
         // Tested under the lock that Shutdown empties the vector under: a worker never
         // takes from a vector Shutdown has emptied.
         if (stop_.load(std::memory_order_relaxed)) {
@@ -156,7 +162,7 @@ int ThreadPool::workerLoop_(void*) {
             const uint32_t awake = workerCount_ - sleeping_;
             const size_t take = shortJobs_ ? std::clamp<size_t>(jobs_.size() / awake, 1, MaxRun) : 1;
             for (size_t i = 0; i < take; ++i) {
-                run.push_back(std::move(jobs_.back()));
+                run.push_back(jobs_.back());
                 jobs_.pop_back();
             }
             markQueued_();
@@ -170,16 +176,19 @@ int ThreadPool::workerLoop_(void*) {
             }
             // Jobs of a run that have not started are dropped by Shutdown like queued ones,
             // and a run stops once its jobs are no longer short on average. The clock is read
-            // after the first job and every fourth: it costs as much as a tiny job.
+            // after the first job and every fourth: it costs as much as a tiny job. Each job
+            // is handed in as it completes.
             bool wereShort = true;
+            size_t completed = 0;
             const auto start = std::chrono::steady_clock::now();
-            for (Job& job : run) {
+            for (Node* node : run) {
                 if (completed > 0 && (!wereShort || stop_.load(std::memory_order_relaxed))) {
                     break;
                 }
-                if (!job.work.Empty()) {
-                    job.work(nullptr);
+                if (!node->job.work.Empty()) {
+                    node->job.work(nullptr);
                 }
+                complete_(node);
                 ++completed;
                 if (completed == 1 || completed % 4 == 0) {
                     wereShort = std::chrono::steady_clock::now() - start < ShortJob * completed;
@@ -187,18 +196,22 @@ int ThreadPool::workerLoop_(void*) {
             }
             searched = false;
             lockForWorker_();
+            --busy_;
             // One slow run (a worker preempted, say) does not yet end the short-job mode.
             longRuns_ = wereShort ? 0 : longRuns_ + 1;
             shortJobs_ = longRuns_ < 2;
             // What a run left unstarted goes back on top of the queue, newest last, so that it
             // is taken next as it would have been; after Shutdown it is dropped instead.
-            if (!stop_.load(std::memory_order_relaxed)) {
-                for (size_t i = run.size(); i > completed; --i) {
-                    jobs_.push_back(std::move(run[i - 1]));
+            const bool stopping = stop_.load(std::memory_order_relaxed);
+            for (size_t i = run.size(); i > completed; --i) {
+                if (stopping) {
+                    recycle_(run[i - 1]);
+                } else {
+                    jobs_.push_back(run[i - 1]);
                 }
-                markQueued_();
             }
-            run.erase(run.begin() + std::ptrdiff_t(completed), run.end());
+            markQueued_();
+            run.clear();
             continue;
         }
         // Out of work: one worker at a time looks a little longer before it sleeps.
@@ -221,16 +234,40 @@ int ThreadPool::workerLoop_(void*) {
     return 0;
 }
 
+void ThreadPool::complete_(Node* node) {
+    // Release: the work stage's writes are seen by FinishTasks, which takes the list with
+    // acquire. The order of the pushes is the order of completion.
+    Node* top = completed_.load(std::memory_order_relaxed);
+    do {
+        node->next = top;
+    } while (!completed_.compare_exchange_weak(top, node, std::memory_order_release, std::memory_order_relaxed));
+}
+
+void ThreadPool::recycle_(Node* node) {
+    node->job = Job{};
+    spare_.push_back(node);
+}
+
 void ThreadPool::finishAll_() {
-    // The finished jobs are swapped out under the lock and finished outside it, so workers
-    // completing jobs meanwhile do not wait; they are finished at the next call.
+    // The completed list is taken whole, newest on top, and read into finishing_ oldest
+    // first. Jobs completing meanwhile are finished at the next call.
+    Node* newestFirst = completed_.exchange(nullptr, std::memory_order_acquire);
+    if (newestFirst == nullptr) {
+        return;
+    }
+    for (Node* node = newestFirst; node != nullptr; node = node->next) {
+        finishing_.push_back(node);
+    }
+    std::reverse(finishing_.begin(), finishing_.end());
+    for (Node* node : finishing_) {
+        if (!node->job.finish.Empty()) {
+            node->job.finish(nullptr);
+        }
+    }
     {
         ScopedLock lock(lock_);
-        finishing_.swap(finished_);
-    }
-    for (const Job& job : finishing_) {
-        if (!job.finish.Empty()) {
-            job.finish(nullptr);
+        for (Node* node : finishing_) {
+            recycle_(node);
         }
     }
     finishing_.clear();

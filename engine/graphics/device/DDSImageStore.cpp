@@ -6,6 +6,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Talvek {
 
 namespace {
@@ -353,6 +357,33 @@ void premultiplyPixel(uint32_t format, uint8_t* p) {
         }
         default:    // A8_UNORM has no colour to scale
             break;
+    }
+}
+
+// A row of 8-bit four-channel pixels with alpha in byte 3 (RGBA or BGRA): each colour byte
+// becomes truncate(c x a / 255), as premultiplyPixel does, four pixels at a time where the
+// processor allows. t / 255 truncated is (t x 0x8081) >> 23 for every t up to 255 x 255.
+void premultiplyRow8(uint8_t* p, uint32_t count) {
+    uint32_t x = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i alphaBytes = _mm_set1_epi32(int(0xFF000000u));
+    const __m128i reciprocal = _mm_set1_epi16(int16_t(0x8081));
+    for (; x + 4 <= count; x += 4) {
+        const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + size_t(x) * 4));
+        __m128i low = _mm_unpacklo_epi8(pixels, zero);
+        __m128i high = _mm_unpackhi_epi8(pixels, zero);
+        const __m128i lowAlpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(low, 0xFF), 0xFF);
+        const __m128i highAlpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(high, 0xFF), 0xFF);
+        low = _mm_srli_epi16(_mm_mulhi_epu16(_mm_mullo_epi16(low, lowAlpha), reciprocal), 7);
+        high = _mm_srli_epi16(_mm_mulhi_epu16(_mm_mullo_epi16(high, highAlpha), reciprocal), 7);
+        const __m128i scaled = _mm_packus_epi16(low, high);
+        const __m128i result = _mm_or_si128(_mm_andnot_si128(alphaBytes, scaled), _mm_and_si128(alphaBytes, pixels));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + size_t(x) * 4), result);
+    }
+#endif
+    for (; x < count; ++x) {
+        premultiplyPixel(28, p + size_t(x) * 4);
     }
 }
 
@@ -711,13 +742,19 @@ bool DDSImageStore::Premultiply() {
         (description_.alphaMode & 7) == AlphaPremultiplied) {
         return false;
     }
-    const uint32_t bytes = BitsPerPixel(description_.format) / 8;
+    const uint32_t format = description_.format;
+    const bool eightBit = format == 28 || format == 29 || format == 87 || format == 91;
+    const uint32_t bytes = BitsPerPixel(format) / 8;
     for (uint32_t i = 0; i < count_; ++i) {
         const DDSSubImage& s = subImages_[i];
         for (uint32_t y = 0; y < s.height; ++y) {
             uint8_t* row = s.pixels + size_t(y) * s.rowPitch;
+            if (eightBit) {
+                premultiplyRow8(row, s.width);
+                continue;
+            }
             for (uint32_t x = 0; x < s.width; ++x) {
-                premultiplyPixel(description_.format, row + size_t(x) * bytes);
+                premultiplyPixel(format, row + size_t(x) * bytes);
             }
         }
     }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -132,6 +133,59 @@ TEST_F(TransformSystemTest, ANewComponentStartsAtTheDefaults) {
     expectNear(t.Position(), Vector3(0, 0, 0));
     expectNear(t.Scale(), Vector3(1, 1, 1));
     EXPECT_FALSE(TransformHandle().Exists());
+}
+
+// Matrices are rebuilt only when their sources change: after each change made between
+// frames, every world matrix must still be the one a full rebuild from the rows gives.
+TEST_F(TransformSystemTest, EveryChangeBetweenFramesReachesTheWholeSubtree) {
+    EntityHandle root = make(placed("Root", Vector3(10, 0, 0), {placed("A", Vector3(1, 0, 0), {placed("B", Vector3(0, 1, 0))})}));
+    EntityHandle other = make(placed("Other", Vector3(10, 0, 0)));
+    EntityHandle a = root.Child(0);
+    EntityHandle b = a.Child(0);
+    auto* system = static_cast<TransformSystem*>(world_.SystemByType(TransformSystem::Id));
+    auto fresh = [&](const EntityHandle& entity, auto& self) -> Matrix {
+        const Matrix local = system->LocalMatrix(*entity.ComponentHandle(TransformSystem::Id));
+        const EntityHandle parent = entity.Parent();
+        return parent.Exists() ? self(parent, self) * local : local;
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+    };
+    const std::vector<Step> steps{
+        {"steady", [] {}},
+        {"root moved", [&] { transform(root).Position(Vector3(20, 0, 0)); }},
+        {"a turned", [&] { transform(a).Rotation(Vector3(0, 90, 0)); }},
+        {"root scaled", [&] { transform(root).Scale(Vector3(2, 2, 2)); }},
+        {"a under a parent placed alike", [&] {
+             transform(other).Position(Vector3(20, 0, 0));
+             transform(other).Scale(Vector3(2, 2, 2));
+             world_.ReparentEntity(a, other);
+             world_.ProcessQueues();
+         }},
+        {"the old parent moved", [&] { transform(root).Position(Vector3(-5, 0, 0)); }},
+        {"the new parent moved", [&] { transform(other).Position(Vector3(0, 0, 7)); }},
+        {"b's local matrix written", [&] { transform(b).LocalTransform(Matrix()); }},
+        {"a unparented", [&] {
+             world_.UnparentEntity(a);
+             world_.ProcessQueues();
+         }},
+        {"a turned back", [&] { transform(a).Rotation(Vector3(0, 0, 0)); }},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        world_.Update(0);
+        for (const EntityHandle& entity : {root, other, a, b}) {
+            const Matrix expected = fresh(entity, fresh);
+            EXPECT_EQ(std::memcmp(&transform(entity).World(), &expected, sizeof expected), 0) << step.what;
+        }
+    }
+    // A forced rebuild after phase 1 is not undone by the next frame's cache.
+    transform(a).Position(Vector3(3, 0, 0));
+    transform(b).RecomputeWorld();
+    world_.Update(0);
+    const Matrix expected = fresh(b, fresh);
+    EXPECT_EQ(std::memcmp(&transform(b).World(), &expected, sizeof expected), 0);
 }
 
 }  // namespace

@@ -119,6 +119,87 @@ TEST(ThreadPoolTest, NewestQueuedJobRunsFirstAndFinishesInCompletionOrder) {
     pool.Shutdown();
 }
 
+// A job that holds its worker until the test opens it, then records when its finish ran.
+struct HeldJob {
+    std::atomic<bool> started{false};
+    std::atomic<bool> open{false};
+    std::vector<int>* finishes = nullptr;
+    int id = 0;
+    void Work(void*) {
+        started.store(true, std::memory_order_release);
+        while (!open.load(std::memory_order_acquire)) {
+            std::this_thread::yield();
+        }
+    }
+    void Finish(void*) { finishes->push_back(id); }
+    void AddTo(ThreadPool& pool) {
+        pool.AddTask(Stage::FromMethod<HeldJob, &HeldJob::Work>(this), Stage::FromMethod<HeldJob, &HeldJob::Finish>(this));
+    }
+};
+
+TEST(ThreadPoolTest, FinishStagesRunInCompletionOrderAcrossWorkers) {
+    // Seven workers each hold a job; the jobs are let go in an order unlike their start
+    // order, each one after the previous one's finish ran, while the others still hold
+    // their workers.
+    constexpr int HELD = 7;
+    ThreadPool pool(HELD + 1);
+    pool.Startup();
+    std::vector<int> finishes;
+    HeldJob held[HELD];
+    for (int i = 0; i < HELD; ++i) {
+        held[i].id = i;
+        held[i].finishes = &finishes;
+        held[i].AddTo(pool);
+    }
+    ASSERT_TRUE(finishUntil(pool, [&] {
+        int started = 0;
+        for (const HeldJob& job : held) {
+            started += job.started.load(std::memory_order_acquire);
+        }
+        return started == HELD;
+    }));
+    // A tiny job behind them still finishes at once on the free worker.
+    CountedJob quick;
+    quick.AddTo(pool);
+    ASSERT_TRUE(finishUntil(pool, [&] { return quick.finished == 1; }));
+    EXPECT_TRUE(finishes.empty());
+    const std::vector<int> order{3, 0, 6, 1, 5, 2, 4};
+    for (size_t k = 0; k < order.size(); ++k) {
+        held[order[k]].open.store(true, std::memory_order_release);
+        ASSERT_TRUE(finishUntil(pool, [&] { return finishes.size() == k + 1; })) << "job " << order[k];
+    }
+    EXPECT_EQ(finishes, order);
+
+    // One worker takes a run of two tiny jobs queued behind a held one: the first of them to
+    // complete finishes at the next seam, while the worker is still busy with the second.
+    // Tiny jobs first put the pool in the mode where it takes runs of jobs.
+    ThreadPool single;
+    single.Startup();
+    auto warm = std::make_unique<CountedJob[]>(2000);
+    for (int i = 0; i < 2000; ++i) {
+        warm[i].AddTo(single);
+    }
+    ASSERT_TRUE(finishUntil(single, [&] { return warm[1999].finished == 1 && warm[0].finished == 1; }));
+    HeldJob blocker, slow;
+    std::vector<int> singleFinishes;
+    blocker.finishes = slow.finishes = &singleFinishes;
+    blocker.id = 0;
+    slow.id = 2;
+    blocker.AddTo(single);
+    ASSERT_TRUE(finishUntil(single, [&] { return blocker.started.load(std::memory_order_acquire); }));
+    slow.AddTo(single);
+    CountedJob fast;
+    fast.AddTo(single);
+    blocker.open.store(true, std::memory_order_release);
+    ASSERT_TRUE(finishUntil(single, [&] { return fast.finished == 1 && slow.started.load(std::memory_order_acquire); }));
+    EXPECT_EQ(singleFinishes, std::vector<int>{0});
+    slow.open.store(true, std::memory_order_release);
+    ASSERT_TRUE(finishUntil(single, [&] { return singleFinishes.size() == 2; }));
+    EXPECT_EQ(singleFinishes, (std::vector<int>{0, 2}));
+    pool.Shutdown();
+    single.Shutdown();
+}
+
 TEST(ThreadPoolTest, EveryOneOfTenThousandJobsRunsOnce) {
     // Tiny jobs are taken in runs; every hundredth job of the mixed case is long enough to
     // end a run and send what it had not started back to the queue.

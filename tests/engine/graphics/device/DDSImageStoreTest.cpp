@@ -218,5 +218,32 @@ TEST(DDSImageStoreTest, VolumesLayMipLevelsSliceBySlice) {
     EXPECT_EQ(store.SubImage(6).width, 1u);
 }
 
+TEST(DDSImageStoreTest, PremultipliesEveryColourAndAlphaPairExactly) {
+    // One row per alpha value, each colour value in turn; a width that is not a multiple of
+    // four also covers the pixels left at the end of a row.
+    constexpr uint32_t WIDTH = 259;
+    std::vector<uint8_t> pixels;
+    for (uint32_t a = 0; a < 256; ++a) {
+        for (uint32_t x = 0; x < WIDTH; ++x) {
+            const auto c = uint8_t(x);
+            const std::vector<uint8_t> p = pixel(c, uint8_t(255 - c), uint8_t(c ^ a), uint8_t(a));
+            pixels.insert(pixels.end(), p.begin(), p.end());
+        }
+    }
+    DDSImageStore store;
+    ASSERT_TRUE(read(DDSFile::Rgba(WIDTH, 256, pixels), store));
+    ASSERT_TRUE(store.Premultiply());
+    const uint8_t* out = store.SubImage(0).pixels;
+    int wrong = 0;
+    for (size_t i = 0; i < pixels.size(); i += 4) {
+        const uint32_t a = pixels[i + 3];
+        for (size_t c = 0; c < 3; ++c) {
+            wrong += out[i + c] != pixels[i + c] * a / 255;
+        }
+        wrong += out[i + 3] != a;
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
 }  // namespace
 }  // namespace Talvek::Test
