@@ -16,7 +16,7 @@
 
 #include "engine/foundation/math/AABB.h"
 #include "engine/world/TransformSystem.h"
-#include "game/framework/StateGame.h"
+#include "game/app/StateGame.h"
 #include "game/player/LaylaSystem.h"
 #include "game/player/PlayerStateContext.h"
 #include "game/player/PlayerStates.h"

@@ -14,9 +14,9 @@
 
 #include "engine/graphics/render/ModelSystem.h"
 #include "engine/world/TransformSystem.h"
+#include "game/app/StateGame.h"
 #include "game/combat/CombatSystem.h"
 #include "game/combat/StatusEffectSystem.h"
-#include "game/framework/StateGame.h"
 #include "game/player/GestureManager.h"
 #include "game/player/LaylaSystem.h"
 #include "game/player/PlayerStateContext.h"
