@@ -5,6 +5,7 @@
 #include "engine/foundation/core/Log.h"
 #include "engine/foundation/os/WindowHandle.h"
 #include "platform/audio/AudioDevice.h"
+#include "platform/audio/DecoderLog.h"
 
 namespace Talvek {
 
@@ -27,6 +28,13 @@ AudioManager::~AudioManager() = default;
 
 bool AudioManager::Startup(void* const& handle) {
     void* window = handle != nullptr ? static_cast<WindowHandle*>(handle)->native : nullptr;
+    Platform::SetDecoderLogger([](Platform::DecoderLogLevel level, const std::string& line) {
+        switch (level) {
+        case Platform::DecoderLogLevel::Error: Log::Error("decoder: %s", line.c_str()); break;
+        case Platform::DecoderLogLevel::Warning: Log::Warning("decoder: %s", line.c_str()); break;
+        default: Log::Info("decoder: %s", line.c_str()); break;
+        }
+    });
     if (!AudioDevice::Init(AudioDevice::DefaultDevice, outputRate, AudioDevice::Init3D, window)) {
         Log::Error("Audio: %s", AudioDevice::ErrorText(AudioDevice::LastError()));
         return false;
