@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -303,6 +304,44 @@ TEST_F(BakersTest, ImageFilesBecomeDDSTopRowFirstInRGBAOrder) {
     EXPECT_NE(::testing::internal::GetCapturedStderr().find("missing.png"), std::string::npos);
 }
 
+// Every pattern: the same seed draws the same pixels, another seed others; it is not one flat
+// colour; and it tiles: the step from the right edge round to the left is no harsher than the
+// harshest step from one column to the next inside it.
+TEST_F(BakersTest, PatternFillsRepeatFromTheirSeedAndTileAcrossTheEdges) {
+    constexpr int Size = 32;
+    const auto pattern = [&](const char* name, int seed) {
+        return bake(Kind::Texture, "Texture:\n  Width: 32\n  Height: 32\n  Fill: Pattern\n  Pattern: " +
+                                       std::string(name) + "\n  Seed: " + std::to_string(seed) +
+                                       "\n  Colour: [0, 0, 0, 255]\n  Colour2: [255, 255, 255, 255]\n");
+    };
+    for (const char* name : {"Grass", "Stone", "Mud", "DeadWood", "Reeds", "DarkWater"}) {
+        SCOPED_TRACE(name);
+        const auto bytes = pattern(name, 5);
+        ASSERT_EQ(bytes.size(), 128u + Size * Size * 4u) << errors_;
+        EXPECT_EQ(pattern(name, 5), bytes);
+        EXPECT_NE(pattern(name, 6), bytes);
+        const auto red = [&bytes](int x, int y) { return int(static_cast<uint8_t>(bytes[128 + (y * Size + x) * 4])); };
+        int low = 255, high = 0;
+        const auto step = [&](int from, int to) {
+            long sum = 0;
+            for (int y = 0; y < Size; ++y) {
+                sum += std::abs(red(to, y) - red(from, y));
+            }
+            return sum;
+        };
+        long harshest = 0;
+        for (int x = 0; x < Size; ++x) {
+            harshest = std::max(harshest, x + 1 < Size ? step(x, x + 1) : 0L);
+            for (int y = 0; y < Size; ++y) {
+                low = std::min(low, red(x, y));
+                high = std::max(high, red(x, y));
+            }
+        }
+        EXPECT_GT(high - low, 40) << "a pattern, not a flat colour";
+        EXPECT_LE(step(Size - 1, 0), harshest) << "seamless at the edges";
+    }
+}
+
 TEST_F(BakersTest, SourceErrorsNameTheFileAndTheKey) {
     struct Case {
         Kind kind;
@@ -334,6 +373,8 @@ TEST_F(BakersTest, SourceErrorsNameTheFileAndTheKey) {
          "Animations[0].Skeleton"},
         {Kind::Texture, "Texture:\n  Width: 2\n  Height: x\n", "Height"},
         {Kind::Texture, "Texture:\n  Width: 1\n  Height: 1\n  Colour: [1, 2, 300, 4]\n", "Colour"},
+        {Kind::Texture, "Texture:\n  Width: 4\n  Height: 4\n  Fill: Pattern\n  Pattern: Plaid\n", "Pattern"},
+        {Kind::Model, "Model:\n  Meshes:\n    - {Shape: Box, Material: m, Tile: [2]}\n", "Meshes[0].Tile"},
     };
     for (const Case& c : cases) {
         EXPECT_TRUE(bake(c.kind, c.yaml).empty()) << c.key;
@@ -365,6 +406,53 @@ TEST(BakedDataTest, TheBuildBakesEveryFileTheEngineNeeds) {
             DataLocation location(bytes.data(), static_cast<unsigned>(bytes.size()), path, false);
             ASSERT_TRUE(image.Load(location));
             EXPECT_TRUE(file.fixup(image)) << path;
+        }
+    }
+}
+
+// The game's figures as the build bakes them from their character sources: each a jointed,
+// skinned figure of its own skin (material), of its own shape and size (no two boxes alike),
+// about as tall as its source makes it.
+TEST(BakedDataTest, EachFigureIsJointedInItsOwnSkinShapeAndSize) {
+    struct Figure {
+        const char* path;
+        float lowest, highest;   // the top of its box
+    };
+    const Figure figures[] = {{"Models/Layla.sbm", 1.6f, 1.9f},   {"Models/Grunt.sbm", 1.3f, 1.7f},
+                              {"Models/Leaper.sbm", 1.3f, 1.6f},  {"Models/Wroggit.sbm", 0.9f, 1.3f},
+                              {"Models/Guardian.sbm", 2.5f, 4.0f}, {"Models/SwampQueen.sbm", 2.0f, 3.0f}};
+    std::vector<std::string> skins;
+    std::vector<std::pair<Vector3, Vector3>> boxes;
+    for (const Figure& figure : figures) {
+        SCOPED_TRACE(figure.path);
+        const std::string path = Talvek::Test::DataDir() + "/" + figure.path;
+        std::ifstream in(path, std::ios::binary);
+        ASSERT_TRUE(in.good()) << path;
+        std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        BakedImage image;
+        DataLocation location(bytes.data(), static_cast<unsigned>(bytes.size()), path, false);
+        ASSERT_TRUE(image.Load(location) && ModelData::Fixup(image));
+        const ModelData* found = image.Record<ModelData>(0);
+        ASSERT_NE(found, nullptr);
+        const ModelData& model = *found;
+        ASSERT_GE(model.skeletonCount, 1u);
+        EXPECT_GE(model.skeletons.Get()[0].boneCount, 6u) << "jointed";
+        ASSERT_GE(model.meshCount, 1u);
+        EXPECT_TRUE(model.meshes.Get()[0].IsSkinned());
+        skins.emplace_back(model.meshes.Get()[0].materialPath);
+        const Vector3 low(std::min(model.corner1.x, model.corner2.x), std::min(model.corner1.y, model.corner2.y),
+                          std::min(model.corner1.z, model.corner2.z));
+        const Vector3 high(std::max(model.corner1.x, model.corner2.x), std::max(model.corner1.y, model.corner2.y),
+                           std::max(model.corner1.z, model.corner2.z));
+        EXPECT_GE(high.y, figure.lowest);
+        EXPECT_LE(high.y, figure.highest);
+        boxes.emplace_back(low, high);
+    }
+    for (size_t a = 0; a < skins.size(); ++a) {
+        for (size_t b = a + 1; b < skins.size(); ++b) {
+            EXPECT_NE(skins[a], skins[b]) << figures[a].path << " and " << figures[b].path << " share a skin";
+            const Vector3 sizeA = boxes[a].second - boxes[a].first, sizeB = boxes[b].second - boxes[b].first;
+            EXPECT_GT((sizeA - sizeB).Length(), 0.05f) << figures[a].path << " and " << figures[b].path << " alike";
         }
     }
 }

@@ -12,6 +12,7 @@
 
 #include "platform/audio/VideoDecoder.h"
 #include "tests/support/ToolRun.h"
+#include "tools/bakers/TexturePattern.h"
 
 namespace Talvek::Bake {
 namespace {
@@ -79,6 +80,31 @@ TEST(VideoBakerTest, TheToolsClipDecodesToNumberedMovingPicturesAndItsTone) {
     fs::remove(output);
 }
 
+// A backdrop pattern stands in for the bars: around the block each picture shows the pattern,
+// moved on by the speed, and the block still counts the pictures.
+TEST(VideoBakerTest, ABackdropDriftsBehindTheBlockInPlaceOfTheBars) {
+    VideoDescription video;
+    video.width = 64;
+    video.height = 48;
+    video.frameRate = 10;
+    video.duration = 1.0f;
+    video.barSpeed = 20.0f;   // 2 pixels a picture
+    const uint8_t low[4] = {0, 40, 0, 255}, high[4] = {120, 200, 80, 255};
+    ASSERT_TRUE(DrawPattern("Grass", 3, low, high, video.width, video.height, video.backdropPixels));
+    video.backdrop = "Grass";
+    for (uint32_t index : {0u, 3u}) {
+        const auto picture = VideoPicture(video, index);
+        for (uint32_t x : {0u, 5u, 63u}) {
+            const uint32_t from = (x + video.width - 2 * index) % video.width;
+            const uint8_t* shown = &picture.rgba[(2 * 64 + x) * 4];
+            const uint8_t* drawn = &video.backdropPixels[(2 * 64 + from) * 4];
+            EXPECT_EQ(std::vector<uint8_t>(shown, shown + 3), std::vector<uint8_t>(drawn, drawn + 3)) << index << " " << x;
+        }
+        const uint8_t* centre = &picture.rgba[(24 * 64 + 32) * 4];
+        EXPECT_EQ(VideoBlockNumber(centre[0], centre[1], centre[2]), int(index));
+    }
+}
+
 TEST(VideoBakerTest, BlockNumbersSurviveSmallErrorsAndOtherColoursTellNone) {
     for (uint32_t index : {0u, 7u, 42u, 99u, 100u, 137u}) {
         const BlockColour c = VideoBlockColour(index);
@@ -103,6 +129,7 @@ TEST(VideoBakerTest, BadSourcesAreRefusedNamingTheKey) {
         {"Width: 64\nHeight: 48\nFrameRate: 10\nDuration: 0.01\n", "Duration"},
         {"Width: 64\nHeight: 48\nFrameRate: 10\nDuration: 100\n", "Duration"},
         {"Width: 64\nHeight: 48\nFrameRate: 10\nDuration: 1\nBars: 0\n", "Bars"},
+        {"Width: 64\nHeight: 48\nFrameRate: 10\nDuration: 1\nBackdrop: Plaid\n", "Backdrop"},
         {"Width: 64\nHeight: 48\nFrameRate: 10\nDuration: 1\nTone: 440\n", "Tone"},
         {"Width: 64\nHeight: 48\nFrameRate: 10\nDuration: 1\nTone: {Frequency: 30000, Amplitude: 0.5}\n",
          "Tone.Frequency"},

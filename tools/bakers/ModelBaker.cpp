@@ -79,11 +79,16 @@ bool readMesh(const BakeSource& source, const FileObjectSubNode& node, const std
         return source.Fail(BakeSource::Key(at, mesh.name.size() >= 64 ? "Name" : "Material"), "is too long");
     }
     if (shape == "Box") {
-        float size[3] = {1, 1, 1}, centre[3] = {0, 0, 0};
-        if (!source.Numbers(node, at, "Size", 3, size) || !source.Numbers(node, at, "Centre", 3, centre)) {
+        // Tile repeats the texture across each face that many times (a wrapping sampler).
+        float size[3] = {1, 1, 1}, centre[3] = {0, 0, 0}, tile[2] = {1, 1};
+        if (!source.Numbers(node, at, "Size", 3, size) || !source.Numbers(node, at, "Centre", 3, centre) ||
+            !source.Numbers(node, at, "Tile", 2, tile)) {
             return false;
         }
         mesh.geometry = MakeBox({size[0], size[1], size[2]}, {centre[0], centre[1], centre[2]});
+        for (Vector2& uv : mesh.geometry.uvs) {
+            uv = Vector2(uv.x * tile[0], uv.y * tile[1]);
+        }
     } else if (shape == "Sphere") {
         float radius = 0.5f;
         uint32_t rings = 8, segments = 12;

@@ -8,6 +8,7 @@
 #include "engine/foundation/core/Log.h"
 #include "tools/bakers/BakeSource.h"
 #include "tools/bakers/TextLayer.h"
+#include "tools/bakers/TexturePattern.h"
 
 #include <FreeImage.h>
 
@@ -271,8 +272,18 @@ bool BakeTexturePixels(const BakeSource& source, uint32_t& width, uint32_t& heig
                 }
             }
         }
+    } else if (fill == "Pattern") {
+        // A procedural surface, drawn from its seed between Colour and Colour2.
+        std::string pattern;
+        uint32_t seed = 1;
+        if (!source.Text(root, "", "Pattern", pattern) || !source.Unsigned(root, "", "Seed", seed)) {
+            return false;
+        }
+        if (!DrawPattern(pattern, seed, first, second, width, height, pixels)) {
+            return source.Fail("Pattern", "\"" + pattern + "\" is none of " + PatternNames());
+        }
     } else {
-        return source.Fail("Fill", "\"" + fill + "\" is none of Solid, Checker, Pixels, Radial");
+        return source.Fail("Fill", "\"" + fill + "\" is none of Solid, Checker, Pixels, Radial, Pattern");
     }
     return DrawTextLayer(source, root, dataDir, width, height, pixels);
 }

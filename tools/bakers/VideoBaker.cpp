@@ -2,8 +2,10 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "engine/foundation/core/Log.h"
+#include "tools/bakers/TexturePattern.h"
 
 namespace Talvek::Bake {
 namespace {
@@ -65,6 +67,36 @@ int VideoBlockNumber(int r, int g, int b) {
     return tens * 10 + units;
 }
 
+namespace {
+
+// The optional drifting pattern behind the block, drawn once at the picture's size (it tiles).
+bool backdrop(const BakeSource& source, VideoDescription& out) {
+    const FileObjectSubNode& root = source.Root();
+    float low[4] = {0, 0, 0, 255}, high[4] = {255, 255, 255, 255};
+    uint32_t seed = 1;
+    if (!source.OptionalText(root, "", "Backdrop", out.backdrop) || !source.Numbers(root, "", "Colour", 4, low) ||
+        !source.Numbers(root, "", "Colour2", 4, high) || !source.Unsigned(root, "", "Seed", seed)) {
+        return false;
+    }
+    if (out.backdrop.empty()) {
+        return true;
+    }
+    uint8_t from[4], to[4];
+    for (int c = 0; c < 4; ++c) {
+        if (!(low[c] >= 0.0f && low[c] <= 255.0f && high[c] >= 0.0f && high[c] <= 255.0f)) {
+            return source.Fail(low[c] >= 0.0f && low[c] <= 255.0f ? "Colour2" : "Colour", "channels run from 0 to 255");
+        }
+        from[c] = static_cast<uint8_t>(low[c]);
+        to[c] = static_cast<uint8_t>(high[c]);
+    }
+    if (!DrawPattern(out.backdrop, seed, from, to, out.width, out.height, out.backdropPixels)) {
+        return source.Fail("Backdrop", "\"" + out.backdrop + "\" is none of " + PatternNames());
+    }
+    return true;
+}
+
+}  // namespace
+
 bool ReadVideo(const BakeSource& source, VideoDescription& out) {
     const FileObjectSubNode& root = source.Root();
     if (!source.Unsigned(root, "", "Width", out.width, true) || !source.Unsigned(root, "", "Height", out.height, true) ||
@@ -95,7 +127,7 @@ bool ReadVideo(const BakeSource& source, VideoDescription& out) {
     if (!std::isfinite(out.barSpeed) || std::fabs(out.barSpeed) > 10000.0f) {
         return source.Fail("BarSpeed", "must be a number of at most 10000 pixels a second");
     }
-    return tone(source, out);
+    return backdrop(source, out) && tone(source, out);
 }
 
 uint32_t VideoPictureCount(const VideoDescription& video) {
@@ -117,6 +149,10 @@ Platform::VideoEncoder::Picture VideoPicture(const VideoDescription& video, uint
                 p[0] = block.r;
                 p[1] = block.g;
                 p[2] = block.b;
+            } else if (!video.backdropPixels.empty()) {
+                const auto from = static_cast<long long>(std::floor(x - shift));
+                const auto column = static_cast<uint32_t>(((from % video.width) + video.width) % video.width);
+                std::memcpy(p, &video.backdropPixels[(size_t{y} * video.width + column) * 4], 3);
             } else {
                 const auto bar = static_cast<long long>(std::floor((x - shift) / barWidth));
                 const uint8_t* colour = BAR_COLOURS[((bar % 6) + 6) % 6];

@@ -5,10 +5,13 @@
 // The source holds one "Video" mapping: Width and Height (even, 16 to 1920 by 16 to 1080),
 // FrameRate (1 to 60), Duration (seconds, up to 60), Bars (count, 1 to 64, default 8),
 // BarSpeed (pixels a second, default 40) and an optional Tone mapping {Frequency, Amplitude}.
+// With Backdrop (a pattern of TexturePattern.h, drawn from Seed between Colour and Colour2)
+// the pattern drifts at BarSpeed in place of the bars.
 // Stateless; any thread.
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/audio/VideoEncoder.h"
@@ -23,6 +26,8 @@ struct VideoDescription {
     float duration = 0.0f;
     uint32_t bars = 8;
     float barSpeed = 40.0f;
+    std::string backdrop;                     // empty: the bars
+    std::vector<uint8_t> backdropPixels;      // the backdrop pattern, width x height RGBA
     float toneFrequency = 0.0f;   // 0: no sound
     float toneAmplitude = 0.0f;
 };

@@ -4,13 +4,13 @@
 
 function main() {
     StartCine();
-    MoveCameraToEntity("EASE_SQ_IN_OUT", 1.0, FindEntity("Guardian"), -53.4662, 27.6506, 14.0);
+    MoveCameraToEntity("EASE_SQ_IN_OUT", 1.0, FindEntity("Guardian"), -55, 0, 8.0);
     Wait(1.0);
     BossIntro(0.5, 1.5, "UIBossName");
     Wait(1.0);
     AwakeGuardian(FindEntity("Guardian"));
     Print("The guardian wakes.");
-    MoveCameraToEntity("EASE_SQ_IN_OUT", 1.0, FindEntity("Player"), -53.4662, 27.6506, 19.9123);
+    MoveCameraToEntity("EASE_SQ_IN_OUT", 1.0, FindEntity("Player"), -55, 0, 11.5);
     Wait(1.0);
     EndCine();
 }
