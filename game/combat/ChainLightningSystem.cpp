@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/animation/ParticleSystem.h"
+#include "engine/particles/ParticleSystem.h"
 #include "engine/foundation/math/Math.h"
 #include "engine/world/TransformSystem.h"
 #include "game/combat/CombatSystem.h"

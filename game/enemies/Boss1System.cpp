@@ -17,11 +17,11 @@
 #include "game/enemies/Boss1HeadSystem.h"
 #include "game/enemies/Boss1States.h"
 #include "game/enemies/BoulderSystem.h"
-#include "game/enemies/EnemySystem.h"
+#include "game/combat/EnemySystem.h"
 #include "game/framework/ScriptNativeRegistry.h"
 #include "game/framework/SquirrelWrapSystem.h"
-#include "game/level/ScriptEntityNumbers.h"
-#include "game/level/SpikeSystem.h"
+#include "game/framework/ScriptEntityNumbers.h"
+#include "game/enemies/SpikeSystem.h"
 #include "game/physics/GroundProbe.h"
 
 namespace Quillmoor {

@@ -12,7 +12,7 @@
 #include "game/combat/CombatSystem.h"
 #include "game/framework/ScriptNativeRegistry.h"
 #include "game/framework/SquirrelWrapSystem.h"
-#include "game/level/ScriptEntityNumbers.h"
+#include "game/framework/ScriptEntityNumbers.h"
 #include "game/physics/GroundProbe.h"
 #include "game/physics/ParentedPlaneSystem.h"
 

@@ -2,13 +2,13 @@
 
 #include <string>
 
-#include "engine/animation/ParticleSystem.h"
+#include "engine/particles/ParticleSystem.h"
 #include "engine/foundation/core/Log.h"
 #include "engine/foundation/math/Interpolation.h"
 #include "engine/world/World.h"
 #include "game/framework/ScriptNativeRegistry.h"
 #include "game/level/ChildShake.h"
-#include "game/level/ScriptEntityNumbers.h"
+#include "game/framework/ScriptEntityNumbers.h"
 
 using Talvek::EntityHandle;
 using Talvek::Interpolation;

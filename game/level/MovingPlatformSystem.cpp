@@ -3,7 +3,7 @@
 #include "engine/foundation/core/Log.h"
 #include "game/framework/ScriptNativeRegistry.h"
 #include "game/physics/KinematicBody.h"
-#include "game/physics/ScriptEntitySwitch.h"
+#include "game/framework/ScriptEntitySwitch.h"
 
 using Talvek::EntityHandle;
 using Talvek::Vector3;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/animation/ParticleSystem.h"
+#include "engine/particles/ParticleSystem.h"
 #include "engine/foundation/core/Log.h"
 #include "engine/foundation/math/Interpolation.h"
 #include "engine/world/ConceptModifier.h"
@@ -11,7 +11,7 @@
 #include "game/combat/GroundPick.h"
 #include "game/combat/SpellEvents.h"
 #include "game/framework/ScriptNativeRegistry.h"
-#include "game/level/ScriptEntityNumbers.h"
+#include "game/framework/ScriptEntityNumbers.h"
 #include "game/presentation/CameraShakeSystem.h"
 
 using Talvek::EntityHandle;

@@ -5,7 +5,7 @@
 #include "engine/foundation/math/Math.h"
 #include "engine/world/World.h"
 #include "game/framework/ScriptNativeRegistry.h"
-#include "game/physics/ScriptEntitySwitch.h"
+#include "game/framework/ScriptEntitySwitch.h"
 
 using Talvek::EntityHandle;
 using Talvek::Math;

@@ -3,7 +3,7 @@
 #include "engine/foundation/core/Log.h"
 #include "engine/foundation/math/Interpolation.h"
 #include "game/framework/ScriptNativeRegistry.h"
-#include "game/physics/ScriptEntitySwitch.h"
+#include "game/framework/ScriptEntitySwitch.h"
 
 using Talvek::EntityHandle;
 using Talvek::Interpolation;

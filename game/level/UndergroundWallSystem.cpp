@@ -9,7 +9,7 @@
 #include "engine/foundation/math/Math.h"
 #include "game/framework/ScriptNativeRegistry.h"
 #include "game/level/ChildShake.h"
-#include "game/level/ScriptEntityNumbers.h"
+#include "game/framework/ScriptEntityNumbers.h"
 
 using Talvek::EntityHandle;
 

@@ -7,7 +7,7 @@
 #include "game/physics/KinematicBody.h"
 #include "game/physics/Physics.h"
 #include "game/physics/PhysicsWorld.h"
-#include "game/physics/ScriptEntitySwitch.h"
+#include "game/framework/ScriptEntitySwitch.h"
 
 using Talvek::EntityHandle;
 using Talvek::TransformHandle;

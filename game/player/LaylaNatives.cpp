@@ -8,7 +8,7 @@
 #include "engine/world/TransformSystem.h"
 #include "engine/world/World.h"
 #include "game/framework/ScriptNativeRegistry.h"
-#include "game/physics/ScriptEntitySwitch.h"
+#include "game/framework/ScriptEntitySwitch.h"
 #include "game/player/LaylaSystem.h"
 #include "script/squirrel.h"
 

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "engine/animation/ParticleSystem.h"
+#include "engine/particles/ParticleSystem.h"
 #include "engine/foundation/math/Interpolation.h"
 #include "engine/graphics/render/ModelSystem.h"
 #include "engine/world/World.h"
 #include "game/framework/ScriptNativeRegistry.h"
-#include "game/physics/ScriptEntitySwitch.h"
+#include "game/framework/ScriptEntitySwitch.h"
 
 namespace Quillmoor {
 

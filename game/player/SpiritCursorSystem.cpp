@@ -18,7 +18,7 @@
 #include "engine/world/World.h"
 #include "game/combat/GroundPick.h"
 #include "game/framework/ScriptNativeRegistry.h"
-#include "game/physics/ScriptEntitySwitch.h"
+#include "game/framework/ScriptEntitySwitch.h"
 #include "game/player/LaylaSystem.h"
 
 namespace Quillmoor {

@@ -4,7 +4,7 @@
 
 #include "engine/animation/AnimTreeSystem.h"
 #include "game/framework/ScriptNativeRegistry.h"
-#include "game/level/ScriptEntityNumbers.h"
+#include "game/framework/ScriptEntityNumbers.h"
 #include "game/presentation/AnimTreeGetters.h"
 
 namespace Quillmoor {

@@ -2,7 +2,7 @@
 
 #include "engine/foundation/math/Math.h"
 #include "game/framework/ScriptNativeRegistry.h"
-#include "game/level/ScriptEntityNumbers.h"
+#include "game/framework/ScriptEntityNumbers.h"
 
 namespace Quillmoor {
 

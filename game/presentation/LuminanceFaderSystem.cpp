@@ -2,7 +2,7 @@
 
 #include "engine/world/World.h"
 #include "game/framework/ScriptNativeRegistry.h"
-#include "game/physics/ScriptEntitySwitch.h"
+#include "game/framework/ScriptEntitySwitch.h"
 
 namespace Quillmoor {
 

@@ -1,7 +1,7 @@
 #include "game/ui/UIScriptArgs.h"
 
 #include "engine/world/World.h"
-#include "game/physics/ScriptEntitySwitch.h"
+#include "game/framework/ScriptEntitySwitch.h"
 
 namespace Quillmoor {
 
