@@ -10,7 +10,7 @@
 #include <fstream>
 #include <string>
 
-#include "engine/foundation/app/GameListener.h"
+#include "engine/app/GameListener.h"
 #include "engine/foundation/data/DataFileIOYAML.h"
 #include "engine/foundation/data/DataLocation.h"
 #include "game/app/GameMain.h"

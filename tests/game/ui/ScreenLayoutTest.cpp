@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/foundation/app/Game.h"
+#include "engine/app/Game.h"
 #include "engine/graphics/device/GraphicsSystem.h"
 #include "engine/world/TransformSystem.h"
 #include "game/ui/ScreenFamily.h"
