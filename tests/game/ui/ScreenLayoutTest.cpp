@@ -160,22 +160,40 @@ protected:
             .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
     }
 
+    void openPause() {
+        atSeam([] {
+            UIPauseMenuFamilyControllerHandle pause = UIPauseMenuFamilyControllerHandle::Find(world());
+            ASSERT_TRUE(pause.Exists());
+            pause.Show(true);
+        });
+        runFor(0.7f);
+    }
+
+    static constexpr const char* MENU = "Data/Worlds/MainMenu.wld.bin";
     Quillmoor::Test::TemporaryHome home_;
 };
 
-TEST_F(ScreenLayoutTest, TheMainMenuAndItsScreensFitEveryWindowShape) {
-    start("Data/Worlds/MainMenu.wld.bin");
+// Each test starts its world afresh and checks a few screens, so that none runs long on a
+// loaded machine.
+TEST_F(ScreenLayoutTest, TheMainMenuAndItsOptionsFitEveryWindowShape) {
+    start(MENU);
     ASSERT_NE(world(), nullptr);
     runFor(1.0f);
     checkScreen<ScreenFamilyHandle<UIMainMenuFamilyControllerSystem>>("UIMainMenuFamilyEntity", "MainMenu", false);
     checkScreen<UIOptionFamilyControllerHandle>("UIOptionFamilyEntity", "Options", true, "UIMainMenuFamilyEntity");
+}
+
+TEST_F(ScreenLayoutTest, TheMainMenusPagesAndQuestionsFitEveryWindowShape) {
+    start(MENU);
+    ASSERT_NE(world(), nullptr);
+    runFor(1.0f);
     checkScreen<UICreditsFamilyControllerHandle>("UICreditsFamilyEntity", "Credits", false);
     checkScreen<UIHowToPlayFamilyControllerHandle>("UIHowToPlayFamilyEntity", "HowToPlay", false);
     checkScreen<UISureNewFamilyControllerHandle>("UISureNewFamilyEntity", "SureNew");
     checkScreen<UISureQuitFamilyControllerHandle>("UISureQuitFamilyEntity", "SureQuit");
 }
 
-TEST_F(ScreenLayoutTest, TheLevelsScreensFitEveryWindowShape) {
+TEST_F(ScreenLayoutTest, ThePauseScreenFitsEveryWindowShapeOverThePrompts) {
     start(DEMO_LEVEL);
     ASSERT_NE(world(), nullptr);
     runFor(1.5f);
@@ -192,7 +210,22 @@ TEST_F(ScreenLayoutTest, TheLevelsScreensFitEveryWindowShape) {
             EXPECT_GT(transform.WorldPosition().z, panel) << prompt << " is drawn over the pause screen";
         }
     });
+}
+
+// The pause screen's two questions, each asked over the open pause screen as a player meets it.
+TEST_F(ScreenLayoutTest, TheRestartQuestionFitsEveryWindowShape) {
+    start(DEMO_LEVEL);
+    ASSERT_NE(world(), nullptr);
+    runFor(1.5f);
+    openPause();
     checkScreen<UISureRestartFamilyControllerHandle>("UISureRestartFamilyEntity", "SureRestart");
+}
+
+TEST_F(ScreenLayoutTest, TheQuitToMenuQuestionFitsEveryWindowShape) {
+    start(DEMO_LEVEL);
+    ASSERT_NE(world(), nullptr);
+    runFor(1.5f);
+    openPause();
     checkScreen<UISureQuitReturnFamilyControllerHandle>("UISureQuitReturnFamilyEntity", "SureQuitReturn");
 }
 
