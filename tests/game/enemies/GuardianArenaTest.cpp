@@ -96,7 +96,6 @@ protected:
 };
 
 TEST_F(GuardianArenaTest, LaylaWakesTheGuardianBringsItDownThriceAndTheExitOpens) {
-    fixedFrames();
     start(ARENA);
     ASSERT_NE(world(), nullptr);
     atSeam(handSteerPlayer);

@@ -49,7 +49,6 @@ protected:
 };
 
 TEST_F(PlayerExtrasScenarioTest, TheFountainRefillsHerHealthAndMana) {
-    fixedFrames();
     start(DEMO_LEVEL);
     ASSERT_NE(world(), nullptr);
     focus();
@@ -70,7 +69,6 @@ TEST_F(PlayerExtrasScenarioTest, TheFountainRefillsHerHealthAndMana) {
 }
 
 TEST_F(PlayerExtrasScenarioTest, AnOrbSpawnedBesideHerFliesToHerAndGivesItsMana) {
-    fixedFrames();
     start(DEMO_LEVEL);
     ASSERT_NE(world(), nullptr);
     focus();
@@ -94,7 +92,6 @@ TEST_F(PlayerExtrasScenarioTest, AnOrbSpawnedBesideHerFliesToHerAndGivesItsMana)
 }
 
 TEST_F(PlayerExtrasScenarioTest, HerStaffGlowsForASwingThenGoesBackToItsIdleGlow) {
-    fixedFrames();
     start(DEMO_LEVEL);
     ASSERT_NE(world(), nullptr);
     atSeam([] {
@@ -117,7 +114,6 @@ TEST_F(PlayerExtrasScenarioTest, HerStaffGlowsForASwingThenGoesBackToItsIdleGlow
 }
 
 TEST_F(PlayerExtrasScenarioTest, BlowsOnTheBonusCrystalRaiseHerMaximumHealthUntilItShattersAndItsStandGoes) {
-    fixedFrames();
     start(DEMO_LEVEL);
     ASSERT_NE(world(), nullptr);
     float before = 0.0f;
