@@ -60,7 +60,11 @@ std::string DisplayProblem() {
         return "no display to open the window on (" + error + ")";
     }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        return "the display " + namedDisplay() + " cannot be opened (" + SDL_GetError() + ")";
+        std::string problem = "the display " + namedDisplay() + " cannot be opened (" + SDL_GetError() + ")";
+        // The failed start leaves SDL's session-bus connection open; the check runs before
+        // anything else of SDL, so SDL is shut down whole and nothing outlives the answer.
+        SDL_Quit();
+        return problem;
     }
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return {};

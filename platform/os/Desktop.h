@@ -8,7 +8,8 @@ namespace Talvek::Platform {
 
 // Empty when a display can take a window; else why not, naming the display the environment
 // names ("the display DISPLAY=:9 cannot be opened (...)"). Only the offscreen driver named in
-// SDL_VIDEODRIVER runs without a display: it is never chosen on its own.
+// SDL_VIDEODRIVER runs without a display: it is never chosen on its own. Call before anything
+// else of SDL starts: a display that fails shuts SDL down whole.
 std::string DisplayProblem();
 
 // Starts SDL's video system (counted: each success needs one StopVideo). Closing the last

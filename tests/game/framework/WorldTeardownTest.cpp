@@ -41,7 +41,7 @@ bool holdsAComponent(Talvek::World& world, unsigned typeId) {
 class WorldTeardownTest : public LevelFixture {
 protected:
     void SetUp() override {
-        fixedFrames();
+        // Frames are fixed steps of game time by default.
         start(DEMO_LEVEL);
     }
 
