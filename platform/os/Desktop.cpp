@@ -61,8 +61,8 @@ std::string DisplayProblem() {
     }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         std::string problem = "the display " + namedDisplay() + " cannot be opened (" + SDL_GetError() + ")";
-        // The failed start leaves SDL's session-bus connection open; the check runs before
-        // anything else of SDL, so SDL is shut down whole and nothing outlives the answer.
+        // The check runs before anything else of SDL, so SDL is shut down whole after a failed
+        // start (the session-bus library still keeps one allocation of its own until exit).
         SDL_Quit();
         return problem;
     }
