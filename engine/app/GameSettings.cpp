@@ -72,6 +72,22 @@ bool readNumber(const std::string& file, const FileObjectSubNode& settings, cons
     return false;
 }
 
+// Reads one flag setting: "true" or "false" in any casing. A missing key gives `fallback`;
+// any other text (yes, maybe, 2) gives it too, with one warning naming the file, the key and
+// the flag used instead.
+bool readFlag(const std::string& file, const FileObjectSubNode& settings, const char* key, bool fallback) {
+    const FileDataSubNode* node = settings.Data(key);
+    if (node == nullptr) {
+        return fallback;
+    }
+    if (node->IsBool()) {
+        return node->AsBool();
+    }
+    Log::Warning("%s: \"%s\" is \"%s\", not true or false; %s is used instead", file.c_str(), key,
+                 node->AsString().c_str(), fallback ? "true" : "false");
+    return fallback;
+}
+
 }  // namespace
 
 void Game::SettingNumber(const FileObjectSubNode& settings, const char* key, float& value, float fallback,
@@ -117,8 +133,8 @@ void Game::LoadSettings(const DataLocation& file) {
     }
     FileObjectSubNode& settings = *reader.Root();
 
-    settings.Data("Fullscreen", fullscreen_, true);
-    settings.Data("VSync", vsync_, false);
+    fullscreen_ = readFlag(settingsName_, settings, "Fullscreen", true);
+    vsync_ = readFlag(settingsName_, settings, "VSync", false);
     // 0 is the file's word for "the desktop size", so it is taken as it stands.
     Vector2 size;
     readNumber(settingsName_, settings, "Width", size.x, 0.0f, smallestSide, largestSide, true, "the desktop size");

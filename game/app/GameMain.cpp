@@ -1,9 +1,11 @@
 #include "game/app/GameMain.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -24,18 +26,6 @@ using Talvek::DataLocation;
 
 constexpr const char* SETTINGS_NAME = "Settings.yml";
 constexpr const char* CONCEPT_INDEX = "Data/edb.yml";
-
-// True when some display can take the window: an X or Wayland session, or a video driver
-// named outright (the offscreen one of headless runs, say).
-bool displayAvailable() {
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {
-        const char* value = std::getenv(name);
-        if (value != nullptr && *value != '\0') {
-            return true;
-        }
-    }
-    return false;
-}
 
 // A real file read whole, up to one byte past the largest settings file (so that the settings
 // can refuse a larger one by name without reading all of it), or an invalid location when it
@@ -68,14 +58,28 @@ DataLocation settingsFile() {
     return DataLocation(SETTINGS_NAME);
 }
 
-// The first of the files the game starts with that no data folder holds, or empty.
-std::string missingStartFile(const std::string& world) {
-    for (const std::string& path : {std::string(CONCEPT_INDEX), world}) {
-        if (!DataLocation::Exists(path)) {
-            return path;
-        }
+// The shader files every screen draws with: the engine's default program, which stands in for
+// any program not yet loaded, and the sprites' and texts' program. Without them the window
+// stays black whatever the world holds.
+constexpr const char* START_SHADERS[] = {
+    "Shaders/Default.sdr.bin", "Shaders/Default.vs", "Shaders/Default.fs",
+    "Shaders/UI.sdr.bin",      "Shaders/UI.vs",      "Shaders/UI.fs",
+};
+
+// Names for a message, each in quotes, joined by commas: "a", "b".
+std::string quoted(const std::vector<std::string>& names) {
+    std::string text;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        text += (i == 0 ? "\"" : ", \"") + names[i] + "\"";
     }
-    return {};
+    return text;
+}
+
+// Reports a start that cannot go on as a message box (standard error when headless) and the log.
+int refuseStart(const std::string& text) {
+    Talvek::Log::Error("%s", text.c_str());
+    Talvek::OS::Instance().ShowMessageBox(text, "An error occurred.");
+    return GAME_DATA_MISSING;
 }
 
 std::string absolute(const std::string& folder) {
@@ -92,9 +96,9 @@ std::string absolute(const std::string& folder) {
 extern "C" {
 
 int GameMain() {
-    if (!displayAvailable()) {
-        std::fputs("Quillmoor: no display to open the window on (DISPLAY, WAYLAND_DISPLAY and SDL_VIDEODRIVER are unset)\n",
-                   stderr);
+    // One line and a failed exit when no window can be shown: never a game that runs unseen.
+    if (const std::string problem = Talvek::OS::Instance().DisplayProblem(); !problem.empty()) {
+        std::fprintf(stderr, "Quillmoor: %s\n", problem.c_str());
         return QuillmoorGame::WindowError;
     }
     Talvek::Game& game = Talvek::Game::Instance();
@@ -128,20 +132,25 @@ int GameMain() {
     }
 
     Quillmoor::StateGame& state = Quillmoor::StateGame::Instance();
-    // A developer can start straight in a world (the game itself starts at the splash).
+    // A developer can start straight in a world (the game itself starts at the splash); a
+    // world that is not there is the variable's fault, not the install's, and is named so.
     if (const char* start = std::getenv("QUILLMOOR_START_WORLD"); start != nullptr && *start != '\0') {
+        if (!DataLocation::Exists(start)) {
+            return refuseStart(std::string("QUILLMOOR_START_WORLD names the world \"") + start +
+                               "\", which is not in the data folders " + quoted(searched) +
+                               "; unset it to start at the splash.");
+        }
         state.worldPath_ = start;
     }
-    const std::string missing = missingStartFile(state.worldPath_);
+    std::vector<std::string> startFiles = {CONCEPT_INDEX, state.worldPath_};
+    startFiles.insert(startFiles.end(), std::begin(START_SHADERS), std::end(START_SHADERS));
+    std::vector<std::string> missing;
+    std::copy_if(startFiles.begin(), startFiles.end(), std::back_inserter(missing),
+                 [](const std::string& path) { return !DataLocation::Exists(path); });
     if (!missing.empty()) {
-        std::string text = "The game data is incomplete: \"" + missing + "\" was not found in the data folders";
-        for (std::size_t i = 0; i < searched.size(); ++i) {
-            text += (i == 0 ? " \"" : ", \"") + searched[i] + "\"";
-        }
-        text += ".";
-        Talvek::Log::Error("%s", text.c_str());
-        Talvek::OS::Instance().ShowMessageBox(text, "An error occurred.");
-        return GAME_DATA_MISSING;
+        return refuseStart("The game data is incomplete: " + quoted(missing) +
+                           (missing.size() == 1 ? " was" : " were") + " not found in the data folders " +
+                           quoted(searched) + ".");
     }
 
     game.Start(&state);

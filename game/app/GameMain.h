@@ -5,7 +5,8 @@ extern "C" {
 
 // Starts and runs the game; returns when the game has shut down, with the start-up result:
 // 0 after a normal run, the GameListener::SubsystemError code (1 to 6) of a failed start, or
-// GAME_DATA_MISSING when the concept index or the first world cannot be found.
+// GAME_DATA_MISSING when a file it starts with (the concept index, the first world, the shaders
+// every screen draws with) or the world QUILLMOOR_START_WORLD names cannot be found.
 int GameMain();
 // The editor entry: the editor host is not part of this system, so it returns at once.
 void EditorMain();

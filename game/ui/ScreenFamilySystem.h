@@ -76,6 +76,8 @@ public:
     // Every button sprite of the family back to its normal look.
     void ResetButtonLooks(unsigned i);
     const Member& MemberAt(unsigned i, unsigned member) const { return members_[i][member]; }
+    // How many members component i names (found or not).
+    unsigned MembersOf(unsigned i) const { return static_cast<unsigned>(members_[i].size()); }
 
 protected:
     virtual void declareColumns_() {}

@@ -58,6 +58,7 @@ bool UIBarFamilyControllerSystem::Init() {
     RegisterColumn<nullptr>(manaTimer_);
     RegisterColumn<nullptr>(healthFullSize_);
     RegisterColumn<nullptr>(manaFullSize_);
+    RegisterColumn<nullptr>(plateSize_);
     RegisterColumn<nullptr>(healthColour_);
     RegisterColumn<nullptr>(manaColour_);
     RegisterColumn<nullptr>(healthOffset_);
@@ -106,6 +107,9 @@ void UIBarFamilyControllerSystem::InitComponent(unsigned* component) {
     if (m.mana.Exists()) {
         manaFullSize_[i] = m.mana.Size();
         manaOffset_[i] = m.mana.Position() - anchor;
+    }
+    if (m.background.Exists()) {
+        plateSize_[i] = m.background.Size();
     }
     if (m.healthSprite.Exists()) {
         healthColour_[i] = m.healthSprite.Diffuse();
@@ -222,6 +226,15 @@ void UIBarFamilyControllerSystem::layout_(unsigned i) {
     }
 }
 
+// A raised maximum lengthens the bars past the authored plate: the plate grows to the right by
+// what the longer bar gained, so the bars stay on it; it never shrinks below its authored size.
+void UIBarFamilyControllerSystem::fitPlate_(unsigned i) {
+    Members& m = members_[i];
+    const float gained = std::max({0.0f, healthFullSize_[i].x * (healthScale_[i] - 1.0f),
+                                   manaFullSize_[i].x * (manaScale_[i] - 1.0f)});
+    width_(m.background, plateSize_[i].x + gained, plateSize_[i].y);
+}
+
 void UIBarFamilyControllerSystem::width_(UIResizeHandle& member, float width, float height) {
     if (member.Exists()) {
         member.Size(Vector2(width, height));
@@ -310,6 +323,7 @@ void UIBarFamilyControllerHandle::SetHealthScale(float factor) {
     const Vector2& full = s.healthFullSize_[i];
     UIBarFamilyControllerSystem::width_(m.health, full.x * s.healthTarget_[i] * factor, full.y);
     UIBarFamilyControllerSystem::width_(m.healthBackground, full.x * factor, full.y);
+    s.fitPlate_(i);
 }
 
 void UIBarFamilyControllerHandle::SetManaScale(float factor) {
@@ -322,6 +336,7 @@ void UIBarFamilyControllerHandle::SetManaScale(float factor) {
     UIBarFamilyControllerSystem::width_(m.mana, width, full.y);
     UIBarFamilyControllerSystem::width_(m.manaLength, width, full.y);
     UIBarFamilyControllerSystem::width_(m.manaBackground, full.x * factor, full.y);
+    s.fitPlate_(i);
 }
 
 void UIBarFamilyControllerHandle::Visible(bool shown) {

@@ -72,6 +72,7 @@ private:
     void animateHealth_(float dt, unsigned i);
     void animateMana_(float dt, unsigned i);
     void layout_(unsigned i);
+    void fitPlate_(unsigned i);
     static void width_(Talvek::UIResizeHandle& member, float width, float height);
     static void crop_(Talvek::SpriteHandle& bar, float shown);
 
@@ -89,6 +90,7 @@ private:
     std::vector<float> manaTimer_;
     std::vector<Talvek::Vector2> healthFullSize_;
     std::vector<Talvek::Vector2> manaFullSize_;
+    std::vector<Talvek::Vector2> plateSize_;   // "UIBarBG" as authored
     std::vector<Talvek::Vector3> healthColour_;
     std::vector<Talvek::Vector3> manaColour_;
     std::vector<Talvek::Vector3> healthOffset_;

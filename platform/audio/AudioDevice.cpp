@@ -1,7 +1,10 @@
 #include "platform/audio/AudioDevice.h"
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -571,6 +574,29 @@ Handle addStream(DeviceState& state, std::unique_ptr<Channel> channel, uint32_t 
     return handle;
 }
 
+// OpenAL Soft and the ALSA library it loads print their own console lines when a device
+// cannot be opened (about ten on a machine without a sound card). The game says it once in
+// its own log ("no audio device; sound is off"), so theirs are kept off the terminal: OpenAL
+// Soft's log level is set to none unless the user chose one, and ALSA's error handler, when
+// the library is present, is replaced by one that drops the message.
+using AlsaErrorHandler = void (*)(const char* file, int line, const char* function, int error,
+                                  const char* format, ...);
+
+void dropAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
+
+void quietLibraryConsoles() {
+    static_cast<void>(setenv("ALSOFT_LOGLEVEL", "0", 0));
+    // Kept loaded for the process: OpenAL Soft loads the same library for its ALSA output.
+    void* alsa = dlopen("libasound.so.2", RTLD_LAZY);
+    if (alsa == nullptr) {
+        return;
+    }
+    using SetHandler = int (*)(AlsaErrorHandler);
+    if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"))) {
+        static_cast<void>(set(&dropAlsaMessage));
+    }
+}
+
 }  // namespace
 
 bool AudioDevice::Init(int deviceNumber, uint32_t frequency, uint32_t flags, void* window) {
@@ -584,6 +610,7 @@ bool AudioDevice::Init(int deviceNumber, uint32_t frequency, uint32_t flags, voi
     }
     ALCint attributes[] = {ALC_FREQUENCY, static_cast<ALCint>(frequency), ALC_MONO_SOURCES,
                            static_cast<ALCint>(deviceSources), 0};
+    quietLibraryConsoles();
     if (!state.startDevice(alcOpenDevice(nullptr), attributes, frequency, deviceSources) &&
         !state.startSilent(frequency)) {
         return false;

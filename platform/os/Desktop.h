@@ -6,6 +6,12 @@
 
 namespace Talvek::Platform {
 
+// Empty when a display can take a window; else why not, naming the display the environment
+// names ("the display DISPLAY=:9 cannot be opened (...)"). Only the offscreen driver named in
+// SDL_VIDEODRIVER runs without a display: it is never chosen on its own. Call before anything
+// else of SDL starts: a display that fails shuts SDL down whole.
+std::string DisplayProblem();
+
 // Starts SDL's video system (counted: each success needs one StopVideo). Closing the last
 // window stays a request carried by a close message, not a quit of its own. False, with
 // error := SDL's reason, when it does not start.

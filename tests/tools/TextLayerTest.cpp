@@ -178,6 +178,10 @@ TEST_F(TextLayerTest, FaultsNameTheFileAndTheKey) {
         {"  Text:\n    Font: Fonts/T.sft\n    Scale: 0\n    Lines: [\"I\"]\n", "", "Text.Scale"},
         {"  Text:\n    Font: Fonts/T.sft\n", "", "Text.Lines: is missing"},
         {"  Text:\n    Font: Fonts/T.sft\n    Align: Middle\n    Lines: [\"I\"]\n", "", "Text.Align"},
+        // Ink past an edge would lose letters on the screen: four glyphs of advance 3, centred
+        // in 8 pixels, start at x -2.
+        {"  Text:\n    Font: Fonts/T.sft\n    Lines: [\"IIII\"]\n", "", "Text.Lines[0]: \"IIII\" spans x -2..9,"},
+        {"  Text:\n    - Font: Fonts/T.sft\n      At: [4, 4]\n      Lines: [\"I\"]\n", "", "Text[0].Lines[0]: \"I\" spans x 3..5, y 4..7, outside the 8x6 picture"},
     };
     for (const Case& c : cases) {
         EXPECT_TRUE(bake(std::string(PLATE) + c.text, c.dataDir).empty()) << c.fault;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -166,17 +167,72 @@ float lineWidth(const BitmapFont& font, const std::string& line) {
     return width;
 }
 
+// Where a block's lines start: the left edge of each line and the top of the first, in pixels.
+struct Placement {
+    std::vector<float> lefts;
+    float top = 0.0f;
+    float lineHeight = 0.0f;
+};
+
+Placement place(const Block& block, const BitmapFont& font, uint32_t width, uint32_t height) {
+    Placement out;
+    const float s = block.scale;
+    out.lineHeight = static_cast<float>(font.LineHeight()) * s * block.lineSpacing;
+    const float blockHeight = out.lineHeight * static_cast<float>(block.lines.size());
+    const float anchorX = block.anchored ? block.at[0] : (block.align == 0 ? 0.0f : block.align == 1 ? width * 0.5f : float(width));
+    out.top = block.anchored ? block.at[1] : std::round((height - blockHeight) * 0.5f);
+    for (const std::string& line : block.lines) {
+        const float w = lineWidth(font, line) * s;
+        out.lefts.push_back(std::round(block.align == 0 ? anchorX : block.align == 1 ? anchorX - w * 0.5f : anchorX - w));
+    }
+    return out;
+}
+
+// A line that would run past the picture's edge would lose letters on the screen: the bake
+// fails, naming the line and how far it reaches, so the source gets a wider picture or a
+// smaller scale instead.
+bool checkFit(const BakeSource& source, const std::string& at, const Block& block, const BitmapFont& font,
+              uint32_t width, uint32_t height) {
+    const Placement placed = place(block, font, width, height);
+    const float s = block.scale;
+    for (size_t i = 0; i < block.lines.size(); ++i) {
+        // The ink's bounds: every glyph's drawn box, blanks left out.
+        float left = 1e9f, right = -1e9f, top = 1e9f, bottom = -1e9f;
+        float pen = placed.lefts[i];
+        const float line = placed.top + placed.lineHeight * static_cast<float>(i);
+        for (char c : block.lines[i]) {
+            const BitmapGlyph& g = *font.Glyph(static_cast<unsigned char>(c));
+            if (g.width > 0 && g.height > 0) {
+                left = std::min(left, pen + g.offsetX * s);
+                right = std::max(right, pen + (g.offsetX + g.width) * s);
+                top = std::min(top, line + g.offsetY * s);
+                bottom = std::max(bottom, line + (g.offsetY + g.height) * s);
+            }
+            pen += g.advance * s;
+        }
+        if (left > right) {
+            continue;
+        }
+        // Half a pixel of slack: a glyph box ending mid-pixel still draws inside.
+        if (left < -0.5f || right > width + 0.5f || top < -0.5f || bottom > height + 0.5f) {
+            char where[160];
+            std::snprintf(where, sizeof where, "spans x %.0f..%.0f, y %.0f..%.0f, outside the %ux%u picture", left,
+                          right, top, bottom, width, height);
+            return source.Fail(BakeSource::Item(at, "Lines", i), "\"" + block.lines[i] + "\" " + where);
+        }
+    }
+    return true;
+}
+
 void drawBlock(const Block& block, const LoadedFont& loaded, uint32_t width, uint32_t height, std::vector<uint8_t>& pixels) {
     const BitmapFont& font = loaded.font;
     const DDSSubImage& page = loaded.pages.front()->SubImage(0);
     const float s = block.scale;
-    const float lineHeight = static_cast<float>(font.LineHeight()) * s * block.lineSpacing;
-    const float blockHeight = lineHeight * static_cast<float>(block.lines.size());
-    const float anchorX = block.anchored ? block.at[0] : (block.align == 0 ? 0.0f : block.align == 1 ? width * 0.5f : float(width));
-    float top = block.anchored ? block.at[1] : std::round((height - blockHeight) * 0.5f);
-    for (const std::string& line : block.lines) {
-        const float w = lineWidth(font, line) * s;
-        float pen = std::round(block.align == 0 ? anchorX : block.align == 1 ? anchorX - w * 0.5f : anchorX - w);
+    const Placement placed = place(block, font, width, height);
+    float top = placed.top;
+    for (size_t i = 0; i < block.lines.size(); ++i) {
+        const std::string& line = block.lines[i];
+        float pen = placed.lefts[i];
         for (char c : line) {
             const BitmapGlyph& g = *font.Glyph(static_cast<unsigned char>(c));
             const float left = pen + g.offsetX * s, upper = top + g.offsetY * s;
@@ -206,7 +262,7 @@ void drawBlock(const Block& block, const LoadedFont& loaded, uint32_t width, uin
             }
             pen += g.advance * s;
         }
-        top += lineHeight;
+        top += placed.lineHeight;
     }
 }
 
@@ -240,6 +296,9 @@ bool DrawTextLayer(const BakeSource& source, const FileObjectSubNode& node, cons
         }
         if (font.pages.empty()) {
             return source.Fail(BakeSource::Key(keys[i], "Font"), block.font + " has no page");
+        }
+        if (!checkFit(source, keys[i], block, font.font, width, height)) {
+            return false;
         }
         drawBlock(block, font, width, height, pixels);
     }

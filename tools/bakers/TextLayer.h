@@ -20,7 +20,8 @@ class BakeSource;
 
 // Draws the blocks of the optional "Text" key of node (a list of blocks, or one block) into
 // the RGBA pixels (top row first); fonts are read from dataDir. True when there is no such
-// key; false (logged with the file and key) on a source error or a font that cannot be read.
+// key; false (logged with the file and key) on a source error, a font that cannot be read, or
+// a line that would reach past the picture's edge (its letters would be cut off).
 bool DrawTextLayer(const BakeSource& source, const FileObjectSubNode& node, const std::string& dataDir,
                    uint32_t width, uint32_t height, std::vector<uint8_t>& pixels);
 

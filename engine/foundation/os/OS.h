@@ -65,6 +65,9 @@ public:
     void CursorSetVisibility(bool visible) const override;
     // The primary display's size in pixels; 0 when SDL's video cannot start.
     void DesktopResolution(float& width, float& height) const override;
+    // Empty when a window can be opened on the display the environment names; else one
+    // sentence saying which display failed and why (no fallback to an invisible driver).
+    std::string DisplayProblem() const;
 
     // The last-write time of a readable regular file, in UTC; false when it cannot be opened.
     bool FileLastModified(const std::string& path, DateTime& modified) const override;

@@ -223,6 +223,8 @@ void OS::DesktopResolution(float& width, float& height) const {
     height = static_cast<float>(h);
 }
 
+std::string OS::DisplayProblem() const { return Platform::DisplayProblem(); }
+
 }  // namespace Talvek
 
 extern "C" void* createWindowHandle_(void* nativeWindow) {

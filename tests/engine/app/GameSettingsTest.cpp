@@ -106,9 +106,9 @@ TEST_F(GameSettingsTest, ValuesReadAsTheFileSaysThem) {
         float height;
     };
     const Case cases[] = {
-        // Bools are true only for "true" in any casing.
+        // Flags are "true" or "false" in any casing.
         {"Settings:\n  Fullscreen: TRUE\n  Width: 640\n  Height: 480\n", true, 640, 480},
-        {"Settings:\n  Fullscreen: yes\n  Width: 640\n  Height: 480\n", false, 640, 480},
+        {"Settings:\n  Fullscreen: False\n  Width: 640\n  Height: 480\n", false, 640, 480},
         // One zero dimension makes both the desktop's.
         {"Settings:\n  Fullscreen: false\n  Width: 0\n  Height: 720\n", false, -1, -1},
         // The object under the first top-level key is read whatever its name.
@@ -185,6 +185,34 @@ TEST_F(GameSettingsTest, BadValuesFallBackToTheirDefaultsWithOneWarningAndAreSav
         EXPECT_EQ(game_.Size().x, expected.x);
         EXPECT_EQ(game_.Size().y, expected.y);
         EXPECT_FLOAT_EQ(listener_.music_, c.music);
+    }
+}
+
+// A flag that is neither true nor false takes its default with one warning, like a bad number.
+TEST_F(GameSettingsTest, BadFlagsFallBackToTheirDefaultsWithOneWarning) {
+    struct Case {
+        const char* line;
+        bool fullscreen;
+        bool vsync;
+        const char* warning;
+    };
+    const Case cases[] = {
+        {"Fullscreen: maybe", true, false, "\"Fullscreen\" is \"maybe\", not true or false; true is used instead"},
+        {"Fullscreen: yes", true, false, "\"Fullscreen\" is \"yes\", not true or false"},
+        {"VSync: 2", true, false, "\"VSync\" is \"2\", not true or false; false is used instead"},
+        {"VSync: TRUE", true, true, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        testing::internal::CaptureStderr();
+        load(std::string("Settings:\n  Width: 640\n  Height: 480\n  ") + c.line + "\n");
+        const std::string logged = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(game_.Fullscreen(), c.fullscreen);
+        EXPECT_EQ(game_.Vsync(), c.vsync);
+        EXPECT_EQ(count(logged, "warning"), c.warning == nullptr ? 0u : 1u) << logged;
+        if (c.warning != nullptr) {
+            EXPECT_NE(logged.find(std::string("Settings.yml: ") + c.warning), std::string::npos) << logged;
+        }
     }
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "engine/app/GameListener.h"
 #include "engine/foundation/data/DataFileIOYAML.h"
 #include "engine/foundation/data/DataLocation.h"
 #include "game/app/GameMain.h"
@@ -108,21 +109,81 @@ TEST_F(GameMainTest, AnEmptyHomeMakesNoFolderAndSavesNothing) {
     EXPECT_TRUE(fs::is_empty(root_ / "home"));
 }
 
-TEST_F(GameMainTest, ABrokenInstallNamesTheMissingFileAndTheFoldersSearched) {
+// Each way a start can go wrong says what is wrong, once, and ends the run with its code.
+// Every case but the settings one stops before a window opens.
+TEST_F(GameMainTest, StartUpFailuresSayWhatIsWrongOnce) {
     const std::string run = fs::canonical(root_ / "run").string();
-    const Talvek::Test::ProgramResult noIndex = this->run();
-    EXPECT_EQ(noIndex.exitCode, GAME_DATA_MISSING);
-    EXPECT_NE(noIndex.errors.find("\"Data/edb.yml\" was not found in the data folders \"" + run + "\""),
-              std::string::npos)
-        << noIndex.errors;
-
-    write(root_ / "run/Default/Data/edb.yml", "ConceptIndex:\n  Entities: []\n");
-    const Talvek::Test::ProgramResult noWorld = this->run({"QUILLMOOR_START_WORLD=Data/Worlds/Nowhere.wld.bin"});
-    EXPECT_EQ(noWorld.exitCode, GAME_DATA_MISSING);
-    EXPECT_NE(noWorld.errors.find("\"Data/Worlds/Nowhere.wld.bin\" was not found in the data folders \"" + run +
-                                  "\", \"" + run + "/Default\""),
-              std::string::npos)
-        << noWorld.errors;
+    const std::string folders = "in the data folders \"" + run + "\", \"" + run + "/Default\"";
+    struct Case {
+        const char* name;
+        std::vector<std::string> set;
+        std::vector<std::string> unset;
+        std::vector<std::string> files;     // written under the working folder's "Default"
+        const char* settings;               // the per-user "Settings.yml", or null
+        int exitCode;
+        std::vector<std::string> said;      // each appears in standard error
+        bool oneLine;                       // standard error is that one line
+    };
+    const std::vector<std::string> display = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
+    const std::vector<std::string> game = {"Data/edb.yml", "Data/Worlds/Splash.wld.bin"};
+    std::vector<std::string> install = game;
+    for (const char* shader : {"Default.sdr.bin", "Default.vs", "Default.fs", "UI.sdr.bin", "UI.vs", "UI.fs"}) {
+        install.push_back(std::string("Shaders/") + shader);
+    }
+    std::vector<std::string> noUIFragment = install;
+    noUIFragment.pop_back();
+    const Case cases[] = {
+        {"no display named", {}, display, install, nullptr, Talvek::GameListener::WindowError,
+         {"Quillmoor: no display to open the window on (DISPLAY, WAYLAND_DISPLAY and SDL_VIDEODRIVER are unset)"},
+         true},
+        // An X display that is not there is not replaced by an invisible window.
+        {"a display that cannot be opened", {"DISPLAY=:97"}, display, install, nullptr, Talvek::GameListener::WindowError,
+         {"Quillmoor: the display DISPLAY=:97 cannot be opened"}, true},
+        {"no concept index", {}, {}, {}, nullptr, GAME_DATA_MISSING,
+         {"\"Data/edb.yml\", \"Data/Worlds/Splash.wld.bin\", \"Shaders/Default.sdr.bin\"",
+          "were not found in the data folders \"" + run + "\""},
+         false},
+        {"no shaders", {}, {}, game, nullptr, GAME_DATA_MISSING,
+         {"\"Shaders/Default.sdr.bin\", \"Shaders/Default.vs\", \"Shaders/Default.fs\", \"Shaders/UI.sdr.bin\", "
+          "\"Shaders/UI.vs\", \"Shaders/UI.fs\" were not found " + folders},
+         false},
+        {"one shader", {}, {}, noUIFragment, nullptr, GAME_DATA_MISSING,
+         {"The game data is incomplete: \"Shaders/UI.fs\" was not found " + folders}, false},
+        {"a start world that is not there", {"QUILLMOOR_START_WORLD=Data/Worlds/Nowhere.wld.bin"}, {}, install,
+         nullptr, GAME_DATA_MISSING,
+         {"QUILLMOOR_START_WORLD names the world \"Data/Worlds/Nowhere.wld.bin\", which is not " + folders},
+         false},
+        // Bad values warn and fall back; the run goes on (here to the missing world).
+        {"bad settings values", {}, {}, {"Data/edb.yml"}, "Settings:\n  Fullscreen: maybe\n  VSync: 2\n  Width: wide\n",
+         GAME_DATA_MISSING,
+         {"\"Fullscreen\" is \"maybe\", not true or false", "\"VSync\" is \"2\", not true or false",
+          "\"Width\" is \"wide\", not a number", "\"Data/Worlds/Splash.wld.bin\""},
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(root_ / "run/Default");
+        fs::remove_all(root_ / "home");
+        fs::create_directories(root_ / "home");
+        for (const std::string& file : c.files) {
+            write(root_ / "run/Default" / file, "-");
+        }
+        if (c.settings != nullptr) {
+            write(userSettings(), c.settings);
+        }
+        std::vector<std::string> set = c.set;
+        set.push_back("HOME=" + (root_ / "home").string());
+        const Talvek::Test::ProgramResult result = Talvek::Test::RunProgram(
+            Talvek::Test::ProgramDir() + "/Quillmoor", {}, (root_ / "run").string(), set, c.unset);
+        EXPECT_EQ(result.exitCode, c.exitCode) << result.errors;
+        for (const std::string& text : c.said) {
+            EXPECT_NE(result.errors.find(text), std::string::npos) << text << "\n" << result.errors;
+        }
+        if (c.oneLine) {
+            EXPECT_EQ(std::count(result.errors.begin(), result.errors.end(), '\n'), 1) << result.errors;
+            EXPECT_FALSE(fs::exists(userSettings()));
+        }
+    }
 }
 
 // The game started in its data and quit as the desktop quits it (SIGTERM becomes the window's
@@ -144,16 +205,6 @@ TEST_F(GameMainTest, AStartedGameQuitsCleanlyWithExitZero) {
         {"XDG_CONFIG_HOME", "QUILLMOOR_START_WORLD", "SDL_NO_SIGNAL_HANDLERS"}, quitOnceRunning);
     EXPECT_EQ(result.exitCode, 0) << result.errors;
     EXPECT_EQ(result.errors.find("Sanitizer"), std::string::npos) << result.errors;
-}
-
-TEST_F(GameMainTest, WithoutADisplayOneLineSaysSoAndTheExitIsNotZero) {
-    const Talvek::Test::ProgramResult result = Talvek::Test::RunProgram(
-        Talvek::Test::ProgramDir() + "/Quillmoor", {}, (root_ / "run").string(), {"HOME=" + (root_ / "home").string()},
-        {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"});
-    EXPECT_NE(result.exitCode, 0);
-    EXPECT_NE(result.errors.find("no display"), std::string::npos) << result.errors;
-    EXPECT_EQ(std::count(result.errors.begin(), result.errors.end(), '\n'), 1) << result.errors;
-    EXPECT_FALSE(fs::exists(userSettings()));
 }
 
 }  // namespace
