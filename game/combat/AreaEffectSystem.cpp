@@ -49,8 +49,7 @@ void AreaEffectSystem::update_(float dt) {
     Talvek::World* world = World();
     Talvek::EntityHandle player;
     world->EntityByName(player, "Player");
-    LaylaHandle layla;
-    player.GetLayla(layla);
+    LaylaHandle layla = player.Get<LaylaHandle>();
     if (layla.Exists() && !layla.System()->HasRecord(*layla.Component())) {
         layla = LaylaHandle();   // a player component taken out: no record to poison
     }
@@ -87,8 +86,7 @@ void AreaEffectSystem::endCloud_(unsigned i, float dt) {
         const Talvek::EntityHandle entity = ComponentEntity(i);
         Talvek::ParticleSystem* particles = nullptr;
         if (entity.ChildCount() > 0) {
-            Talvek::ParticleSystemHandle handle;
-            entity.Child(0).GetParticleSystem(handle);
+            Talvek::ParticleSystemHandle handle = entity.Child(0).Get<Talvek::ParticleSystemHandle>();
             particles = handle.Exists() ? handle.GraphicsParticleSystem() : nullptr;
         }
         if (particles != nullptr) {

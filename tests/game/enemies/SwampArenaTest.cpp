@@ -40,20 +40,17 @@ protected:
     }
 
     static SwampQueenHandle queen() {
-        SwampQueenHandle q;
-        entity("SwampQueen").Get(q);
+        SwampQueenHandle q = entity("SwampQueen").Get<SwampQueenHandle>();
         return q;
     }
     static int queenState() { return queen().State(); }
     // The height of a gate's box (the middle of it), in the world.
     static float gateHeight(const char* gate) {
-        Talvek::TransformHandle t;
-        entity(gate).Get(t);
+        Talvek::TransformHandle t = entity(gate).Get<Talvek::TransformHandle>();
         return t.Exists() ? t.WorldPosition().y : -100.0f;
     }
     static LaylaHandle layla() {
-        LaylaHandle l;
-        entity("Player").GetLayla(l);
+        LaylaHandle l = entity("Player").Get<LaylaHandle>();
         return l;
     }
     void placePlayer(const Vector3& at) {
@@ -130,8 +127,7 @@ TEST_F(SwampArenaTest, TheQueenIsBornFoughtExposedBeatenAndFadedAndTheCameraHand
     EXPECT_EQ(layla().Record().cameraHooked, 0);
     ASSERT_TRUE(untilState(S::Idle, 25));
     Talvek::EntityHandle water = entity("WaterControl");
-    Talvek::TransformHandle waterTransform;
-    water.Get(waterTransform);
+    Talvek::TransformHandle waterTransform = water.Get<Talvek::TransformHandle>();
     EXPECT_NEAR(waterTransform.Position().y, 0.5f, 1e-3f);   // a root: its position is its world's
     EXPECT_NE(TileMap::Instance().CellFlags(8, 14) & TileFlag::WallSouth, 0);   // gates shut
     // and their boxes stand in the rim's gaps, up to half a unit over the walkway.
@@ -140,10 +136,9 @@ TEST_F(SwampArenaTest, TheQueenIsBornFoughtExposedBeatenAndFadedAndTheCameraHand
         EXPECT_NEAR(gateHeight("GateEast"), 0.75f, 1e-3f);
     });
     // The rig rests 35 % of the way from her to the queen.
-    Talvek::TransformHandle rig, player, boss;
-    entity("CameraPivot").Get(rig);
-    entity("Player").Get(player);
-    boss = queen().Transform();
+    Talvek::TransformHandle rig = entity("CameraPivot").Get<Talvek::TransformHandle>();
+    Talvek::TransformHandle player = entity("Player").Get<Talvek::TransformHandle>();
+    Talvek::TransformHandle boss = queen().Transform();
     const Vector3 follow = player.Position() * 0.65f + boss.Position() * 0.35f;
     EXPECT_NEAR((rig.Position() - follow).Length(), 0.0f, 0.05f);
 
@@ -166,8 +161,7 @@ TEST_F(SwampArenaTest, TheQueenIsBornFoughtExposedBeatenAndFadedAndTheCameraHand
     ASSERT_TRUE(untilState(S::BallReady, 5));
     atSeam([&] {
         Talvek::EntityHandle ball = entity("WaterBall");
-        Talvek::TransformHandle t;
-        ball.Get(t);
+        Talvek::TransformHandle t = ball.Get<Talvek::TransformHandle>();
         LightningSpellEvent strike;
         strike.factionMask = CombatFaction::ENEMY | CombatFaction::NEUTRAL | CombatFaction::SWITCH;
         strike.damage = 10.0f;

@@ -77,28 +77,25 @@ TEST_F(ComponentLookupTest, ALookupFillsTheHandleOnlyWhenEntityAndWorldHaveTheKi
     const EntityHandle second = make(world_, {Talvek::ComponentTypeId::Transform});
     const EntityHandle plain = make(world_, {MARK_ID});
 
-    TransformHandle transform;
-    first.GetTransform(transform);
+    TransformHandle transform = first.Get<TransformHandle>();
     ASSERT_TRUE(transform.Exists());
     EXPECT_EQ(transform.Component(), first.ComponentHandle(Talvek::ComponentTypeId::Transform));
 
     // Present: a handle that held another entity's component now holds this one's.
-    second.GetTransform(transform);
+    transform = second.Get<TransformHandle>();
     EXPECT_EQ(transform.Component(), second.ComponentHandle(Talvek::ComponentTypeId::Transform));
     EXPECT_EQ(transform.ParentEntity(), second);
 
     // None: the entity lacks the kind, so the handle keeps what it held.
-    plain.GetTransform(transform);
+    transform = plain.Get<TransformHandle>();
     EXPECT_EQ(transform.ParentEntity(), second);
-    TransformHandle empty;
-    plain.GetTransform(empty);
+    TransformHandle empty = plain.Get<TransformHandle>();
     EXPECT_FALSE(empty.Exists());
 
     // Kinds without a named lookup go through Get the same way.
-    MarkHandle mark;
-    second.Get(mark);
+    MarkHandle mark = second.Get<MarkHandle>();
     EXPECT_EQ(mark.system_, nullptr);
-    first.Get(mark);
+    mark = first.Get<MarkHandle>();
     EXPECT_EQ(mark.system_, world_.SystemByType(MARK_ID));
     EXPECT_EQ(mark.component_, first.ComponentHandle(MARK_ID));
 }
@@ -106,14 +103,13 @@ TEST_F(ComponentLookupTest, ALookupFillsTheHandleOnlyWhenEntityAndWorldHaveTheKi
 TEST_F(ComponentLookupTest, AWorldWithoutTheSystemOrAHandleWithoutWorldLeavesTheHandle) {
     const EntityHandle marked = make(bare_, {MARK_ID});
     const EntityHandle other = make(world_, {Talvek::ComponentTypeId::Transform});
-    TransformHandle transform;
-    other.GetTransform(transform);
+    TransformHandle transform = other.Get<TransformHandle>();
     ASSERT_TRUE(transform.Exists());
 
     ASSERT_EQ(bare_.SystemByType(Talvek::ComponentTypeId::Transform), nullptr);
-    marked.GetTransform(transform);
+    transform = marked.Get<TransformHandle>();
     EXPECT_EQ(transform.ParentEntity(), other);
-    EntityHandle().GetTransform(transform);
+    transform = EntityHandle().Get<TransformHandle>();
     EXPECT_EQ(transform.ParentEntity(), other);
 }
 

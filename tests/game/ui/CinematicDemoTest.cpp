@@ -26,9 +26,8 @@ protected:
         Talvek::Vector3 turn, camera;
     };
     static View view() {
-        Talvek::TransformHandle pivot, camera;
-        entity("CameraPivot").GetTransform(pivot);
-        entity("Camera").GetTransform(camera);
+        Talvek::TransformHandle pivot = entity("CameraPivot").Get<Talvek::TransformHandle>();
+        Talvek::TransformHandle camera = entity("Camera").Get<Talvek::TransformHandle>();
         return pivot.Exists() && camera.Exists() ? View{pivot.Rotation(), camera.Position()} : View{};
     }
 };
@@ -41,8 +40,7 @@ TEST_F(CinematicDemoTest, TheGateSceneLocksPauseShowsItsLineAndFreesPause) {
     atSeam([&] {
         opening = view();
         ASSERT_TRUE(pauseAllowed());
-        SquirrelWrapHandle script;
-        entity("GateCineScript").Get(script);
+        SquirrelWrapHandle script = entity("GateCineScript").Get<SquirrelWrapHandle>();
         ASSERT_TRUE(script.Exists());
         world()->SystemByType(SquirrelWrapSystem::Id)->TriggerComponent(script.Component());
     });
@@ -69,8 +67,7 @@ TEST_F(CinematicDemoTest, TheGateSceneLocksPauseShowsItsLineAndFreesPause) {
     EXPECT_GT(bright, 10) << "the line's glyphs";
     bool banner = false;
     atSeam([&] {
-        Talvek::SpriteHandle sprite;
-        entity("UIBossName").GetSprite(sprite);
+        Talvek::SpriteHandle sprite = entity("UIBossName").Get<Talvek::SpriteHandle>();
         banner = sprite.Exists() && sprite.Opacity() > 0.9f;
     });
     EXPECT_TRUE(banner) << "the keeper's banner";
@@ -99,8 +96,7 @@ TEST_F(CinematicDemoTest, TheIntroPlaysAndSpaceSkipsToTheFirstLevel) {
     runFor(1.5f);
     std::string line;
     atSeam([&] {
-        Talvek::BitmapTextHandle text;
-        entity("SubtitleLine").Get(text);
+        Talvek::BitmapTextHandle text = entity("SubtitleLine").Get<Talvek::BitmapTextHandle>();
         ASSERT_TRUE(text.Exists());
         line = text.Text().Str();
     });
