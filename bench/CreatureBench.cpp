@@ -23,9 +23,9 @@
 #include "engine/world/TransformSystem.h"
 #include "engine/world/World.h"
 #include "game/combat/CombatSystem.h"
-#include "game/enemies/EnemySystem.h"
+#include "game/combat/EnemySystem.h"
 #include "game/enemies/SpawnerSystem.h"
-#include "game/enemies/WroggitSpitSystem.h"
+#include "game/combat/WroggitSpitSystem.h"
 #include "game/physics/PhysicsWorld.h"
 #include "tests/game/physics/ComponentRecord.h"
 

@@ -13,7 +13,7 @@
 #include "engine/world/ComponentTypes.h"
 #include "engine/world/GameFactory.h"
 #include "engine/world/World.h"
-#include "game/ai/FlockingSystem.h"
+#include "game/movement/FlockingSystem.h"
 #include "tests/engine/world/ConceptFixture.h"
 #include "tests/game/physics/ComponentRecord.h"
 

@@ -4,8 +4,8 @@
 
 #include <chrono>
 
-#include "engine/foundation/app/Game.h"
-#include "engine/foundation/app/GameStateManager.h"
+#include "engine/app/Game.h"
+#include "engine/app/GameStateManager.h"
 
 namespace {
 

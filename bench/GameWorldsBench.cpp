@@ -6,8 +6,8 @@
 #include <chrono>
 
 #include "bench/RunningGame.h"
-#include "engine/foundation/app/Game.h"
-#include "game/framework/StateGame.h"
+#include "engine/app/Game.h"
+#include "game/app/StateGame.h"
 
 namespace Quillmoor {
 namespace {

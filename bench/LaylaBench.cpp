@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/foundation/app/Game.h"
+#include "engine/app/Game.h"
 #include "engine/foundation/data/DataLocation.h"
 #include "engine/world/ComponentTypes.h"
 #include "engine/world/GameFactory.h"

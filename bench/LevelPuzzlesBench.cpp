@@ -16,8 +16,8 @@
 #include "engine/world/World.h"
 #include "game/level/PressurePlateInteractorSystem.h"
 #include "game/level/PressurePlateTriggerSystem.h"
-#include "game/level/TimeTriggerSystem.h"
-#include "game/level/TriggerListSystem.h"
+#include "game/triggers/TimeTriggerSystem.h"
+#include "game/triggers/TriggerListSystem.h"
 #include "tests/game/physics/ComponentRecord.h"
 
 namespace Quillmoor {

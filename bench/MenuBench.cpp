@@ -6,15 +6,15 @@
 
 #include <initializer_list>
 
-#include "engine/foundation/app/Game.h"
-#include "engine/foundation/app/GameStateManager.h"
+#include "engine/app/Game.h"
+#include "engine/app/GameStateManager.h"
 #include "engine/foundation/data/DataLocation.h"
 #include "engine/world/ComponentTypes.h"
 #include "engine/world/EntitySystem.h"
 #include "engine/world/GameFactory.h"
 #include "engine/world/World.h"
 #include "bench/RunningGame.h"
-#include "game/framework/StateGame.h"
+#include "game/app/StateGame.h"
 
 namespace Quillmoor {
 namespace {

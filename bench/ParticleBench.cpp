@@ -7,8 +7,8 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/animation/ParticleCylinderEmitter.h"
-#include "engine/animation/ParticleSystem.h"
+#include "engine/particles/ParticleCylinderEmitter.h"
+#include "engine/particles/ParticleSystem.h"
 #include "engine/foundation/math/Math.h"
 #include "engine/foundation/math/Random.h"
 

@@ -13,10 +13,10 @@
 #include <thread>
 #include <vector>
 
-#include "engine/animation/ParticleBillboardRenderer.h"
-#include "engine/animation/ParticleSphereEmitter.h"
-#include "engine/animation/ParticleSystem.h"
-#include "engine/animation/ParticleTrailRenderer.h"
+#include "engine/particles/ParticleBillboardRenderer.h"
+#include "engine/particles/ParticleSphereEmitter.h"
+#include "engine/particles/ParticleSystem.h"
+#include "engine/particles/ParticleTrailRenderer.h"
 #include "engine/foundation/data/DataLocation.h"
 #include "engine/foundation/math/Random.h"
 #include "engine/foundation/os/WindowHandle.h"

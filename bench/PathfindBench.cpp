@@ -14,7 +14,7 @@
 
 #include "engine/foundation/data/DataLocation.h"
 #include "engine/foundation/math/Random.h"
-#include "game/ai/PathfindGrid.h"
+#include "game/movement/PathfindGrid.h"
 #include "game/framework/TileMap.h"
 #include "game/physics/PhysicsWorld.h"
 

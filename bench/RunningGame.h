@@ -6,11 +6,11 @@
 
 #include <string>
 
-#include "engine/foundation/app/Game.h"
+#include "engine/app/Game.h"
 #include "engine/foundation/data/DataLocation.h"
 #include "engine/world/ComponentTypes.h"
 #include "engine/world/GameFactory.h"
-#include "game/framework/StateGame.h"
+#include "game/app/StateGame.h"
 
 namespace Quillmoor {
 

@@ -15,8 +15,8 @@
 #include "engine/foundation/os/Keyboard.h"
 #include "engine/world/GameFactory.h"
 #include "engine/world/World.h"
-#include "game/framework/GameDataSystem.h"
-#include "game/framework/MasterControllerSystem.h"
+#include "game/app/GameDataSystem.h"
+#include "game/app/MasterControllerSystem.h"
 #include "tests/game/physics/ComponentRecord.h"
 
 namespace Quillmoor {

@@ -22,7 +22,7 @@
 #include "engine/world/GameFactory.h"
 #include "engine/world/TransformSystem.h"
 #include "engine/world/World.h"
-#include "game/ai/FlockingSystem.h"
+#include "game/movement/FlockingSystem.h"
 #include "game/combat/CombatSystem.h"
 #include "game/enemies/RockRainSystem.h"
 #include "game/enemies/SwampQueenSystem.h"

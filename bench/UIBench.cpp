@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/foundation/app/Game.h"
+#include "engine/app/Game.h"
 #include "engine/foundation/math/Matrix.h"
 #include "engine/foundation/math/Vector4.h"
 #include "engine/graphics/device/GraphicsSystem.h"

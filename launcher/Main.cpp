@@ -4,7 +4,7 @@
 // a failed start.
 #include <string>
 
-#include "game/framework/GameMain.h"
+#include "game/app/GameMain.h"
 
 int main(int argc, char** argv) {
     std::string commandLine;

@@ -9,7 +9,7 @@
 
 #include <vector>
 
-#include "engine/foundation/app/FiniteStateMachine.h"
+#include "engine/foundation/states/FiniteStateMachine.h"
 #include "engine/world/ComponentTypes.h"
 #include "engine/world/EntitySystem.h"
 

@@ -13,7 +13,7 @@
 #include "game/ai/BehaviorTree.h"
 #include "game/ai/BehaviorTreeNode.h"
 #include "game/ai/PropertySerializable.h"
-#include "game/enemies/EnemySystem.h"
+#include "game/combat/EnemySystem.h"
 
 namespace Quillmoor {
 

@@ -5,7 +5,7 @@
 
 #include "engine/foundation/math/Matrix.h"
 #include "engine/world/World.h"
-#include "game/ai/SteeringSystem.h"
+#include "game/movement/SteeringSystem.h"
 #include "game/combat/CombatSystem.h"
 #include "game/physics/Collider.h"
 #include "game/physics/HeightMapCollision.h"

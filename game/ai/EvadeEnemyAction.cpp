@@ -3,7 +3,7 @@
 #include "engine/world/TransformSystem.h"
 #include "engine/world/World.h"
 #include "game/ai/BehaviorTreeSystem.h"
-#include "game/ai/MoveTarget.h"
+#include "game/movement/MoveTarget.h"
 #include "game/ai/NodeFactory.h"
 #include "game/physics/KinematicBodySystem.h"
 

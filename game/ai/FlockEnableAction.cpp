@@ -1,6 +1,6 @@
 #include "game/ai/FlockEnableAction.h"
 
-#include "game/ai/MoveTarget.h"
+#include "game/movement/MoveTarget.h"
 #include "game/ai/NodeFactory.h"
 
 namespace Quillmoor {

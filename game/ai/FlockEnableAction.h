@@ -8,7 +8,7 @@
 #include <string>
 
 #include "game/ai/ActionNode.h"
-#include "game/ai/FlockingSystem.h"
+#include "game/movement/FlockingSystem.h"
 
 namespace Quillmoor {
 

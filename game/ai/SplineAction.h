@@ -6,7 +6,7 @@
 #pragma once
 
 #include "game/ai/ActionNode.h"
-#include "game/ai/RandomSplineSystem.h"
+#include "game/movement/RandomSplineSystem.h"
 
 namespace Quillmoor {
 

@@ -2,9 +2,9 @@
 
 #include "engine/world/TransformSystem.h"
 #include "engine/world/World.h"
-#include "game/ai/MoveTarget.h"
+#include "game/movement/MoveTarget.h"
 #include "game/ai/NodeFactory.h"
-#include "game/ai/SteeringSystem.h"
+#include "game/movement/SteeringSystem.h"
 
 namespace Quillmoor {
 

@@ -3,8 +3,8 @@
 #include <cctype>
 #include <cmath>
 
-#include "engine/animation/ParticleSystem.h"
-#include "engine/animation/ParticleSystemSystem.h"
+#include "engine/particles/ParticleSystem.h"
+#include "engine/particles/ParticleSystemSystem.h"
 #include "engine/foundation/math/Angle.h"
 #include "engine/foundation/templates/HashTable.h"
 #include "engine/graphics/render/ModelSystem.h"

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "engine/animation/ParticleSystem.h"
-#include "engine/animation/ParticleSystemSystem.h"
+#include "engine/particles/ParticleSystem.h"
+#include "engine/particles/ParticleSystemSystem.h"
 #include "game/combat/CombatSystem.h"
 #include "game/player/LaylaSystem.h"
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/animation/ParticleSystem.h"
+#include "engine/particles/ParticleSystem.h"
 #include "engine/foundation/math/Math.h"
 #include "engine/world/TransformSystem.h"
 #include "game/combat/CombatSystem.h"
@@ -84,8 +84,14 @@ void ChainLightningSystem::AwakeComponent(unsigned* component) {
         if (bolt.Exists()) {
             bolts_[i].push_back(bolt);
         }
-        sparks_[i] = child.Get<Talvek::ParticleSystemHandle>();
-        flash_[i] = child.Get<PointLightHandle>();
+        // The sparks and the flash are the children that have them: a later child without
+        // them keeps the one found.
+        if (const auto sparks = child.Get<Talvek::ParticleSystemHandle>(); sparks.Exists()) {
+            sparks_[i] = sparks;
+        }
+        if (const auto flash = child.Get<PointLightHandle>(); flash.Exists()) {
+            flash_[i] = flash;
+        }
     }
     tip_[i] = Vector3(0, 0, 0);
 }

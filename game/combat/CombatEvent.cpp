@@ -5,10 +5,10 @@
 #include "engine/foundation/math/Angle.h"
 #include "engine/foundation/math/Math.h"
 #include "engine/world/World.h"
-#include "game/ai/SteeringSystem.h"
+#include "game/movement/SteeringSystem.h"
 #include "game/combat/CombatSystem.h"
 #include "game/combat/ShieldSystem.h"
-#include "game/enemies/EnemySystem.h"
+#include "game/combat/EnemySystem.h"
 #include "game/player/LaylaSystem.h"
 #include "game/presentation/EffectSetSystem.h"
 

@@ -4,11 +4,11 @@
 
 #include "engine/world/ConceptModifier.h"
 #include "engine/world/World.h"
-#include "game/ai/SteeringSystem.h"
+#include "game/movement/SteeringSystem.h"
 #include "game/combat/CombatSystem.h"
 #include "game/combat/GroundPick.h"
 #include "game/combat/StatusEffectSystem.h"
-#include "game/enemies/EnemySystem.h"
+#include "game/combat/EnemySystem.h"
 
 namespace Quillmoor {
 

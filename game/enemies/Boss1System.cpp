@@ -17,11 +17,11 @@
 #include "game/enemies/Boss1HeadSystem.h"
 #include "game/enemies/Boss1States.h"
 #include "game/enemies/BoulderSystem.h"
-#include "game/enemies/EnemySystem.h"
+#include "game/combat/EnemySystem.h"
 #include "game/framework/ScriptNativeRegistry.h"
 #include "game/framework/SquirrelWrapSystem.h"
 #include "game/framework/ScriptArgs.h"
-#include "game/level/SpikeSystem.h"
+#include "game/enemies/SpikeSystem.h"
 #include "game/physics/GroundProbe.h"
 
 namespace Quillmoor {
@@ -219,8 +219,12 @@ void Boss1System::InitComponent(unsigned* component) {
     for (unsigned c = 0; c < self.ChildCount(); ++c) {
         const EntityHandle child = self.Child(c);
         if (child.Exists() && World()->IsLive(child.Handle()) && child.Name() == ARM_CHILD) {
-            armStatus_[i] = child.Get<StatusEffectHandle>();
-            armCombat_[i] = child.Get<CombatHandle>();
+            if (const auto status = child.Get<StatusEffectHandle>(); status.Exists()) {
+                armStatus_[i] = status;
+            }
+            if (const auto combat = child.Get<CombatHandle>(); combat.Exists()) {
+                armCombat_[i] = combat;
+            }
         }
     }
     player_[i] = TransformHandle();

@@ -25,7 +25,7 @@
 #include "engine/world/EntitySystem.h"
 #include "engine/world/FixedString.h"
 #include "engine/world/TransformSystem.h"
-#include "game/ai/SteeringSystem.h"
+#include "game/movement/SteeringSystem.h"
 #include "game/combat/CombatSystem.h"
 #include "game/combat/StatusEffectSystem.h"
 #include "game/physics/KinematicBodySystem.h"

@@ -5,7 +5,7 @@
 #include "engine/world/ConceptModifier.h"
 #include "engine/world/World.h"
 #include "game/combat/CombatSystem.h"
-#include "game/enemies/EnemySystem.h"
+#include "game/combat/EnemySystem.h"
 
 namespace Quillmoor {
 

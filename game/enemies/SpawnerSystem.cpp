@@ -13,7 +13,7 @@
 #include "engine/world/GameFactory.h"
 #include "engine/world/World.h"
 #include "game/combat/CombatSystem.h"
-#include "game/enemies/EnemySystem.h"
+#include "game/combat/EnemySystem.h"
 #include "game/framework/ScriptNativeRegistry.h"
 #include "game/framework/SquirrelWrapSystem.h"
 #include "game/framework/ScriptArgs.h"

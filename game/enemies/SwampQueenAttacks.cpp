@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "engine/animation/ClipInstance.h"
-#include "engine/animation/ParticleSphereEmitter.h"
-#include "engine/animation/ParticleSystem.h"
+#include "engine/particles/ParticleSphereEmitter.h"
+#include "engine/particles/ParticleSystem.h"
 #include "engine/foundation/math/Math.h"
 #include "engine/foundation/math/Matrix.h"
 #include "game/combat/CombatEvent.h"

@@ -18,9 +18,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/animation/ParticleSystemSystem.h"
+#include "engine/particles/ParticleSystemSystem.h"
 #include "engine/audio/SoundEmitterSystem.h"
-#include "engine/foundation/app/FiniteStateMachine.h"
+#include "engine/foundation/states/FiniteStateMachine.h"
 #include "engine/foundation/math/Vector3.h"
 #include "engine/graphics/resources/MaterialCache.h"
 #include "engine/world/ComponentTypes.h"

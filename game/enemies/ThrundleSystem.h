@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/foundation/app/FiniteStateMachine.h"
+#include "engine/foundation/states/FiniteStateMachine.h"
 #include "engine/world/ComponentTypes.h"
 #include "engine/world/EntityHandle.h"
 #include "engine/world/EntitySystem.h"

@@ -5,7 +5,7 @@
 #include "engine/foundation/math/Interpolation.h"
 #include "engine/foundation/math/Math.h"
 #include "engine/graphics/render/ModelSystem.h"
-#include "game/ai/FlockingSystem.h"
+#include "game/movement/FlockingSystem.h"
 #include "game/presentation/EffectSetSystem.h"
 
 namespace Quillmoor {

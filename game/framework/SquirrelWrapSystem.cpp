@@ -8,7 +8,6 @@
 #include "engine/world/World.h"
 #include "game/framework/ScriptArgs.h"
 #include "game/framework/ScriptNativeRegistry.h"
-#include "game/framework/ScriptNatives.h"
 #include "script/sqstdmath.h"
 
 namespace Quillmoor {
@@ -22,14 +21,6 @@ const uint32_t SquirrelWrapSystem::defaultTrigger_ = 0;
 const uint32_t SquirrelWrapSystem::defaultTriggerKept_ = 0;
 
 namespace {
-
-const bool nativesRegistered = [] {
-    ScriptNativeRegistry::Register("LevelChange", &ScriptNatives::LevelChange);
-    ScriptNativeRegistry::Register("TileMapEnableWall", &ScriptNatives::TileMapEnableWall);
-    ScriptNativeRegistry::Register("EnableParticle", &ScriptNatives::EnableParticle);
-    ScriptNativeRegistry::Register("EmitParticle", &ScriptNatives::EmitParticle);
-    return true;
-}();
 
 const Talvek::SystemRegistrar squirrelWrapRegistrar(SquirrelWrapSystem::Id, &SquirrelWrapSystem::Create);
 
@@ -116,7 +107,9 @@ void SquirrelWrapSystem::AwakeComponent(unsigned* component) {
     if (SQ_FAILED(sqstd_register_mathlib(machine))) {
         Talvek::Log::Error("script %s: the math library could not be registered", describe_(i).c_str());
     }
-    ScriptNatives::Bind(machine);
+    if (nativeBinder_ != nullptr) {
+        nativeBinder_(machine);
+    }
 }
 
 void SquirrelWrapSystem::InitComponent(unsigned* component) {

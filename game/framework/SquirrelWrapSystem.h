@@ -55,6 +55,11 @@ public:
     // Phase 2: counts waits down, resumes scripts whose wait is over, runs "main" where asked.
     void Update(float dt);
 
+    // What binds the natives into a machine just opened; the script natives install it while
+    // the library loads (before any world exists). With none, a machine has only the math library.
+    using NativeBinder = void (*)(HSQUIRRELVM machine);
+    static void SetNativeBinder(NativeBinder binder) { nativeBinder_ = binder; }
+
     // The world the machine's root table names under "worldPtr_"; null before the first run
     // of "main" (or when the slot holds no pointer).
     static Talvek::World* GetWorld(HSQUIRRELVM machine);
@@ -64,6 +69,8 @@ public:
 
 private:
     friend class SquirrelWrapHandle;
+
+    static inline NativeBinder nativeBinder_ = nullptr;
 
     // Reads and runs the script of row i; false (logged) when it cannot be read or its top
     // level fails.

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/animation/ParticleSystemSystem.h"
+#include "engine/particles/ParticleSystemSystem.h"
 #include "engine/audio/SoundEmitterSystem.h"
 #include "engine/foundation/math/Vector3.h"
 #include "engine/world/ComponentTypes.h"

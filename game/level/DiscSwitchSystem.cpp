@@ -1,6 +1,6 @@
 #include "game/level/DiscSwitchSystem.h"
 
-#include "engine/animation/ParticleSystem.h"
+#include "engine/particles/ParticleSystem.h"
 #include "engine/foundation/math/Interpolation.h"
 #include "engine/world/World.h"
 

@@ -11,11 +11,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/animation/ParticleSystemSystem.h"
+#include "engine/particles/ParticleSystemSystem.h"
 #include "engine/world/ComponentTypes.h"
 #include "engine/world/EntitySystem.h"
 #include "engine/world/TransformSystem.h"
-#include "game/combat/CombatTriggerSystem.h"
+#include "game/triggers/CombatTriggerSystem.h"
 #include "game/ui/UIOverlayInteractIconSystem.h"
 
 namespace Quillmoor {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/animation/ParticleSystem.h"
+#include "engine/particles/ParticleSystem.h"
 #include "engine/foundation/core/Log.h"
 #include "engine/foundation/math/Interpolation.h"
 #include "engine/world/ConceptModifier.h"

@@ -11,7 +11,7 @@
 #include "engine/world/ComponentTypes.h"
 #include "engine/world/EntitySystem.h"
 #include "game/level/PressurePlateTriggerSystem.h"
-#include "game/level/TriggerListSystem.h"
+#include "game/triggers/TriggerListSystem.h"
 
 namespace Quillmoor {
 

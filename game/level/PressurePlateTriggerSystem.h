@@ -17,7 +17,7 @@
 #include "engine/world/ComponentTypes.h"
 #include "engine/world/EntitySystem.h"
 #include "engine/world/TransformSystem.h"
-#include "game/level/TriggerListSystem.h"
+#include "game/triggers/TriggerListSystem.h"
 #include "game/presentation/LuminanceControlSystem.h"
 
 namespace Quillmoor {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/animation/ParticleSystem.h"
+#include "engine/particles/ParticleSystem.h"
 #include "engine/foundation/math/Math.h"
 #include "engine/world/World.h"
 #include "game/physics/KinematicBody.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <new>
 
-#include "engine/foundation/app/Game.h"
+#include "engine/app/Game.h"
 #include "engine/foundation/os/Mouse.h"
 #include "engine/foundation/threads/SyncPoint.h"
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/animation/ParticleSystem.h"
+#include "engine/particles/ParticleSystem.h"
 #include "engine/foundation/math/Interpolation.h"
 #include "engine/graphics/render/ModelSystem.h"
 #include "engine/world/World.h"

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/animation/ParticleSystemSystem.h"
+#include "engine/particles/ParticleSystemSystem.h"
 #include "engine/world/ComponentTypes.h"
 #include "engine/world/EntitySystem.h"
 #include "game/presentation/DissolveEffectSystem.h"

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "engine/animation/AnimTree.h"
-#include "engine/animation/ParticleSystemSystem.h"
+#include "engine/particles/ParticleSystemSystem.h"
 #include "engine/audio/AudioManager.h"
-#include "engine/foundation/app/Game.h"
+#include "engine/app/Game.h"
 #include "engine/foundation/math/Color.h"
 #include "engine/foundation/core/Log.h"
 #include "engine/foundation/math/Math.h"

@@ -16,7 +16,7 @@
 #include "game/combat/CombatSystem.h"
 #include "game/combat/GroundPick.h"
 #include "game/combat/ReflectorSystem.h"
-#include "game/enemies/WroggitSpitSystem.h"
+#include "game/combat/WroggitSpitSystem.h"
 #include "game/player/LaylaSystem.h"
 
 using Talvek::Vector3;

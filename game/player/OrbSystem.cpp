@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/animation/ParticleSystem.h"
+#include "engine/particles/ParticleSystem.h"
 #include "engine/foundation/math/Math.h"
 #include "engine/world/World.h"
 #include "game/combat/CombatSystem.h"

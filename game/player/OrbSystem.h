@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/animation/ParticleSystemSystem.h"
+#include "engine/particles/ParticleSystemSystem.h"
 #include "engine/audio/SoundEmitterSystem.h"
 #include "engine/graphics/render/ModelSystem.h"
 #include "engine/world/ComponentTypes.h"

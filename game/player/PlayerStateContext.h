@@ -11,7 +11,7 @@
 
 #include "engine/audio/SoundEmitterSystem.h"
 #include "engine/animation/AnimTreeSystem.h"
-#include "engine/foundation/app/FiniteStateMachine.h"
+#include "engine/foundation/states/FiniteStateMachine.h"
 #include "engine/foundation/math/Vector2.h"
 #include "engine/foundation/math/Vector3.h"
 #include "engine/world/EntityHandle.h"

@@ -4,7 +4,7 @@
 // Threads: the update thread only.
 #pragma once
 
-#include "engine/foundation/app/FiniteStateMachine.h"
+#include "engine/foundation/states/FiniteStateMachine.h"
 #include "engine/foundation/math/Vector2.h"
 #include "engine/foundation/math/Vector3.h"
 #include "game/player/PlayerStateContext.h"

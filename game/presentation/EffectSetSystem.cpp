@@ -1,7 +1,7 @@
 #include "game/presentation/EffectSetSystem.h"
 
-#include "engine/animation/ParticleSystem.h"
-#include "engine/animation/ParticleSystemSystem.h"
+#include "engine/particles/ParticleSystem.h"
+#include "engine/particles/ParticleSystemSystem.h"
 
 namespace Quillmoor {
 

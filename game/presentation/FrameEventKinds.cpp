@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <string>
 
-#include "engine/animation/ParticleSystem.h"
-#include "engine/animation/ParticleSystemSystem.h"
+#include "engine/particles/ParticleSystem.h"
+#include "engine/particles/ParticleSystemSystem.h"
 #include "engine/audio/SoundEmitterSystem.h"
 #include "engine/graphics/render/CameraSystem.h"
 #include "engine/graphics/render/ModelSystem.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "engine/foundation/app/Game.h"
+#include "engine/app/Game.h"
 #include "engine/graphics/device/GraphicsSystem.h"
 #include "engine/graphics/device/RenderTarget.h"
 #include "engine/graphics/render/CompositorChain.h"

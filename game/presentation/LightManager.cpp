@@ -1,6 +1,6 @@
 #include "game/presentation/LightManager.h"
 
-#include "engine/foundation/app/Game.h"
+#include "engine/app/Game.h"
 #include "engine/graphics/render/Camera.h"
 #include "engine/graphics/resources/Material.h"
 #include "engine/world/GameFactory.h"

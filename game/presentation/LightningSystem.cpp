@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/animation/ParticleRendererWiring.h"
+#include "engine/particles/ParticleRendererWiring.h"
 #include "engine/foundation/math/Math.h"
 #include "engine/foundation/math/Matrix.h"
 #include "engine/graphics/render/Camera.h"

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/animation/ParticleBuffers.h"
+#include "engine/particles/ParticleBuffers.h"
 #include "engine/foundation/math/Color.h"
 #include "engine/foundation/math/Vector3.h"
 #include "engine/world/ComponentTypes.h"

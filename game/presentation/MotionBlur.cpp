@@ -1,6 +1,6 @@
 #include "game/presentation/MotionBlur.h"
 
-#include "engine/foundation/app/Game.h"
+#include "engine/app/Game.h"
 #include "engine/graphics/device/RenderTarget.h"
 #include "engine/graphics/render/CompositorChain.h"
 #include "engine/graphics/resources/Material.h"

@@ -1,9 +1,9 @@
 #include "game/ui/ScreenFamily.h"
 
-#include "engine/foundation/app/Game.h"
-#include "engine/foundation/app/GameStateManager.h"
+#include "engine/app/Game.h"
+#include "engine/app/GameStateManager.h"
 #include "engine/foundation/core/Log.h"
-#include "game/framework/StateGame.h"
+#include "game/app/StateGame.h"
 
 namespace Quillmoor {
 

@@ -1,6 +1,6 @@
 #include "game/ui/ScreenFamilySystem.h"
 
-#include "engine/foundation/app/Game.h"
+#include "engine/app/Game.h"
 #include "engine/foundation/math/Interpolation.h"
 #include "engine/world/World.h"
 #include "game/ui/ScreenFamily.h"

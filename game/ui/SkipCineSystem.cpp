@@ -1,10 +1,10 @@
 #include "game/ui/SkipCineSystem.h"
 
-#include "engine/foundation/app/Game.h"
-#include "engine/foundation/app/GameStateManager.h"
+#include "engine/app/Game.h"
+#include "engine/app/GameStateManager.h"
 #include "engine/foundation/os/Keyboard.h"
 #include "engine/world/GameFactory.h"
-#include "game/framework/StateGame.h"
+#include "game/app/StateGame.h"
 
 namespace Quillmoor {
 

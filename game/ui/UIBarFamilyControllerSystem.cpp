@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/foundation/app/Game.h"
+#include "engine/app/Game.h"
 #include "engine/foundation/math/Math.h"
 #include "engine/world/GameFactory.h"
 #include "engine/world/World.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/foundation/app/Game.h"
+#include "engine/app/Game.h"
 #include "engine/foundation/math/Interpolation.h"
 #include "engine/foundation/os/Mouse.h"
 

@@ -2,13 +2,13 @@
 
 #include <cmath>
 
-#include "engine/foundation/app/Game.h"
+#include "engine/app/Game.h"
 #include "engine/foundation/core/Log.h"
 #include "engine/foundation/data/DataLocation.h"
 #include "engine/foundation/math/Random.h"
 #include "engine/foundation/os/Keyboard.h"
 #include "engine/world/GameFactory.h"
-#include "game/framework/GameDataSystem.h"
+#include "game/app/GameDataSystem.h"
 #include "game/ui/ScreenFamily.h"
 
 using Talvek::Vector3;

@@ -3,13 +3,13 @@
 #include <cstdio>
 
 #include "engine/audio/AudioManager.h"
-#include "engine/foundation/app/Game.h"
+#include "engine/app/Game.h"
 #include "engine/foundation/core/Log.h"
 #include "engine/foundation/math/Interpolation.h"
 #include "engine/foundation/math/Math.h"
 #include "engine/graphics/device/GraphicsSystem.h"
 #include "engine/world/GameFactory.h"
-#include "game/framework/QuillmoorGame.h"
+#include "game/app/QuillmoorGame.h"
 #include "game/ui/ScreenFamily.h"
 
 using Talvek::Vector2;

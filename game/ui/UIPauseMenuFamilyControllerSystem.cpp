@@ -1,7 +1,7 @@
 #include "game/ui/UIPauseMenuFamilyControllerSystem.h"
 
 #include "engine/audio/AudioManager.h"
-#include "engine/foundation/app/Game.h"
+#include "engine/app/Game.h"
 #include "engine/foundation/os/Keyboard.h"
 #include "engine/world/GameFactory.h"
 #include "game/player/GestureManager.h"

@@ -1,11 +1,11 @@
 #include "game/ui/UISplashFamilyControllerSystem.h"
 
-#include "engine/foundation/app/Game.h"
+#include "engine/app/Game.h"
 #include "engine/foundation/os/Keyboard.h"
 #include "engine/foundation/os/Mouse.h"
 #include "engine/world/GameFactory.h"
 #include "engine/world/World.h"
-#include "game/framework/GameDataSystem.h"
+#include "game/app/GameDataSystem.h"
 #include "game/ui/ScreenFamily.h"
 
 namespace Quillmoor {

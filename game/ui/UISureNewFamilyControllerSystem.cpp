@@ -2,8 +2,8 @@
 
 #include "engine/foundation/core/Log.h"
 #include "engine/world/GameFactory.h"
-#include "game/framework/GameDataSystem.h"
-#include "game/framework/StateGame.h"
+#include "game/app/GameDataSystem.h"
+#include "game/app/StateGame.h"
 #include "game/ui/ScreenFamily.h"
 
 namespace Quillmoor {

@@ -1,6 +1,6 @@
 #include "game/ui/UISureQuitFamilyControllerSystem.h"
 
-#include "engine/foundation/app/Game.h"
+#include "engine/app/Game.h"
 #include "engine/world/GameFactory.h"
 
 namespace Quillmoor {

@@ -1,6 +1,6 @@
 #include "game/ui/UISureRestartFamilyControllerSystem.h"
 
-#include "game/framework/StateGame.h"
+#include "game/app/StateGame.h"
 #include "game/ui/ScreenFamily.h"
 #include "engine/world/GameFactory.h"
 

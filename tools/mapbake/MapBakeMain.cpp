@@ -12,7 +12,7 @@
 #include "engine/foundation/core/Log.h"
 #include "engine/foundation/data/DataLocation.h"
 #include "engine/foundation/data/ResourceCompiler.h"
-#include "game/framework/ContentPipeline.h"
+#include "game/app/ContentPipeline.h"
 
 namespace {
 

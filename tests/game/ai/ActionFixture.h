@@ -22,7 +22,7 @@
 #include "game/ai/BehaviorTree.h"
 #include "game/ai/BehaviorTreeSystem.h"
 #include "game/ai/NodeFactory.h"
-#include "game/ai/PathfindGrid.h"
+#include "game/movement/PathfindGrid.h"
 #include "game/framework/TileMap.h"
 #include "tests/game/combat/CombatFixture.h"
 

@@ -8,11 +8,11 @@
 #include <cmath>
 #include <string>
 
-#include "engine/foundation/app/Game.h"
-#include "game/ai/FlockingSystem.h"
-#include "game/ai/PathfindGrid.h"
-#include "game/ai/RandomSplineSystem.h"
-#include "game/ai/SplineFollowerSystem.h"
+#include "engine/app/Game.h"
+#include "game/movement/FlockingSystem.h"
+#include "game/movement/PathfindGrid.h"
+#include "game/movement/RandomSplineSystem.h"
+#include "game/movement/SplineFollowerSystem.h"
 #include "tests/game/framework/LevelFixture.h"
 
 namespace Quillmoor {

@@ -2,7 +2,7 @@
 #include <cmath>
 
 #include "game/ai/AttackActions.h"
-#include "game/ai/SteeringSystem.h"
+#include "game/movement/SteeringSystem.h"
 #include "game/combat/EntangleSystem.h"
 #include "game/enemies/ChargerSystem.h"
 #include "game/physics/ColliderSphereSystem.h"

@@ -9,13 +9,13 @@
 #include "game/ai/BehaviorTreeSystem.h"
 #include "game/ai/MovePathfindAction.h"
 #include "game/ai/NodeFactory.h"
-#include "game/ai/PathfindGrid.h"
+#include "game/movement/PathfindGrid.h"
 #include "game/ai/StrafeAction.h"
-#include "game/ai/SteeringSystem.h"
-#include "game/enemies/EnemySystem.h"
+#include "game/movement/SteeringSystem.h"
+#include "game/combat/EnemySystem.h"
 #include "game/physics/ColliderSphereSystem.h"
 #include "game/physics/KinematicBody.h"
-#include "tests/game/ai/WalledMap.h"
+#include "tests/game/movement/WalledMap.h"
 #include "tests/game/physics/EntityFixture.h"
 
 namespace Quillmoor::Testing {

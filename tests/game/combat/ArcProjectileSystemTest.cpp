@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "engine/animation/ParticleSystem.h"
-#include "engine/animation/ParticleSystemSystem.h"
+#include "engine/particles/ParticleSystem.h"
+#include "engine/particles/ParticleSystemSystem.h"
 #include "engine/foundation/math/Vector2.h"
 #include "tests/game/combat/CombatFixture.h"
 

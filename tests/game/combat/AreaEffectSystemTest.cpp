@@ -1,7 +1,7 @@
 #include "game/combat/AreaEffectSystem.h"
 
-#include "engine/animation/ParticleSystem.h"
-#include "engine/animation/ParticleSystemSystem.h"
+#include "engine/particles/ParticleSystem.h"
+#include "engine/particles/ParticleSystemSystem.h"
 #include "engine/foundation/math/Vector2.h"
 #include "tests/game/player/LaylaFixture.h"
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/animation/ParticleSystem.h"
+#include "engine/particles/ParticleSystem.h"
 #include "engine/audio/SoundEmitterSystem.h"
 #include "game/combat/CombatSystem.h"
 #include "game/combat/StatusEffectSystem.h"

@@ -3,8 +3,8 @@
 // the other and a killing swing leaves it lying, then sinking, then gone.
 #include <gtest/gtest.h>
 
-#include "engine/animation/ParticleSystem.h"
-#include "engine/animation/ParticleSystemSystem.h"
+#include "engine/particles/ParticleSystem.h"
+#include "engine/particles/ParticleSystemSystem.h"
 #include "engine/foundation/math/Vector4.h"
 #include "engine/graphics/render/CameraSystem.h"
 #include "engine/world/TransformSystem.h"

@@ -7,7 +7,7 @@
 
 #include "game/combat/CombatSystem.h"
 #include "game/combat/StatusEffectSystem.h"
-#include "game/enemies/EnemySystem.h"
+#include "game/combat/EnemySystem.h"
 #include "tests/game/physics/EntityFixture.h"
 
 namespace Quillmoor::Testing {

@@ -17,7 +17,7 @@
 #include "game/combat/JavelinSystem.h"
 #include "game/combat/ReflectorSystem.h"
 #include "game/combat/ShieldSystem.h"
-#include "game/enemies/EnemySystem.h"
+#include "game/combat/EnemySystem.h"
 #include "game/physics/KinematicBody.h"
 #include "tests/game/framework/LevelFixture.h"
 

@@ -3,7 +3,7 @@
 #include "engine/audio/SoundEmitterSystem.h"
 #include "game/combat/CombatEvent.h"
 #include "game/combat/CombatSystem.h"
-#include "game/enemies/EnemySystem.h"
+#include "game/combat/EnemySystem.h"
 #include "tests/game/level/LevelAudioFixture.h"
 
 namespace Quillmoor {

@@ -3,7 +3,7 @@
 #include "engine/foundation/math/Angle.h"
 #include "engine/foundation/math/Matrix.h"
 #include "engine/graphics/render/CameraSystem.h"
-#include "game/ai/SteeringSystem.h"
+#include "game/movement/SteeringSystem.h"
 #include "tests/game/combat/CombatFixture.h"
 
 namespace Quillmoor::Testing {

@@ -4,7 +4,7 @@
 
 #include "engine/foundation/data/FileSubNode.h"
 #include "game/enemies/Boss1System.h"
-#include "game/framework/ScriptNatives.h"
+#include "game/app/ScriptNatives.h"
 #include "tests/game/enemies/Boss1Fixture.h"
 
 namespace Quillmoor::Testing {

@@ -9,14 +9,14 @@
 
 #include "engine/foundation/math/Random.h"
 #include "engine/world/ComponentTypes.h"
-#include "game/ai/SteeringSystem.h"
+#include "game/movement/SteeringSystem.h"
 #include "game/combat/EntangleSystem.h"
 #include "game/combat/StatusEffectSystem.h"
 #include "game/enemies/Boss1HeadSystem.h"
 #include "game/enemies/Boss1System.h"
 #include "game/enemies/BoulderSystem.h"
-#include "game/enemies/EnemySystem.h"
-#include "game/level/SpikeSystem.h"
+#include "game/combat/EnemySystem.h"
+#include "game/enemies/SpikeSystem.h"
 #include "game/physics/KinematicBodySystem.h"
 #include "tests/game/ai/ActionFixture.h"
 

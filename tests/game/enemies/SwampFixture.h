@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/audio/SoundEmitterSystem.h"
-#include "engine/foundation/app/Game.h"
+#include "engine/app/Game.h"
 #include "engine/foundation/math/Random.h"
 #include "game/enemies/LeaperEggSystem.h"
 #include "game/enemies/SwampQueenSystem.h"

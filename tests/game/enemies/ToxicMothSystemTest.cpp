@@ -1,6 +1,6 @@
 #include "game/enemies/ToxicMothSystem.h"
 
-#include "game/ai/FlockingSystem.h"
+#include "game/movement/FlockingSystem.h"
 #include "tests/game/enemies/SwampFixture.h"
 
 namespace Quillmoor::Testing {

@@ -12,7 +12,7 @@
 #include "engine/animation/AnimationController.h"
 #include "engine/animation/ClipInstance.h"
 #include "engine/animation/ModelAttachmentSystem.h"
-#include "engine/foundation/app/Game.h"
+#include "engine/app/Game.h"
 #include "engine/graphics/render/ModelSystem.h"
 #include "engine/world/TransformSystem.h"
 #include "engine/world/World.h"

@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/foundation/app/Game.h"
+#include "engine/app/Game.h"
 #include "engine/graphics/device/GraphicsSystem.h"
 #include "engine/graphics/render/RenderQueue.h"
 #include "engine/foundation/data/DataLocation.h"
 #include "engine/world/TransformSystem.h"
 #include "engine/world/World.h"
-#include "game/framework/StateGame.h"
+#include "game/app/StateGame.h"
 #include "game/framework/TileMap.h"
 #include "game/physics/PhysicsWorld.h"
 #include "tests/game/framework/LevelFixture.h"

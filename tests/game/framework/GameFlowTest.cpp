@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "engine/audio/AudioManager.h"
-#include "engine/foundation/app/Game.h"
+#include "engine/app/Game.h"
 #include "engine/foundation/os/VirtualKey.h"
 #include "engine/foundation/os/Window.h"
 #include "engine/graphics/device/GraphicsSystem.h"
@@ -29,10 +29,10 @@
 #include "engine/graphics/ui/UIResizeSystem.h"
 #include "engine/world/TransformSystem.h"
 #include "engine/world/World.h"
-#include "game/framework/GameDataSystem.h"
-#include "game/framework/GameMain.h"
-#include "game/framework/QuillmoorGame.h"
-#include "game/framework/StateGame.h"
+#include "game/app/GameDataSystem.h"
+#include "game/app/GameMain.h"
+#include "game/app/QuillmoorGame.h"
+#include "game/app/StateGame.h"
 #include "tests/engine/graphics/device/ImageFiles.h"
 #include "tests/game/framework/LeanImageChain.h"
 #include "tests/game/framework/TemporaryHome.h"

@@ -15,14 +15,14 @@
 #include <string>
 #include <vector>
 
-#include "engine/foundation/app/Game.h"
+#include "engine/app/Game.h"
 #include "engine/graphics/render/CameraSystem.h"
 #include "engine/graphics/ui/SpriteSystem.h"
 #include "game/enemies/ThrundleSystem.h"
-#include "game/framework/GameDataSystem.h"
-#include "game/framework/StateGame.h"
-#include "game/level/TriggerListSystem.h"
-#include "game/physics/OBBTriggerSystem.h"
+#include "game/app/GameDataSystem.h"
+#include "game/app/StateGame.h"
+#include "game/triggers/TriggerListSystem.h"
+#include "game/triggers/OBBTriggerSystem.h"
 #include "game/player/LaylaSystem.h"
 #include "game/player/PlayerStateContext.h"
 #include "game/player/PlayerStates.h"

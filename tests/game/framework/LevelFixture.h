@@ -16,8 +16,8 @@
 #include <thread>
 #include <vector>
 
-#include "engine/foundation/app/Game.h"
-#include "engine/foundation/app/GameStateManager.h"
+#include "engine/app/Game.h"
+#include "engine/app/GameStateManager.h"
 #include "engine/foundation/data/DataLocation.h"
 #include "engine/foundation/math/Vector2.h"
 #include "engine/foundation/math/Vector3.h"
@@ -30,7 +30,7 @@
 #include "engine/world/ComponentTypes.h"
 #include "engine/world/GameFactory.h"
 #include "engine/world/World.h"
-#include "game/framework/StateGame.h"
+#include "game/app/StateGame.h"
 #include "game/player/LaylaSystem.h"
 #include "tests/game/framework/LeanImageChain.h"
 #include "tests/engine/graphics/device/ImageFiles.h"

@@ -9,9 +9,9 @@
 #include <thread>
 #include <vector>
 
-#include "engine/animation/ParticleSystem.h"
-#include "engine/animation/ParticleSystemSystem.h"
-#include "engine/foundation/app/Game.h"
+#include "engine/particles/ParticleSystem.h"
+#include "engine/particles/ParticleSystemSystem.h"
+#include "engine/app/Game.h"
 #include "engine/world/TransformSystem.h"
 #include "tests/game/framework/LevelFixture.h"
 

@@ -10,10 +10,10 @@
 
 #include "game/combat/CombatSystem.h"
 #include "game/enemies/SpawnerSystem.h"
-#include "game/framework/GameDataSystem.h"
+#include "game/app/GameDataSystem.h"
 #include "game/framework/SaveRecord.h"
 #include "game/framework/TileMap.h"
-#include "game/level/TriggerListSystem.h"
+#include "game/triggers/TriggerListSystem.h"
 #include "game/player/LaylaSystem.h"
 #include "tests/game/framework/LevelFixture.h"
 #include "tests/game/framework/TemporaryHome.h"

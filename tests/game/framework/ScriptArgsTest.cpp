@@ -45,6 +45,7 @@ TEST_F(ScriptArgsTest, EachReadTakesOnlyItsKindsAndARefusedReadLeavesItsOutput) 
     const Push text = [](HSQUIRRELVM vm) { sq_pushstring(vm, "ab", -1); };
     const Push null = [](HSQUIRRELVM vm) { sq_pushnull(vm); };
     const Push dead = [](HSQUIRRELVM vm) { sq_pushinteger(vm, 9999); };
+    const Push two = [](HSQUIRRELVM vm) { sq_pushinteger(vm, 2); };
 
     // What each read gives, printed, or "refused" (the output kept its marker).
     using Read = std::function<std::string(const ScriptArgs&, SQInteger)>;
@@ -105,7 +106,7 @@ TEST_F(ScriptArgsTest, EachReadTakesOnlyItsKindsAndARefusedReadLeavesItsOutput) 
         {"bool refuses an integer", &integer, 2, &boolean, "refused"},
         {"bool refuses a missing argument", &yes, 3, &boolean, "refused"},
         {"flag from a bool", &yes, 2, &flag, "true"},
-        {"flag from an integer", &integer, 2, &flag, "true"},
+        {"flag from an integer", &two, 2, &flag, "true"},
         {"flag refuses a float", &fraction, 2, &flag, "refused"},
         {"flag refuses a string", &text, 2, &flag, "refused"},
         {"text from a string", &text, 2, &string, "ab"},

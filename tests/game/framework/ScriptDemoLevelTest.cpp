@@ -9,11 +9,11 @@
 #include <functional>
 #include <vector>
 
-#include "engine/foundation/app/Game.h"
-#include "engine/foundation/app/GameStateManager.h"
+#include "engine/app/Game.h"
+#include "engine/app/GameStateManager.h"
 #include "engine/graphics/render/ModelSystem.h"
 #include "engine/world/TransformSystem.h"
-#include "game/framework/ScriptNatives.h"
+#include "game/app/ScriptNatives.h"
 #include "game/framework/TileMap.h"
 #include "game/physics/JumpableEntitySystem.h"
 #include "game/physics/KinematicBodySystem.h"

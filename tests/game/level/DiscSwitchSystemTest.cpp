@@ -3,10 +3,10 @@
 #include <cmath>
 #include <string>
 
-#include "engine/animation/ParticleSystem.h"
-#include "engine/animation/ParticleSystemSystem.h"
+#include "engine/particles/ParticleSystem.h"
+#include "engine/particles/ParticleSystemSystem.h"
 #include "engine/foundation/math/Interpolation.h"
-#include "game/framework/ScriptNatives.h"
+#include "game/app/ScriptNatives.h"
 #include "game/level/DiscSwitchSystem.h"
 #include "game/ui/UIOverlayInteractIconSystem.h"
 #include "tests/game/level/SwitchFixture.h"

@@ -10,7 +10,7 @@
 #include "game/combat/CombatSystem.h"
 #include "game/combat/SpellEvents.h"
 #include "game/level/PillarBridgeSystem.h"
-#include "game/level/TriggerListSystem.h"
+#include "game/triggers/TriggerListSystem.h"
 #include "game/presentation/CameraShakeSystem.h"
 #include "tests/game/level/SignalRecorder.h"
 #include "tests/game/physics/EntityFixture.h"

@@ -7,7 +7,7 @@
 #include "game/level/PressurePlateGrouperSystem.h"
 #include "game/level/PressurePlateInteractorSystem.h"
 #include "game/level/PressurePlateTriggerSystem.h"
-#include "game/level/TriggerListSystem.h"
+#include "game/triggers/TriggerListSystem.h"
 #include "tests/game/level/SignalRecorder.h"
 #include "tests/game/physics/EntityFixture.h"
 

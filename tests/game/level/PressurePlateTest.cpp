@@ -7,7 +7,7 @@
 #include "game/combat/StatusEffectSystem.h"
 #include "game/level/PressurePlateInteractorSystem.h"
 #include "game/level/PressurePlateTriggerSystem.h"
-#include "game/level/TriggerListSystem.h"
+#include "game/triggers/TriggerListSystem.h"
 #include "game/presentation/LuminanceControlSystem.h"
 #include "game/ui/UIOverlayInteractIconSystem.h"
 #include "tests/game/level/SignalRecorder.h"

@@ -11,8 +11,8 @@
 #include <chrono>
 #include <functional>
 
-#include "engine/animation/ParticleSystem.h"
-#include "engine/animation/ParticleSystemSystem.h"
+#include "engine/particles/ParticleSystem.h"
+#include "engine/particles/ParticleSystemSystem.h"
 #include "engine/foundation/math/Vector4.h"
 #include "engine/graphics/render/CameraSystem.h"
 #include "engine/world/TransformSystem.h"
@@ -31,7 +31,7 @@
 #include "game/physics/KinematicBodySystem.h"
 #include "game/presentation/CameraShakeSystem.h"
 #include "game/ui/UIOverlayInteractIconSystem.h"
-#include "tests/engine/animation/ParticleFakes.h"
+#include "tests/engine/particles/ParticleFakes.h"
 #include "tests/game/framework/LevelFixture.h"
 
 namespace Quillmoor {

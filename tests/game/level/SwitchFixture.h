@@ -9,7 +9,7 @@
 #include "game/combat/CombatEvent.h"
 #include "game/combat/CombatNames.h"
 #include "game/combat/CombatSystem.h"
-#include "game/combat/CombatTriggerSystem.h"
+#include "game/triggers/CombatTriggerSystem.h"
 #include "tests/game/physics/EntityFixture.h"
 
 namespace Quillmoor::Testing {

@@ -7,7 +7,7 @@
 
 #include <functional>
 
-#include "engine/foundation/app/Game.h"
+#include "engine/app/Game.h"
 #include "engine/foundation/math/Matrix.h"
 #include "game/physics/GroundProbe.h"
 #include "game/physics/HeightMapCollision.h"

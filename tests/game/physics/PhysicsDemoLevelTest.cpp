@@ -11,7 +11,7 @@
 #include "game/physics/JumpableEntitySystem.h"
 #include "game/physics/KinematicBody.h"
 #include "game/physics/KinematicBodySystem.h"
-#include "game/physics/OBBTriggerSystem.h"
+#include "game/triggers/OBBTriggerSystem.h"
 #include "tests/game/framework/LevelFixture.h"
 
 namespace Quillmoor {

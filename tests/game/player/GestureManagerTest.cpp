@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "engine/foundation/app/Game.h"
+#include "engine/app/Game.h"
 #include "engine/foundation/data/DataLocation.h"
 #include "engine/foundation/threads/SyncPoint.h"
 #include "game/player/GestureManager.h"

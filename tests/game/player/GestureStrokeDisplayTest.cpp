@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "engine/foundation/app/Game.h"
+#include "engine/app/Game.h"
 #include "engine/foundation/math/Math.h"
 #include "game/player/GestureStrokeDisplay.h"
 #include "tests/engine/graphics/ui/UIRenderFixture.h"

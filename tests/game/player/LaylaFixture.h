@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/foundation/app/Game.h"
+#include "engine/app/Game.h"
 #include "engine/foundation/os/InputManager.h"
 #include "engine/foundation/os/Keyboard.h"
 #include "game/combat/CombatSystem.h"

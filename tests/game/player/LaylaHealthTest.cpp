@@ -3,7 +3,7 @@
 // death's slow motion and its hazard respawn.
 #include <gtest/gtest.h>
 
-#include "engine/foundation/app/Game.h"
+#include "engine/app/Game.h"
 #include "tests/game/player/LaylaFixture.h"
 
 namespace Quillmoor::Testing {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "game/framework/ScriptNatives.h"
+#include "game/app/ScriptNatives.h"
 #include "game/player/GestureManager.h"
 #include "script/squirrel.h"
 #include "tests/game/player/LaylaFixture.h"

@@ -17,7 +17,7 @@
 #include "game/combat/CombatEvent.h"
 #include "game/combat/GroundPick.h"
 #include "game/combat/ReflectorSystem.h"
-#include "game/enemies/WroggitSpitSystem.h"
+#include "game/combat/WroggitSpitSystem.h"
 #include "tests/game/player/InjectedMouse.h"
 #include "tests/game/player/LaylaFixture.h"
 

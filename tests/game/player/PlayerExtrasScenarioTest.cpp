@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <chrono>
 
-#include "engine/animation/ParticleSystem.h"
-#include "engine/animation/ParticleSystemSystem.h"
+#include "engine/particles/ParticleSystem.h"
+#include "engine/particles/ParticleSystemSystem.h"
 #include "engine/graphics/device/GraphicsSystem.h"
 #include "engine/graphics/device/RenderTarget.h"
 #include "engine/graphics/render/Camera.h"

@@ -7,10 +7,10 @@
 
 #include <cstring>
 
-#include "engine/animation/ParticleSystem.h"
+#include "engine/particles/ParticleSystem.h"
 #include "engine/animation/AnimTreeSystem.h"
 #include "engine/animation/AnimTreeTransitionNode.h"
-#include "engine/animation/ParticleSystemSystem.h"
+#include "engine/particles/ParticleSystemSystem.h"
 #include "engine/audio/SoundEmitterSystem.h"
 #include "engine/graphics/render/CameraSystem.h"
 #include "engine/graphics/render/ModelSystem.h"

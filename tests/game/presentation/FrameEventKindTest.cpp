@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "engine/animation/ParticleSystem.h"
-#include "engine/animation/ParticleSystemSystem.h"
+#include "engine/particles/ParticleSystem.h"
+#include "engine/particles/ParticleSystemSystem.h"
 #include "game/presentation/CameraShakeSystem.h"
 #include "tests/game/presentation/AnimatedWorldFixture.h"
 

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/foundation/app/Game.h"
+#include "engine/app/Game.h"
 #include "engine/graphics/device/RenderTarget.h"
 #include "engine/graphics/device/Texture.h"
 #include "engine/graphics/render/CompositorChain.h"

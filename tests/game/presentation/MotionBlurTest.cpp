@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/foundation/app/Game.h"
+#include "engine/app/Game.h"
 #include "engine/graphics/render/ComponentLookup.h"
 #include "game/presentation/LightManager.h"
 #include "tests/game/presentation/LightingFixture.h"

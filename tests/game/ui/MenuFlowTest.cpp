@@ -6,10 +6,10 @@
 #include <chrono>
 #include <string>
 
-#include "engine/foundation/app/Game.h"
+#include "engine/app/Game.h"
 #include "engine/foundation/os/VirtualKey.h"
-#include "game/framework/GameDataSystem.h"
-#include "game/framework/StateGame.h"
+#include "game/app/GameDataSystem.h"
+#include "game/app/StateGame.h"
 #include "game/ui/UIPauseMenuFamilyControllerSystem.h"
 #include "tests/game/framework/TemporaryHome.h"
 #include "tests/game/ui/UILevelFixture.h"

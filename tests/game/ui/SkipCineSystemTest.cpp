@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "game/framework/StateGame.h"
+#include "game/app/StateGame.h"
 #include "game/ui/SkipCineSystem.h"
 #include "tests/game/player/LaylaFixture.h"
 #include "tests/game/ui/UIFixture.h"

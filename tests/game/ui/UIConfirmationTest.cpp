@@ -2,7 +2,7 @@
 // fade moves in the same frame.
 #include <gtest/gtest.h>
 
-#include "game/framework/StateGame.h"
+#include "game/app/StateGame.h"
 #include "game/ui/UISureQuitReturnFamilyControllerSystem.h"
 #include "game/ui/UISureRestartFamilyControllerSystem.h"
 #include "tests/game/ui/MenuFixture.h"

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/foundation/app/Game.h"
+#include "engine/app/Game.h"
 #include "engine/graphics/device/GraphicsSystem.h"
 #include "tests/engine/graphics/device/ImageFiles.h"
 #include "tests/game/framework/LevelFixture.h"

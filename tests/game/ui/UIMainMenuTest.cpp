@@ -2,8 +2,8 @@
 // and closes, and which saved names Continue accepts.
 #include <gtest/gtest.h>
 
-#include "game/framework/GameDataSystem.h"
-#include "game/framework/StateGame.h"
+#include "game/app/GameDataSystem.h"
+#include "game/app/StateGame.h"
 #include "game/ui/UIHowToPlayFamilyControllerSystem.h"
 #include "game/ui/UIMainMenuFamilyControllerSystem.h"
 #include "game/ui/UISureNewFamilyControllerSystem.h"

@@ -10,7 +10,7 @@
 #include "engine/audio/AudioManager.h"
 #include "engine/graphics/ui/BitmapTextSystem.h"
 #include "engine/world/TransformSystem.h"
-#include "game/framework/QuillmoorGame.h"
+#include "game/app/QuillmoorGame.h"
 #include "game/ui/UIOptionFamilyControllerSystem.h"
 #include "game/ui/UISliderSystem.h"
 #include "tests/game/framework/TemporaryHome.h"

@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
-#include "game/framework/GameDataSystem.h"
-#include "game/framework/StateGame.h"
+#include "game/app/GameDataSystem.h"
+#include "game/app/StateGame.h"
 #include "game/ui/UISureNewFamilyControllerSystem.h"
 #include "tests/game/framework/TemporaryHome.h"
 #include "tests/game/ui/MenuFixture.h"

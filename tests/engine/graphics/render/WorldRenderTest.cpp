@@ -12,8 +12,8 @@
 
 #include "engine/foundation/data/DataLocation.h"
 #include "engine/foundation/math/Math.h"
-#include "engine/foundation/app/Game.h"
-#include "engine/foundation/app/GameStateManager.h"
+#include "engine/app/Game.h"
+#include "engine/app/GameStateManager.h"
 #include "engine/graphics/render/Camera.h"
 #include "engine/graphics/render/CameraSystem.h"
 #include "engine/graphics/render/CompositorBase.h"

@@ -1,0 +1,244 @@
+#include "game/combat/WroggitSpitSystem.h"
+
+#include <utility>
+
+#include "engine/particles/ParticleSystem.h"
+#include "engine/foundation/math/Interpolation.h"
+#include "engine/world/GameFactory.h"
+#include "engine/world/World.h"
+#include "game/combat/CombatEvent.h"
+#include "game/combat/CombatSystem.h"
+
+namespace Quillmoor {
+
+using Talvek::EntityHandle;
+using Talvek::Vector3;
+
+namespace {
+const Talvek::SystemRegistrar spitRegistrar(WroggitSpitSystem::Id, &WroggitSpitSystem::Create);
+const Talvek::SystemRegistrar reflectorRegistrar(WroggitSpitReflectorSystem::Id, &WroggitSpitReflectorSystem::Create);
+
+// Emission off on the entity's particle system, when it has one.
+void stopEmitting(const EntityHandle& entity) {
+    Talvek::ParticleSystemHandle particles = entity.Get<Talvek::ParticleSystemHandle>();
+    if (particles.Exists() && particles.GraphicsParticleSystem() != nullptr) {
+        particles.GraphicsParticleSystem()->Enabled(false);
+    }
+}
+}  // namespace
+
+const bool WroggitSpitSystem::attributesRegistered_ = [] {
+    using S = WroggitSpitSystem;
+    RegisterAttribute<S, float, &S::damage_, &defaultDamage_>("Damage");
+    RegisterAttribute<S, Vector3, &S::targetPoint_, &defaultPoint_>("TargetPos");
+    RegisterAttribute<S, uint32_t, &S::sourceId_, &defaultId_>("SourceEntityIndex");
+    RegisterAttribute<S, uint32_t, &S::targetId_, &defaultId_>("TargetEntityIndex");
+    RegisterAttribute<S, uint32_t, &S::targetFaction_, &defaultFaction_>("TargetType");
+    return true;
+}();
+
+Talvek::EntitySystem* WroggitSpitSystem::Create() { return new WroggitSpitSystem; }
+
+bool WroggitSpitSystem::Init() {
+    RegisterColumn<&defaultDamage_>(damage_);
+    RegisterColumn<&defaultId_>(sourceId_);
+    RegisterColumn<nullptr>(source_);
+    RegisterColumn<&defaultId_>(targetId_);
+    RegisterColumn<nullptr>(target_);
+    RegisterColumn<&defaultPoint_>(targetPoint_);
+    RegisterColumn<&defaultPoint_>(startPoint_);
+    RegisterColumn<&defaultPoint_>(position_);
+    RegisterColumn<&defaultPoint_>(direction_);
+    RegisterColumn<&defaultZero_>(elapsed_);
+    RegisterColumn<&defaultZero_>(halfTime_);
+    RegisterColumn<&defaultSpeed_>(speed_);
+    RegisterColumn<&defaultZero_>(heightFrom_);
+    RegisterColumn<&defaultZero_>(heightTo_);
+    RegisterColumn<nullptr>(transform_);
+    RegisterColumn<nullptr>(particles_);
+    RegisterColumn<&defaultBurst_>(bursting_);
+    RegisterColumn<&defaultFaction_>(targetFaction_);
+    return PostInit();
+}
+
+bool WroggitSpitSystem::PostInit() {
+    RegisterUpdate(2, Talvek::DelegateEx<float, void>::FromMethod<WroggitSpitSystem, &WroggitSpitSystem::Update>(this));
+    return true;
+}
+
+void WroggitSpitSystem::AwakeComponent(unsigned* component) {
+    const unsigned i = *component;
+    const EntityHandle self = ComponentEntity(i);
+    transform_[i] = self.Get<Talvek::TransformHandle>();
+    Vector3 start;
+    if (transform_[i].Exists()) {
+        transform_[i].RecomputeWorld();
+        start = transform_[i].WorldPosition();
+    }
+    startPoint_[i] = start;
+    position_[i] = start;
+    source_[i] = EntityHandle();
+    target_[i] = EntityHandle();
+    World()->EntityById(source_[i], sourceId_[i]);
+    World()->EntityById(target_[i], targetId_[i]);
+    heightFrom_[i] = start.y;
+    heightTo_[i] = std::max(targetPoint_[i].y, start.y) + APEX_LIFT;
+    Vector3 toTarget = targetPoint_[i] - start;
+    toTarget.y = 0.0f;
+    halfTime_[i] = toTarget.Length() / speed_[i] * 0.5f;
+    // A target straight above or below: no heading, and a flight of no time.
+    direction_[i] = toTarget.IsZero() ? Vector3() : toTarget.Normalized();
+    particles_[i] = self.Get<Talvek::ParticleSystemHandle>();
+}
+
+void WroggitSpitSystem::Update(float dt) {
+    for (ComponentIterator it = ActiveComponentIterator(); it.Valid(); ++it) {
+        const unsigned i = *it;
+        if (bursting_[i] != 0) {
+            elapsed_[i] += dt;
+            if (elapsed_[i] > BURST_LIFE) {
+                EntityHandle entity = ComponentEntity(i);
+                World()->DestroyEntity(entity);
+            }
+            continue;
+        }
+        const float e0 = elapsed_[i];
+        elapsed_[i] += dt;
+        const float e = elapsed_[i];
+        const float h = halfTime_[i];
+        float y = heightFrom_[i];
+        if (h <= 0.0f) {
+            // No flight to speak of: it bursts where it is, at its own height.
+            y = position_[i].y;
+        } else if (e0 < h) {
+            y = Talvek::Interpolation::EaseCubicOut(e / h) * (heightTo_[i] - heightFrom_[i]) + heightFrom_[i];
+            if (e >= h) {
+                heightFrom_[i] = heightTo_[i];
+                heightTo_[i] = targetPoint_[i].y;
+            }
+        } else {
+            y = Talvek::Interpolation::EaseCubicIn((e - h) / h) * (heightTo_[i] - heightFrom_[i]) + heightFrom_[i];
+        }
+        Vector3& at = position_[i];
+        at.y = y;
+        at.x += direction_[i].x * speed_[i] * dt;
+        at.z += direction_[i].z * speed_[i] * dt;
+        if (transform_[i].Exists()) {
+            transform_[i].Position(at);
+        }
+        if (e >= 2.0f * h) {
+            burst_(i);
+        }
+        testHit_(i);
+    }
+}
+
+void WroggitSpitSystem::testHit_(unsigned i) {
+    const EntityHandle& target = target_[i];
+    if (!target.Exists() || !World()->IsLive(target.Handle())) {
+        return;
+    }
+    Talvek::TransformHandle transform;
+    CombatHandle combat;
+    transform = target.Get<Talvek::TransformHandle>();
+    combat = target.Get<CombatHandle>();
+    if (!transform.Exists() || !combat.Exists()) {
+        return;
+    }
+    Vector3 centre = transform.WorldPosition();
+    centre.y += combat.YCenter();
+    const Vector3 d = centre - position_[i];
+    if (d.Dot(d) < combat.Radius() * combat.Radius()) {
+        fireDamage_(i);
+        burst_(i);
+    }
+}
+
+void WroggitSpitSystem::fireDamage_(unsigned i) {
+    auto* combat = static_cast<CombatSystem*>(World()->SystemByType(CombatSystem::Id));
+    if (combat == nullptr) {
+        return;
+    }
+    CircularAttackEvent hit;
+    hit.centre = Talvek::Vector2(position_[i].x, position_[i].z);
+    hit.radius = 0.1f;
+    hit.damage = damage_[i];
+    hit.factionMask = targetFaction_[i];
+    hit.attackKind = AttackKind::Light;
+    hit.Fire(*combat);
+}
+
+void WroggitSpitSystem::burst_(unsigned i) {
+    bursting_[i] = 1;
+    elapsed_[i] = 0.0f;
+    const EntityHandle self = ComponentEntity(i);
+    if (self.ChildCount() > 0) {
+        stopEmitting(self.Child(0));
+    }
+    stopEmitting(self);
+}
+
+void WroggitSpitHandle::Reflect() {
+    WroggitSpitSystem& s = *system_;
+    const unsigned i = *component_;
+    std::swap(s.source_[i], s.target_[i]);
+    std::swap(s.startPoint_[i], s.targetPoint_[i]);
+    std::swap(s.heightFrom_[i], s.heightTo_[i]);
+    s.direction_[i] = Vector3() - s.direction_[i];
+    const float h = s.halfTime_[i];
+    float e = s.elapsed_[i];
+    if (e > h) {
+        e -= h;
+    }
+    e = h - e;
+    s.speed_[i] *= 2.0f;
+    s.elapsed_[i] = e * 0.5f;
+    s.halfTime_[i] = h * 0.5f;
+}
+
+const bool WroggitSpitReflectorSystem::attributesRegistered_ = [] {
+    using S = WroggitSpitReflectorSystem;
+    RegisterAttribute<S, float, &S::radius_, &defaultRadius_>("Radius");
+    RegisterAttribute<S, float, &S::amplify_, &defaultAmplify_>("DamageAmplify");
+    return true;
+}();
+
+Talvek::EntitySystem* WroggitSpitReflectorSystem::Create() { return new WroggitSpitReflectorSystem; }
+
+bool WroggitSpitReflectorSystem::Init() {
+    RegisterColumn<nullptr>(spit_);
+    RegisterColumn<&defaultRadius_>(radius_);
+    RegisterColumn<&defaultAmplify_>(amplify_);
+    RegisterColumn<&defaultUsed_>(used_);
+    return PostInit();
+}
+
+void WroggitSpitReflectorSystem::InitComponent(unsigned* component) {
+    const unsigned i = *component;
+    spit_[i] = WroggitSpitHandle();
+    spit_[i] = ComponentEntity(i).Get<WroggitSpitHandle>();
+}
+
+void WroggitSpitReflectorSystem::ReflectSpits(CombatEventBase& attack) {
+    for (ComponentIterator it = ActiveComponentIterator(); it.Valid(); ++it) {
+        const unsigned i = *it;
+        if (used_[i] != 0) {
+            continue;
+        }
+        EntityHandle entity = ComponentEntity(i);
+        if (!attack.ReachesEntity(*World(), entity.Handle(), radius_[i])) {
+            continue;
+        }
+        WroggitSpitHandle& spit = spit_[i];
+        if (!spit.Exists()) {
+            World()->DestroyEntity(entity);
+            continue;
+        }
+        spit.Reflect();
+        spit.TargetFaction(CombatFaction::ENEMY);
+        spit.Damage(spit.Damage() * amplify_[i]);
+        used_[i] = 1;
+    }
+}
+
+}  // namespace Quillmoor
