@@ -17,6 +17,15 @@ if(TALVEK_SANITIZE)
   add_compile_options(${TALVEK_SANITIZER_FLAGS})
   add_link_options(${TALVEK_SANITIZER_FLAGS})
 endif()
+# ThreadSanitizer cannot be combined with AddressSanitizer: a build of its own.
+if(TALVEK_TSAN)
+  if(TALVEK_SANITIZE)
+    message(FATAL_ERROR "TALVEK_TSAN and TALVEK_SANITIZE exclude each other: configure separate builds")
+  endif()
+  set(TALVEK_SANITIZER_FLAGS -fsanitize=thread -fno-omit-frame-pointer)
+  add_compile_options(${TALVEK_SANITIZER_FLAGS})
+  add_link_options(${TALVEK_SANITIZER_FLAGS})
+endif()
 
 # Applies the project's warnings and include root to one of our own targets.
 function(talvek_target_defaults target)

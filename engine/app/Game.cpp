@@ -71,6 +71,7 @@ void Game::RemoveExitHook(void (*hook)()) {
 void Game::TestClock(Clock counter, uint64_t frequency) {
     testClock_ = counter;
     testFrequency_ = frequency;
+    AudioManager::Instance().GameTimeOutput(counter != nullptr);
 }
 
 uint64_t Game::counter_() const {

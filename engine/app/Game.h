@@ -90,8 +90,12 @@ public:
     // read its keys; a missing file gives the defaults. A value that cannot be used (a size
     // outside 320..16384 or beyond the desktop in full screen, a non-number) takes its
     // default with one warning naming the file and the key. A file that does not parse gives
-    // the defaults too, and the next SaveSettings keeps it beside the new one as ".bad".
+    // the defaults too, and the next SaveSettings keeps it beside the new one as ".bad". A
+    // file larger than MaxSettingsSize is refused by name the same way, and its ".bad" copy
+    // keeps only its first MaxSettingsSize bytes.
     void LoadSettings(const DataLocation& file);
+    // More than any settings file needs.
+    static constexpr unsigned MaxSettingsSize = 1u << 20;
     // Writes the settings to a real file path with every listener's keys. The file is
     // written whole to a temporary file first and then renamed over the old one, so a
     // failure never leaves a truncated file; an unwritable path is logged, nothing changes.
@@ -124,7 +128,8 @@ public:
     void* ProfilerWindow() const { return nullptr; }
 
     // Replaces the high-performance clock the two frame timers read (tests drive time with
-    // it); null restores the operating system's counter.
+    // it); null restores the operating system's counter. Sound follows: a game started under
+    // a test clock plays it in game time (AudioManager::GameTimeOutput).
     using Clock = uint64_t (*)();
     void TestClock(Clock counter, uint64_t frequency);
 

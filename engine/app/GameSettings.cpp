@@ -100,8 +100,15 @@ void Game::LoadSettings(const DataLocation& file) {
 
     DataFileIOYAML reader;
     // A missing file leaves the empty root: every key takes its default. A file that does not
-    // parse does too, and its text is kept for the next save, which would replace it.
-    if (!reader.Read(file) && !file.Invalid()) {
+    // parse does too, and its text is kept for the next save, which would replace it; so does
+    // one too large to be settings, of which only the first MaxSettingsSize bytes are kept.
+    if (!file.Invalid() && file.Size() > MaxSettingsSize) {
+        settingsUnparsed_ = true;
+        unparsedSettings_.assign(file.Memory(), MaxSettingsSize);
+        Log::Warning("%s: more than %u bytes, too large for a settings file; it is not read, the defaults are "
+                     "used, and its first %u bytes are kept as \"Settings.yml.bad\" when the settings are saved",
+                     settingsName_.c_str(), MaxSettingsSize, MaxSettingsSize);
+    } else if (!reader.Read(file) && !file.Invalid()) {
         settingsUnparsed_ = true;
         unparsedSettings_.assign(file.Memory(), file.Size());
         Log::Warning("%s: cannot be read as settings; the defaults are used, and the file is kept as "

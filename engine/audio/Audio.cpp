@@ -20,8 +20,12 @@ void Audio::Velocity(const Vector3& velocity) { velocity_ = velocity; }
 bool Audio::load_(const std::string& path) {
     char* data = nullptr;
     unsigned size = 0;
-    if (!FileSystem::MemoryFromFilePath(path, data, size)) {
+    const bool read = FileSystem::MemoryFromFilePath(path, data, size);
+    if (!read) {
         Log::Error("Audio file \"%s\": cannot be read", path.c_str());
+    } else if (size == 0) {
+        // An empty file is as broken as a damaged one, and the decoder says nothing of it.
+        Log::Error("Audio file \"%s\": the file is empty", path.c_str());
     }
     bool loaded = load_(data, size);
     if (!loaded && size > 0) {

@@ -5,6 +5,7 @@
 #include "engine/foundation/core/Log.h"
 #include "engine/foundation/os/WindowHandle.h"
 #include "platform/audio/AudioDevice.h"
+#include "platform/audio/DecoderLog.h"
 
 namespace Talvek {
 
@@ -13,6 +14,7 @@ using Platform::AudioDevice;
 namespace {
 
 constexpr uint32_t outputRate = 44100;
+constexpr uint32_t outputSources = 256;   // as many as the real output offers
 constexpr int musicOption = static_cast<int>(AudioDevice::Config::MusicVolume);
 constexpr int streamOption = static_cast<int>(AudioDevice::Config::StreamVolume);
 constexpr int sampleOption = static_cast<int>(AudioDevice::Config::SampleVolume);
@@ -27,7 +29,22 @@ AudioManager::~AudioManager() = default;
 
 bool AudioManager::Startup(void* const& handle) {
     void* window = handle != nullptr ? static_cast<WindowHandle*>(handle)->native : nullptr;
-    if (!AudioDevice::Init(AudioDevice::DefaultDevice, outputRate, AudioDevice::Init3D, window)) {
+    Platform::SetDecoderLogger([](Platform::DecoderLogLevel level, const std::string& line) {
+        switch (level) {
+        case Platform::DecoderLogLevel::Error: Log::Error("decoder: %s", line.c_str()); break;
+        case Platform::DecoderLogLevel::Warning: Log::Warning("decoder: %s", line.c_str()); break;
+        default: Log::Info("decoder: %s", line.c_str()); break;
+        }
+    });
+    loopbackOpen_ = false;
+    pendingFrames_ = 0.0;
+    if (gameTimeOutput_) {
+        if (!AudioDevice::InitLoopback(outputRate, AudioDevice::Init3D, outputSources)) {
+            Log::Error("Audio: %s", AudioDevice::ErrorText(AudioDevice::LastError()));
+            return false;
+        }
+        loopbackOpen_ = true;
+    } else if (!AudioDevice::Init(AudioDevice::DefaultDevice, outputRate, AudioDevice::Init3D, window)) {
         Log::Error("Audio: %s", AudioDevice::ErrorText(AudioDevice::LastError()));
         return false;
     }
@@ -38,11 +55,29 @@ bool AudioManager::Startup(void* const& handle) {
     return true;
 }
 
-void AudioManager::Shutdown() { AudioDevice::Free(); }
+void AudioManager::Shutdown() {
+    AudioDevice::Free();
+    loopbackOpen_ = false;
+}
 
 void AudioManager::Update(float frameTime) {
     float milliseconds = frameTime * 1000.0f;
-    AudioDevice::Update(milliseconds > 0.0f ? static_cast<uint32_t>(milliseconds) : 0u);
+    if (!loopbackOpen_) {
+        AudioDevice::Update(milliseconds > 0.0f ? static_cast<uint32_t>(milliseconds) : 0u);
+        return;
+    }
+    // Rendering refills the streams first, as the background pump of a real output does.
+    pendingFrames_ += frameTime > 0.0f ? double(frameTime) * outputRate : 0.0;
+    constexpr uint32_t chunk = 1024;
+    mixScratch_.resize(std::size_t(chunk) * 2);
+    while (pendingFrames_ >= 1.0) {
+        const uint32_t frames = static_cast<uint32_t>(std::min<double>(pendingFrames_, chunk));
+        if (!AudioDevice::RenderLoopback(mixScratch_.data(), frames)) {
+            pendingFrames_ = 0.0;
+            return;
+        }
+        pendingFrames_ -= frames;
+    }
 }
 
 void AudioManager::Position(const Vector3& position, const Vector3& velocity, const Vector3& front,

@@ -33,8 +33,13 @@ public:
     [[nodiscard]] bool Startup(void* const& handle);
     // Closes the device.
     void Shutdown();
-    // Refills the device's streams; the period is the frame time in whole milliseconds.
+    // Refills the device's streams; the period is the frame time in whole milliseconds. On
+    // the game-time output, also plays the frame's time of sound.
     void Update(float frameTime);
+    // For tests that drive the game's clock: from the next Startup on, the output plays only
+    // as far as Update's frame times reach (a loopback device, nothing heard), so sounds last
+    // game time rather than wall time however slowly the frames run.
+    void GameTimeOutput(bool on) { gameTimeOutput_ = on; }
 
     // Stores the listener and applies it at once.
     void Position(const Vector3& position, const Vector3& velocity, const Vector3& front, const Vector3& top);
@@ -102,6 +107,10 @@ private:
     float musicVolume_ = 1.0f;
     float soundVolume_ = 1.0f;
     float masterVolume_ = 1.0f;
+    bool gameTimeOutput_ = false;
+    bool loopbackOpen_ = false;
+    double pendingFrames_ = 0.0;       // output frames owed to the game time played so far
+    std::vector<float> mixScratch_;   // one render of the game-time output
 };
 
 }  // namespace Talvek

@@ -482,12 +482,21 @@ void World::initTree_(unsigned id) { runTreeHook_(id, &EntitySystem::InitCompone
 
 // ---- Teardown ---------------------------------------------------------------------------
 
+// Three passes, each over every system: a component's DeinitComponent may unbind from a
+// component of another system (a spawn bubble from its anim trees, an attachment from its
+// model), and a system's Deinit may let go of what another system lent it, so no system is
+// taken down before every component has been deinitialised, and none is freed before all
+// are taken down.
 void World::deleteSystems_(bool deinitComponents) {
-    for (EntitySystem* system : systems_) {
-        if (deinitComponents) {
+    if (deinitComponents) {
+        for (EntitySystem* system : systems_) {
             system->DeinitAllComponents();
         }
+    }
+    for (EntitySystem* system : systems_) {
         system->Deinit();
+    }
+    for (EntitySystem* system : systems_) {
         delete system;
     }
     systems_.clear();

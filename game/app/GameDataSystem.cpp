@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "engine/foundation/core/Log.h"
@@ -15,6 +16,7 @@
 #include "game/app/QuillmoorGame.h"
 #include "game/framework/ScriptNativeRegistry.h"
 #include "game/framework/SquirrelWrapSystem.h"
+#include "game/app/StateGame.h"
 #include "game/player/LaylaSystem.h"
 #include "game/ui/UIBarFamilyControllerSystem.h"
 
@@ -83,8 +85,25 @@ void readPlayer(const EntityHandle& player, SaveRecord& record) {
     static_cast<void>(readStat(player, Talvek::ComponentTypeId::Layla, "Mana", record.maxMana));
 }
 
-// Not-a-number compares false, so it is ignored with 0 and the negatives.
-bool usable(float stat) { return stat > 0.0f; }
+// Not-a-number compares false, so it is ignored with 0 and the negatives; an infinity is
+// ignored too, since no maximum can be one.
+bool usable(float stat) { return std::isfinite(stat) && stat > 0.0f; }
+
+// What of a read record cannot be used is said once, with the file: a saved maximum that is
+// not a finite number, and a saved level the game does not have (a cut or damaged file names
+// "Data/Wor"), which is dropped so that nothing offers to continue it.
+void checkRecord(const std::string& path, SaveRecord& record) {
+    for (const auto& [stat, what] : {std::pair{record.maxHealth, "health"}, std::pair{record.maxMana, "mana"}}) {
+        if (!std::isfinite(stat)) {
+            Talvek::Log::Warning("%s: the saved maximum %s is not a finite number; it is ignored", path.c_str(), what);
+        }
+    }
+    if (!record.name.empty() && !StateGame::IsLevel(record.name)) {
+        Talvek::Log::Warning("%s: the saved level \"%s\" is not a level of the game; it is ignored", path.c_str(),
+                             record.name.c_str());
+        record.name.clear();
+    }
+}
 
 // A saved maximum becomes the stat's maximum and its current value: the combat component's
 // maximum and current health, the "Layla" component's "Mana" and current mana (a component not
@@ -155,6 +174,7 @@ bool GameDataSystem::readFile_(const std::string& path, SaveRecord& record) {
     const std::size_t size = std::fread(bytes.data(), 1, bytes.size(), file);
     std::fclose(file);
     record = SaveRecord::Read(bytes.data(), size);
+    checkRecord(path, record);
     return true;
 }
 

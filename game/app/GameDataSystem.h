@@ -38,7 +38,8 @@ public:
     // component) and the name cut to 255 characters. False (logged) when it could not be
     // written; the old file is then kept.
     [[nodiscard]] bool SaveGame(const std::string& name);
-    // The name in the save file, or empty when there is none (or no per-user folder).
+    // The name in the save file, or empty when there is none (or no per-user folder) or when it
+    // is not a level of the game's level list (logged).
     static std::string SavedName();
 
     // Script native (name): saves through the "GameData" system of the script's world;
@@ -47,7 +48,8 @@ public:
     static SQInteger SaveGameNative(HSQUIRRELVM machine);
 
 private:
-    // The record as the save file holds it; false when it cannot be opened.
+    // The record as the save file holds it, with a saved level not in the level list dropped
+    // and a maximum that is not finite logged; false when it cannot be opened.
     static bool readFile_(const std::string& path, SaveRecord& record);
 };
 

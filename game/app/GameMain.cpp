@@ -4,16 +4,17 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "engine/app/Game.h"
 #include "engine/foundation/core/Log.h"
 #include "engine/foundation/data/DataLocation.h"
+#include "engine/foundation/data/FileSystem.h"
 #include "engine/foundation/os/OS.h"
 #include "engine/world/ComponentTypes.h"
 #include "engine/world/GameFactory.h"
+#include "game/app/GameDataSystem.h"
 #include "game/app/QuillmoorGame.h"
 #include "game/app/StateGame.h"
 
@@ -36,13 +37,17 @@ bool displayAvailable() {
     return false;
 }
 
-// A real file read whole, or an invalid location when it cannot be opened.
+// A real file read whole, up to one byte past the largest settings file (so that the settings
+// can refuse a larger one by name without reading all of it), or an invalid location when it
+// cannot be opened.
 DataLocation realFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         return DataLocation();
     }
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string bytes(Talvek::Game::MaxSettingsSize + 1, '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
     if (bytes.empty()) {
         return DataLocation();
     }
@@ -110,6 +115,9 @@ int GameMain() {
         Quillmoor::SettingsFilePath.clear();
     } else {
         Quillmoor::SettingsFilePath = folder + "/" + SETTINGS_NAME;
+        // What a write killed before its rename left beside the files it was replacing.
+        static_cast<void>(Talvek::FileSystem::RemoveTemporaries(Quillmoor::SettingsFilePath));
+        static_cast<void>(Talvek::FileSystem::RemoveTemporaries(Quillmoor::GameDataSystem::SavePath()));
         if (DataLocation::AddLocation(folder)) {
             searched.push_back(folder);
         }

@@ -5,6 +5,7 @@
 #include "engine/foundation/data/DataLocation.h"
 #include "engine/app/Game.h"
 #include "engine/foundation/os/Keyboard.h"
+#include "engine/foundation/os/OS.h"
 #include "engine/foundation/os/VirtualKey.h"
 #include "engine/graphics/render/SimpleCullStrategy.h"
 #include "engine/world/ConceptBuilder.h"
@@ -45,6 +46,18 @@ std::string StateGame::SteppedWorld(const std::string& path, int step) {
     return {};
 }
 
+bool StateGame::IsLevel(const std::string& path) {
+    if (path == IntroWorld) {
+        return true;
+    }
+    for (const char* level : Worlds) {
+        if (path == level) {
+            return true;
+        }
+    }
+    return false;
+}
+
 std::string StateGame::TileMapPath(const std::string& worldPath) {
     std::string name = worldPath.substr(0, worldPath.find('.'));
     const std::size_t slash = name.rfind('/');
@@ -67,8 +80,9 @@ void StateGame::OnInit() {
 
     factory.CreateWorld(world_);
     world_->Builder(builder_);
-    if (!world_->InitFile(Talvek::DataLocation(worldPath_))) {
-        Talvek::Log::Error("level \"%s\": the world file did not load; the level is empty", level);
+    const Talvek::DataLocation worldFile(worldPath_);
+    if (!world_->InitFile(worldFile)) {
+        leaveUnloadedLevel_(worldFile.Invalid());
     }
     if (!world_->InitThread()) {
         Talvek::Log::Error("level \"%s\": the world has no frame handshake; its queued changes never apply", level);
@@ -124,6 +138,24 @@ void StateGame::OnDeinit() {
     TileMap::Instance().Unload();
     PhysicsWorld::Instance().Clear();
     Talvek::AudioManager::Instance().StopAll();
+}
+
+// The player is told, in one message, which level did not load (the log above holds the
+// precise fault), and the game goes back to the main menu rather than play an empty world;
+// the menu itself failing stays put, so that no load repeats for ever.
+void StateGame::leaveUnloadedLevel_(bool missing) {
+    const bool isMenu = worldPath_ == MainMenuWorld;
+    Talvek::Log::Error("level \"%s\": the world file did not load; %s", worldPath_.c_str(),
+                       isMenu ? "the menu is empty" : "the game returns to the main menu");
+    std::string text = "The level \"" + worldPath_ + "\" could not be loaded: its file is " +
+                       (missing ? "missing" : "damaged") + ".";
+    if (!isMenu) {
+        text += " The game returns to the main menu.";
+    }
+    Talvek::OS::Instance().ShowMessageBox(text, "An error occurred.");
+    if (!isMenu) {
+        changeWorld_(MainMenuWorld);
+    }
 }
 
 // A world without a map file is normal: it runs with the tile map empty.

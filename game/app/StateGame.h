@@ -29,9 +29,16 @@ public:
     void OnExit() override {}
     void OnLoad() override {}
     void OnUnload() override {}
+    // The intro, where a new game starts (the main menu's "FirstLevel"); a save may name it.
+    static constexpr const char* IntroWorld = "Data/Worlds/healthy-intro.wld.bin";
+    // The world a level that cannot be loaded hands over to.
+    static constexpr const char* MainMenuWorld = "Data/Worlds/MainMenu.wld.bin";
+
     // Loads the level of worldPath_: its tile map when the file exists, the concept index
     // "Data/edb.yml", the world file, the cull strategy and the physics world. A part that
-    // fails to load is logged with its path; the level then runs without it.
+    // fails to load is logged with its path; the level then runs without it, except the world
+    // file: a missing or damaged one is named to the player in a message box and the game
+    // changes to the main menu.
     void OnInit() override;
     // The developer keys, then the world's update, then the physics step.
     void OnUpdate(float dt) override;
@@ -42,6 +49,8 @@ public:
     // The level a developer key steps to from path (+1 or -1 in the list); empty at the ends
     // of the list or for a path that is not in it.
     static std::string SteppedWorld(const std::string& path, int step);
+    // Whether a path names one of the game's levels: the intro or an entry of the level list.
+    static bool IsLevel(const std::string& path);
     // The tile-map file of a world: the path cut at its first "." (wherever it is), the name
     // after the last "/", as "Maps/<name>.map" ("Data/Worlds/Splash.wld.bin" gives
     // "Maps/Splash.map").
@@ -58,6 +67,8 @@ private:
 
     // Sets the path and asks the state manager to reload this state.
     void changeWorld_(const std::string& path);
+    // Tells the player the world of worldPath_ did not load and asks for the main menu.
+    void leaveUnloadedLevel_(bool missing);
     // Loads the baked tile map of worldPath_ when its file exists.
     void loadTileMap_();
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "engine/foundation/core/Log.h"
 #include "engine/foundation/data/DataLocation.h"
 
 namespace Quillmoor {
@@ -64,10 +65,72 @@ unsigned firstUnsigned(const std::string& line) {
 // A line that ends a "#Samples" section: shorter than 3 characters or a comment.
 bool endsSection(const std::string& word) { return word.size() < 3 || word[0] == '#'; }
 
+// No settings or template file needs more; a larger one is refused as damaged.
+constexpr std::size_t MaxFileSize = 1u << 20;
+constexpr int NumberLines = 17;
+
+// A line whose first number is really there (white space may come before it).
+bool holdsNumber(const std::string& line) {
+    char* end = nullptr;
+    std::strtod(line.c_str(), &end);
+    return end != line.c_str();
+}
+
+// Whatever of a settings file the reader cannot trust, said once with the file's name: a short
+// file (read as far as it goes), a number line that holds no number, a value outside what the
+// recogniser can work with, and a list that names no template.
+void reportSettings(const std::string& text, const GestureSettings& read, std::size_t listed) {
+    const char* file = GestureSettings::FILE_NAME;
+    Lines lines(text);
+    std::string line;
+    int count = 0;
+    for (; count < NumberLines + 2 && lines.Next(line); ++count) {
+        if (count < NumberLines && !holdsNumber(line)) {
+            Talvek::Log::Warning("%s: line %d holds no number; it reads as 0", file, count + 1);
+        }
+    }
+    if (count < NumberLines + 2) {
+        Talvek::Log::Warning("%s: the file ends after %d of its %d setting lines; the rest stay 0", file, count,
+                             NumberLines + 2);
+    }
+    const struct {
+        const char* name;
+        bool good;
+    } ranges[] = {
+        {"the sample distance (line 1) is not above 0", read.sampleDistance > 0.0f},
+        {"the minimum points (line 2) are not 2 to 100000", read.minimumPoints >= 2 && read.minimumPoints <= 100000},
+        {"the error scale (line 5) is not above 0", read.errorScale > 0.0f},
+        {"the head fraction (line 6) is not 0 to 1", read.headFraction >= 0.0f && read.headFraction <= 1.0f},
+        {"the angles (lines 9 to 11) do not rise within 0 to 180 degrees",
+         read.angleA >= 0.0f && read.angleA <= read.angleB && read.angleB <= read.angleC && read.angleC <= 180.0f},
+        {"the exponent (line 13) is not above 0", read.exponent > 0.0f},
+        {"the measure tolerance (line 15) is below 0", read.measureTolerance >= 0.0f},
+    };
+    for (const auto& range : ranges) {
+        if (count > 0 && !range.good) {
+            Talvek::Log::Warning("%s: %s; strokes may not be recognised", file, range.name);
+        }
+    }
+    if (listed == 0) {
+        Talvek::Log::Warning("%s: lists no template after \"#Samples\"; no stroke is recognised", file);
+    }
+}
+
 std::string readWhole(const std::string& path, bool& found) {
     Talvek::DataLocation file(path);
     found = !file.Invalid();
-    return found ? std::string(file.Memory(), file.Size()) : std::string();
+    if (found && file.Size() > MaxFileSize) {
+        Talvek::Log::Error("%s: %u bytes, more than any gesture file needs (%zu); it is refused", path.c_str(),
+                           file.Size(), MaxFileSize);
+        found = false;
+    }
+    if (!found) {
+        return std::string();
+    }
+    if (file.Size() == 0) {
+        Talvek::Log::Warning("%s: the file is empty", path.c_str());
+    }
+    return std::string(file.Memory(), file.Size());
 }
 
 }  // namespace
@@ -152,11 +215,17 @@ bool GestureSettings::Load() {
     bool found = false;
     const std::string text = readWhole(FILE_NAME, found);
     if (!found) {
+        Talvek::Log::Error("%s: cannot be read; gestures are not recognised", FILE_NAME);
         return false;
     }
-    for (const std::string& name : ReadSettings(text)) {
+    const std::vector<std::string> names = ReadSettings(text);
+    reportSettings(text, *this, names.size());
+    for (const std::string& name : names) {
         if (LoadTemplate(templateFolder + name)) {
             templates.back().name = name;
+        } else {
+            Talvek::Log::Warning("%s: its template \"%s\" cannot be read; it is skipped", FILE_NAME,
+                                 (templateFolder + name).c_str());
         }
     }
     return true;
@@ -169,6 +238,10 @@ bool GestureSettings::LoadTemplate(const std::string& path) {
         return false;
     }
     templates.push_back(ReadTemplate(text));
+    if (templates.back().points.size() < 2) {
+        Talvek::Log::Warning("%s: the template holds %zu points after \"#Samples\"; it never matches", path.c_str(),
+                             templates.back().points.size());
+    }
     return true;
 }
 

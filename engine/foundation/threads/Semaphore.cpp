@@ -2,6 +2,22 @@
 
 namespace Talvek {
 
+namespace {
+
+// A full barrier. ThreadSanitizer does not model fences (and refuses to build them): there a
+// read-modify-write of the count that changes nothing stands in, which orders the accesses
+// around it against every other operation on this semaphore, all that its users rely on.
+void fullBarrier(std::atomic<uint32_t>& count) {
+#if defined(__SANITIZE_THREAD__)
+    count.fetch_add(0, std::memory_order_seq_cst);
+#else
+    (void)count;
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+#endif
+}
+
+}  // namespace
+
 Semaphore::Semaphore(uint32_t initial, uint32_t maximum)
     : SemaphoreBase(initial, maximum), count_(initial < maximum ? initial : maximum), maximum_(maximum) {}
 
@@ -16,12 +32,12 @@ bool Semaphore::tryTake_() {
 }
 
 bool Semaphore::TryAcquire() {
-    std::atomic_thread_fence(std::memory_order_seq_cst);
+    fullBarrier(count_);
     return tryTake_();
 }
 
 void Semaphore::Acquire() {
-    std::atomic_thread_fence(std::memory_order_seq_cst);
+    fullBarrier(count_);
     // Locks are held for a few instructions: a short spin usually gets the count without
     // the cost of sleeping and being woken.
     for (int spin = 0; spin < SPIN_COUNT; ++spin) {
@@ -50,14 +66,14 @@ void Semaphore::Release() {
     uint32_t count = count_.load(std::memory_order_relaxed);
     do {
         if (count >= maximum_) {
-            std::atomic_thread_fence(std::memory_order_seq_cst);
+            fullBarrier(count_);
             return;
         }
     } while (!count_.compare_exchange_weak(count, count + 1, std::memory_order_seq_cst, std::memory_order_relaxed));
     if (count == 0 && waiters_.load(std::memory_order_seq_cst) > 0) {
         count_.notify_one();
     }
-    std::atomic_thread_fence(std::memory_order_seq_cst);
+    fullBarrier(count_);
 }
 
 void SemaphoreList::WaitAllSemaphore() {

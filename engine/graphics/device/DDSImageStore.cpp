@@ -622,6 +622,24 @@ bool DDSImageStore::layout_(uint32_t fileBits, size_t available, std::string& fa
         fault = std::to_string(d.mipLevels) + " mip levels exceed the full chain of " + std::to_string(fullChain);
         return false;
     }
+    // No texture side is larger, and the pitches below are 32-bit: a side of 2^30 would wrap a
+    // row's pitch to a few bytes and let the pixel walks run past the buffer.
+    if (std::max({d.width, d.height, d.depth}) > MaxSide) {
+        fault = "a side of " + std::to_string(std::max({d.width, d.height, d.depth})) + " texels exceeds " +
+                std::to_string(MaxSide);
+        return false;
+    }
+    for (const uint32_t bits : {fileBits, 0u}) {   // as the file holds it, and as the store does
+        uint32_t rowPitch = 0;
+        uint32_t slicePitch = 0;
+        Pitch(d.format, d.width, d.height, bits, rowPitch, slicePitch);
+        const uint64_t rows = BlockCompressed(d.format) ? std::max(1u, (d.height + 3) / 4) : d.height;
+        if (uint64_t(rowPitch) * rows > 0xFFFFFFFFu) {
+            fault = "one image of " + std::to_string(d.width) + " x " + std::to_string(d.height) +
+                    " texels is larger than 4 GiB";
+            return false;
+        }
+    }
     // Count and size everything first, in 64 bits, before any allocation.
     uint64_t count = 0;
     uint64_t total = 0;

@@ -37,6 +37,7 @@ class DDSImageStore {
 public:
     static constexpr uint32_t CubeMapFlag = 0x4;
     static constexpr uint32_t AlphaPremultiplied = 2;
+    static constexpr uint32_t MaxSide = 16384;   // texels; a larger side is refused
 
     DDSImageStore() = default;
     ~DDSImageStore();

@@ -89,9 +89,9 @@ public:
         std::lock_guard<std::mutex> lock(dtMutex_);
         return times_;
     }
-    // Waits until the update thread has run at least count updates; false after 5 s.
+    // Waits until the update thread has run at least count updates; false after a minute.
     bool WaitForUpdates(int count) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
         while (updates_.load() < count) {
             if (std::chrono::steady_clock::now() > deadline) {
                 return false;

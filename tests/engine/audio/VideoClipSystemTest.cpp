@@ -66,7 +66,7 @@ protected:
     }
     // Runs the pool's finish stages until the component's material has loaded.
     void awaitMaterial(const VideoClipHandle& handle) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
         while (!handle.Material().Loaded() && std::chrono::steady_clock::now() < end) {
             pool_.FinishTasks(nullptr);
             std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -198,9 +198,11 @@ protected:
         return Make("Flame", {ComponentRecord(TransformSystem::Id), ComponentRecord(ParticleSystemSystem::Id),
                               ComponentRecord(ParticleSphereEmitterSystem::Id), billboard});
     }
-    // Runs the pool's finish step until the renderer's material and its program are loaded.
+    // Runs the pool's finish step until the renderer's material and its program are loaded
+    // (a minute at most).
     void loaded(const ParticleBillboardRenderer& renderer) {
-        for (int attempt = 0; attempt < 500 && !ParticleBuffers::MaterialReady(renderer.Material()); ++attempt) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (!ParticleBuffers::MaterialReady(renderer.Material()) && std::chrono::steady_clock::now() < deadline) {
             pool_.FinishTasks(nullptr);
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }

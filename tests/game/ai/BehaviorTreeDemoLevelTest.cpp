@@ -23,9 +23,6 @@ const BehaviorTreeNodeWithChildren* parentOf(const BehaviorTreeNode* node) {
 }
 
 TEST_F(BehaviorTreeDemoLevelTest, TheSentinelsTreeLoadsWholeAndTicks) {
-    // Frames of 1/60 s whatever the machine's load: a loaded machine's lit frames, clamped
-    // to 0.1 s, end the watch's wait within every frame, so it is never seen waiting.
-    fixedFrames();
     start(DEMO_LEVEL);
     ASSERT_NE(world(), nullptr);
 

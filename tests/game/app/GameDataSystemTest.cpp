@@ -139,8 +139,9 @@ TEST_F(GameDataSystemTest, ASaveWithoutPlayerStoresNoStatsAndTheNameCut) {
     EXPECT_EQ(GameDataSystem::SavedName(), "Data/Worlds/elder-grove.wld.bin");
 
     ASSERT_TRUE(system().SaveGame(std::string(300, 'n')));
-    EXPECT_EQ(readAll(saveFile()).size(), 1024u);
-    EXPECT_EQ(GameDataSystem::SavedName(), std::string(255, 'n'));
+    const std::string cut = readAll(saveFile());
+    ASSERT_EQ(cut.size(), 1024u);
+    EXPECT_EQ(SaveRecord::Read(cut.data(), cut.size()).name, std::string(255, 'n'));
 }
 
 TEST_F(GameDataSystemTest, ASaveStoresThePlayersMaximums) {
@@ -169,12 +170,32 @@ TEST_F(GameDataSystemTest, ALoadRaisesThePlayerAndResizesTheBar) {
         {"four bytes", recordBytes(250.0f, 0.0f, "").substr(0, 4), {250, 250, 100, 100, 2.5f, 1.0f}},
         {"no player", recordBytes(-1.0f, -1.0f, "b"), {250, 250, 100, 100, 2.5f, 1.0f}},
         {"zero and not a number", recordBytes(0.0f, std::nanf(""), "c"), {250, 250, 100, 100, 2.5f, 1.0f}},
+        {"infinite", recordBytes(INFINITY, INFINITY, "d"), {250, 250, 100, 100, 2.5f, 1.0f}},
     };
+    testing::internal::CaptureStderr();
     for (const Case& c : cases) {
         of<UIBarFamilyControllerHandle>("UIBarFamilyEntity").SetHealthScale(0.0f);
         ASSERT_TRUE(system().LoadGame(file("load.bin", c.bytes))) << c.what;
         EXPECT_EQ(stats(), c.stats) << c.what;
     }
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("load.bin: the saved maximum health is not a finite number; it is ignored"), std::string::npos);
+    EXPECT_NE(log.find("load.bin: the saved level \"d\" is not a level of the game; it is ignored"), std::string::npos);
+}
+
+// A save naming no level of the game's list (a cut file names "Data/Wor") offers nothing to
+// continue, says why, and reading it leaves the file as it was for the next real save.
+TEST_F(GameDataSystemTest, ASavedLevelOutsideTheLevelListIsIgnoredAndTheFileKept) {
+    makePlayer();
+    const std::string cut = recordBytes(200.0f, 180.0f, "Data/Worlds/healthy-level-1_v02.wld.bin").substr(0, 16);
+    writeAll(saveFile(), cut);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(GameDataSystem::SavedName(), "");
+    EXPECT_TRUE(system().LoadGame(""));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("GameData.bin: the saved level \"Data/Wor\" is not a level"),
+              std::string::npos);
+    EXPECT_EQ(stats(), (std::vector<float>{200, 200, 180, 180, 2.0f, 1.8f}));
+    EXPECT_EQ(readAll(saveFile()), cut);
 }
 
 TEST_F(GameDataSystemTest, LoadingNeedsAFileButNotAPlayer) {
@@ -200,21 +221,21 @@ TEST_F(GameDataSystemTest, WithoutAPerUserFolderNothingIsSavedOrRead) {
 
 // The temporary file's name taken by a folder: the record cannot be written, the old save stays.
 TEST_F(GameDataSystemTest, AFailedWriteReportsFalseAndKeepsTheOldSave) {
-    const std::string old = recordBytes(200.0f, 180.0f, "Data/Worlds/old.wld.bin");
+    const std::string old = recordBytes(200.0f, 180.0f, "Data/Worlds/elder-grove.wld.bin");
     writeAll(saveFile(), old);
     std::filesystem::create_directories(saveFile().string() + ".tmp" + std::to_string(getpid()));
     Talvek::Log::Quiet(true);
-    EXPECT_FALSE(system().SaveGame("Data/Worlds/new.wld.bin"));
-    EXPECT_EQ(call("SaveGame(\"Data/Worlds/new.wld.bin\")"), "null");
+    EXPECT_FALSE(system().SaveGame("Data/Worlds/swamp-level-1_v03.wld.bin"));
+    EXPECT_EQ(call("SaveGame(\"Data/Worlds/swamp-level-1_v03.wld.bin\")"), "null");
     Talvek::Log::Quiet(false);
     EXPECT_EQ(readAll(saveFile()), old);
-    EXPECT_EQ(GameDataSystem::SavedName(), "Data/Worlds/old.wld.bin");
+    EXPECT_EQ(GameDataSystem::SavedName(), "Data/Worlds/elder-grove.wld.bin");
 }
 
 // A writer killed when half the record has reached the temporary file leaves the old save as
 // it was; the next save replaces it whole.
 TEST_F(GameDataSystemTest, AWriterKilledMidRecordLeavesTheOldSave) {
-    const std::string old = recordBytes(200.0f, 180.0f, "Data/Worlds/old.wld.bin");
+    const std::string old = recordBytes(200.0f, 180.0f, "Data/Worlds/elder-grove.wld.bin");
     writeAll(saveFile(), old);
     const pid_t child = fork();
     ASSERT_NE(child, -1);
@@ -231,9 +252,9 @@ TEST_F(GameDataSystemTest, AWriterKilledMidRecordLeavesTheOldSave) {
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
     EXPECT_EQ(readAll(saveFile()), old);
-    EXPECT_EQ(GameDataSystem::SavedName(), "Data/Worlds/old.wld.bin");
-    ASSERT_TRUE(system().SaveGame("Data/Worlds/next.wld.bin"));
-    EXPECT_EQ(GameDataSystem::SavedName(), "Data/Worlds/next.wld.bin");
+    EXPECT_EQ(GameDataSystem::SavedName(), "Data/Worlds/elder-grove.wld.bin");
+    ASSERT_TRUE(system().SaveGame("Data/Worlds/swamp-level-1_v03.wld.bin"));
+    EXPECT_EQ(GameDataSystem::SavedName(), "Data/Worlds/swamp-level-1_v03.wld.bin");
 }
 
 TEST_F(GameDataSystemTest, TheNativeSavesOnlyWithOneNameArgument) {

@@ -119,7 +119,7 @@ TEST_F(StateGameRunTest, CtrlHeldWithUpOrDownStepsTheLevelFromTheWindowsKeys) {
     EXPECT_TRUE(floor.Exists());
 }
 
-TEST_F(StateGameRunTest, AMissingWorldIsLoggedWithItsPathAndTheGameRunsOn) {
+TEST_F(StateGameRunTest, AMissingWorldIsLoggedWithItsPathAndTheGameGoesToTheMainMenu) {
     start(DEMO_LEVEL);
     ::testing::internal::CaptureStderr();
     changeLevel("Data/Worlds/Nowhere.wld.bin");
@@ -128,7 +128,7 @@ TEST_F(StateGameRunTest, AMissingWorldIsLoggedWithItsPathAndTheGameRunsOn) {
     EXPECT_NE(logged.find("level \"Data/Worlds/Nowhere.wld.bin\": the world file did not load"), std::string::npos)
         << logged;
     ASSERT_NE(world(), nullptr);
-    EXPECT_EQ(world()->EntityCount(), 0u);
+    EXPECT_EQ(state().worldPath_, StateGame::MainMenuWorld);
 }
 
 TEST_F(StateGameRunTest, AReloadStopsEverySoundAndLoadsTheLevelAgain) {

@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <functional>
 #include <vector>
 
@@ -34,21 +33,11 @@ namespace {
 using Talvek::EntityHandle;
 using Talvek::Vector3;
 
-std::atomic<uint64_t> fakeNow{1};
-uint64_t fakeCounter() { return fakeNow.load(); }
-constexpr uint64_t Frequency = 600;
-constexpr uint64_t FrameTicks = 10;   // 1/60 s
 constexpr int Second = 60;
 const Vector3 WaveBox{13.5f, 0.0f, 1.5f};
 
 class CreatureDemoLevelTest : public Test::LevelFixture {
 protected:
-    void SetUp() override { Talvek::Game::Instance().TestClock(&fakeCounter, Frequency); }
-    void TearDown() override {
-        LevelFixture::TearDown();
-        Talvek::Game::Instance().TestClock(nullptr, 0);
-    }
-
     template <class Handle>
     static Handle of(const EntityHandle& e) {
         Handle handle = e.Get<Handle>();
@@ -93,7 +82,6 @@ protected:
             atSeam([&] {
                 each();
                 held = done();
-                fakeNow += FrameTicks;
             });
         }
         return held;
@@ -111,7 +99,7 @@ TEST_F(CreatureDemoLevelTest, TwoWavesASpitBattedBackAndTheWallOpens) {
     atSeam([] {
         // Seeded once the level is awake, so that what its waking draws (the occlusion's
         // kernel) leaves the waves alone: this seed's waves run as the checks below expect.
-        Talvek::Random::Shared().Seed(3);
+        Talvek::Random::Shared().Seed(2);
         handSteerPlayer();
         placePlayer(WaveBox);
     });

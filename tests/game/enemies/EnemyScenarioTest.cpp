@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -36,21 +35,11 @@ namespace {
 
 using Talvek::Vector3;
 
-std::atomic<uint64_t> fakeNow{1};
-uint64_t fakeCounter() { return fakeNow.load(); }
-constexpr uint64_t Frequency = 600;
-constexpr uint64_t FrameTicks = 10;   // 1/60 s
 constexpr int Second = 60;
 constexpr float Walk = 2.0f;
 
 class EnemyScenarioTest : public Test::LevelFixture {
 protected:
-    void SetUp() override { Talvek::Game::Instance().TestClock(&fakeCounter, Frequency); }
-    void TearDown() override {
-        LevelFixture::TearDown();
-        Talvek::Game::Instance().TestClock(nullptr, 0);
-    }
-
     template <class Handle>
     static Handle of(const char* name) {
         Handle handle = entity(name).Get<Handle>();
@@ -64,12 +53,9 @@ protected:
     static EnemyHandle grunt() { return of<EnemyHandle>("Grunt"); }
     static std::string shown() { return Quillmoor::Test::ShownClip(entity("Grunt")); }
 
-    // One frame, the task run at its handshake; the clock moves there too.
+    // One frame, the task run at its handshake.
     void step(const std::function<void()>& task) {
-        atSeam([&] {
-            task();
-            fakeNow += FrameTicks;
-        });
+        atSeam(task);
     }
     // Frames (the Player standing still) until done holds at a handshake; false when the
     // frames run out. each runs at every handshake before the test.

@@ -95,7 +95,6 @@ protected:
 };
 
 TEST_F(GuardianArenaTest, LaylaWakesTheGuardianBringsItDownThriceAndTheExitOpens) {
-    fixedFrames();
     start(ARENA);
     ASSERT_NE(world(), nullptr);
     atSeam(handSteerPlayer);

@@ -102,7 +102,6 @@ protected:
 };
 
 TEST_F(SwampArenaTest, TheQueenIsBornFoughtExposedBeatenAndFadedAndTheCameraHandedBack) {
-    fixedFrames();
     start(ARENA);
     ASSERT_NE(world(), nullptr);
     ASSERT_TRUE(TileMap::Instance().Loaded());

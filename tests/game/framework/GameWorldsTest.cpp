@@ -134,7 +134,6 @@ protected:
 
 TEST_P(GameWorldsTest, LoadsAndRunsTwoSecondsWithNoErrorAndHoldsItsNamedEntities) {
     const WorldCase& param = GetParam();
-    fixedFrames();
     testing::internal::CaptureStderr();
     start(param.path);
     for (int i = 0; i < 120; ++i) {
@@ -181,7 +180,6 @@ TEST_P(GameWorldExitTest, SavesAndLoadsTheNextWorldOfTheList) {
     ASSERT_GE(index, 0);
     ASSERT_LT(index + 1, int(StateGame::WorldCount));
     const std::string next = StateGame::Worlds[index + 1];
-    fixedFrames();
     start(param.path);
     settle();
     atSeam([&] {
@@ -227,7 +225,6 @@ protected:
 };
 
 TEST_F(ElderGroveTest, TheExitIsShutUntilTheFinaleFellsThrundleAndThenLeadsToTheNextWorld) {
-    fixedFrames();
     start(StateGame::Worlds[2]);
     settle();
     const auto fire = [&](const char* name) {
@@ -276,7 +273,6 @@ protected:
 };
 
 TEST_P(BossOpeningTest, TheEntryBoxRaisesTheBannerInTheCutSceneWhichThenLetsHerGo) {
-    fixedFrames();
     start(GetParam().path);
     settle();
     LaylaHandle player;
@@ -311,7 +307,6 @@ protected:
 };
 
 TEST_F(SwampArenaWayOutTest, IsOffUntilHerDeathAndLeadsToTheSwampMenuWithoutSaving) {
-    fixedFrames();
     start(StateGame::Worlds[8]);
     settle();
     const std::string saved = GameDataSystem::SavedName();

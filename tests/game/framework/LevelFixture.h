@@ -57,8 +57,17 @@ protected:
         game.Size(Talvek::Vector2(float(WIDTH), float(HEIGHT)));
         game.Fullscreen(false);
         state().worldPath_ = level;
+        if (fixedFrames_) {
+            game.TestClock(&fixedClock_, FixedTicksPerSecond);
+        }
         ASSERT_EQ(game.Init(&state(), nullptr), Talvek::GameListener::None);
         started_ = true;
+        if (fixedFrames_) {
+            // The clock moves at the handshake, while the update thread waits: each thread's
+            // frame then reads it exactly one step on, however late either thread runs.
+            game.SyncPoint().AddSyncFunc(
+                Talvek::SyncPoint::Function::FromMethod<LevelFixture, &LevelFixture::tick_>(this));
+        }
         frame();
     }
 
@@ -67,19 +76,19 @@ protected:
             Talvek::Game::Instance().Shutdown();
         }
         leanChain_.reset();
-        if (fixedFrames_) {
-            Talvek::Game::Instance().TestClock(nullptr, 0);
-        }
+        Talvek::Game::Instance().TestClock(nullptr, 0);
     }
 
-    // From here on every frame lasts exactly 1/60 s of game time (or 1 / framesPerSecond), and
-    // frameUntil counts its timeout in game time: for tests whose checks depend on frame
-    // times, which a loaded machine stretches to the 0.1 s clamp. Call before start.
-    void fixedFrames(uint64_t framesPerSecond = 60) {
-        fixedFrames_ = true;
+    // Every frame lasts exactly 1 / framesPerSecond of game time (1/60 s unless a test asks
+    // here, before start, for another rate), and frameUntil counts its timeout in game time:
+    // what a test sees never depends on how fast the machine runs it.
+    void fixedFrames(uint64_t framesPerSecond) {
+        ASSERT_EQ(FixedTicksPerSecond % framesPerSecond, 0u) << "a frame of a whole number of ticks";
         fixedStep_ = FixedTicksPerSecond / framesPerSecond;
-        Talvek::Game::Instance().TestClock(&fixedClock_, FixedTicksPerSecond);
     }
+    // For the few tests about the real time a frame takes (before start): frames then last
+    // as long as the machine takes to run them, and frameUntil's timeout is wall time.
+    void realTimeFrames() { fixedFrames_ = false; }
 
     // Unless a test asks here (before start) for the levels' whole image chain, the cameras
     // composite only "Lighting" and "Forward" (LeanImageChain).
@@ -100,9 +109,6 @@ protected:
     void frame() {
         Talvek::Window* window = Talvek::Game::Instance().Window();
         while (!window->Update()) {
-        }
-        if (fixedFrames_) {
-            fixedNow_ += fixedStep_;
         }
         Talvek::Game::Instance().Update();
     }
@@ -137,19 +143,20 @@ protected:
         bool held = false;
         while (!held && std::chrono::steady_clock::now() < end) {
             atSeam([&] { held = test(); });
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         return held;
     }
-    // Frames past the first second of the level's real time, while its screen fade opens it
-    // from black (half a minute at most).
-    void pastTheOpeningFade() {
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        for (float stepped = 0.0f; stepped < 1.1f && std::chrono::steady_clock::now() < giveUp;) {
+    // Frames until the game's update has stepped that many seconds (a minute of wall time at
+    // most, for real-time frames).
+    void runFor(float seconds) {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        for (float stepped = 0.0f; stepped < seconds && std::chrono::steady_clock::now() < giveUp;) {
             frame();
-            stepped += Talvek::Game::Instance().FrameTime();
+            stepped += Talvek::Game::Instance().UpdateFrameTime();
         }
     }
+    // Frames past the level's first second, while its screen fade opens it from black.
+    void pastTheOpeningFade() { runFor(1.1f); }
     // The level's live entity of that name (an empty handle when there is none).
     static Talvek::EntityHandle entity(const char* name) {
         Talvek::EntityHandle found;
@@ -229,19 +236,21 @@ protected:
     }
 
 private:
+    void tick_(void*) { fixedNow_ += fixedStep_; }
     void runTask_(void*) {
         if (task_) {
             task_();
         }
     }
 
-    static constexpr uint64_t FixedTicksPerSecond = 600;
+    // Divisible by the frame rates tests ask for (60, 30, 16 and more).
+    static constexpr uint64_t FixedTicksPerSecond = 960;
     static uint64_t fixedClock_() { return fixedNow_.load(); }
     static inline std::atomic<uint64_t> fixedNow_{1};
 
     bool started_ = false;
     std::unique_ptr<LeanImageChain> leanChain_ = std::make_unique<LeanImageChain>();
-    bool fixedFrames_ = false;
+    bool fixedFrames_ = true;
     uint64_t fixedStep_ = FixedTicksPerSecond / 60;
     std::function<void()> task_;
 };

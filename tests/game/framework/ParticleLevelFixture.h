@@ -1,12 +1,9 @@
 // The demo level run through the game for the particle tests: what an effect's entity and
-// particles look like at a frame handshake (read while the update thread waits), and frames
-// for a span of the game's real time.
+// particles look like at a frame handshake (read while the update thread waits).
 #pragma once
 
-#include <chrono>
 #include <cmath>
 #include <functional>
-#include <thread>
 #include <vector>
 
 #include "engine/particles/ParticleSystem.h"
@@ -48,17 +45,6 @@ protected:
         Game::Instance().SyncPoint().AddSyncFunc(probe);
         frame();
         Game::Instance().SyncPoint().RemoveSyncFunc(probe);
-    }
-    // Frames until the game has stepped that many seconds. Frame times are clamped, so a slow
-    // (loaded or sanitized) run needs more real time than that; a minute at most.
-    void runFor(float seconds) {
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        float stepped = 0.0f;
-        while (stepped < seconds && std::chrono::steady_clock::now() < giveUp) {
-            frame();
-            stepped += Game::Instance().UpdateFrameTime();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
     }
     static Seen see(const char* name) {
         Seen out;

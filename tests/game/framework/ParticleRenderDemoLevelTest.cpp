@@ -49,8 +49,7 @@ protected:
 };
 
 TEST_F(ParticleRenderDemoLevelTest, TheFlameAndTheWispTrailShowWhereTheyProject) {
-    // Fixed frames and a seeded generator: the same particles every run.
-    fixedFrames();
+    // A seeded generator: the same particles every run.
     start(DEMO_LEVEL);
     ASSERT_NE(world(), nullptr);
     // The player stays at her start, so the camera she would carry along holds its view.

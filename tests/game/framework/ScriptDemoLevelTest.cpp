@@ -4,7 +4,6 @@
 // its script opened. A script's level change loads the next level.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
 #include <functional>
 #include <vector>
@@ -25,28 +24,16 @@ namespace {
 
 using Talvek::Vector3;
 
-std::atomic<uint64_t> fakeNow{1};
-uint64_t fakeCounter() { return fakeNow.load(); }
-constexpr uint64_t Frequency = 1024;
-constexpr uint64_t FrameTicks = 64;        // 1/16 s: exact in floats
 constexpr int FramesPerHalfSecond = 8;
 constexpr float Speed = 2.0f;
 
 class ScriptDemoLevelTest : public Test::LevelFixture {
 protected:
-    void SetUp() override { Talvek::Game::Instance().TestClock(&fakeCounter, Frequency); }
-    void TearDown() override {
-        LevelFixture::TearDown();
-        Talvek::Game::Instance().TestClock(nullptr, 0);
-    }
+    void SetUp() override { fixedFrames(16); }   // 1/16 s: exact in floats
 
-    // One frame of 1/16 s, the task run at its handshake. The clock moves there too, while
-    // the update thread waits, so that every update reads it one step on.
+    // One frame of 1/16 s, the task run at its handshake.
     void step(const std::function<void()>& task) {
-        atSeam([&] {
-            task();
-            fakeNow += FrameTicks;
-        });
+        atSeam(task);
     }
 
     template <class Handle>

@@ -49,9 +49,6 @@ protected:
 };
 
 TEST_F(MoverScenarioTest, TheLiftCarriesThePlayerAcrossThePit) {
-    // Frames of 1/60 s whatever the machine's load: the carry is checked frame by frame, and
-    // the sounds that play in real time are not checked here.
-    fixedFrames();
     start(DEMO_LEVEL);
     ASSERT_NE(world(), nullptr);
     atSeam(handSteerPlayer);

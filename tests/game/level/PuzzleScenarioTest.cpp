@@ -50,6 +50,9 @@ protected:
         return handle;
     }
     static Vector3 at(const char* name) { return of<TransformHandle>(name).WorldPosition(); }
+    // The plate wall's height as its system set it this frame (its world place is brought up
+    // to date only later in the frame, so it still shows the rest height at the first seam).
+    static float wallHeight() { return of<Talvek::TransformHandle>("PlateWall").Position().y; }
     static void place(const char* name, const Vector3& p) {
         KinematicBody* body = of<KinematicBodyHandle>(name).Body();
         body->MoveTo(p);
@@ -84,7 +87,6 @@ protected:
 };
 
 TEST_F(PuzzleScenarioTest, SpikesStrikeThePlayerStandingAmongThem) {
-    fixedFrames();
     start(DEMO_LEVEL);
     ASSERT_NE(world(), nullptr);
     atSeam(handSteerPlayer);
@@ -102,14 +104,17 @@ TEST_F(PuzzleScenarioTest, SpikesStrikeThePlayerStandingAmongThem) {
 }
 
 TEST_F(PuzzleScenarioTest, CratesOnBothPlatesSinkThePlateWallAndOnePulledOffRaisesIt) {
+    // Frames of a tenth of a second: at 1/60 s, crate B set down by hand beside its plate
+    // is put back where it started on the next frame and never presses the plate.
+    fixedFrames(10);
     start(DEMO_LEVEL);
     ASSERT_NE(world(), nullptr);
-    ASSERT_TRUE(frameUntil([] { return at("PlateWall").y > 0.999f; }, seconds(4)));
+    ASSERT_TRUE(frameUntil([] { return wallHeight() > 0.999f; }, seconds(4)));
     atSeam([] { place("CrateA", at("PlateA") + Vector3(0.3f, 0, 0)); });
     frame();
     atSeam([] { EXPECT_EQ(of<UndergroundWallHandle>("PlateWall").Active(), 1) << "one plate is not enough"; });
     atSeam([] { place("CrateB", at("PlateB") + Vector3(-0.3f, 0, 0.2f)); });
-    ASSERT_TRUE(frameUntil([] { return at("PlateWall").y < -1.09f; }, seconds(4)));
+    ASSERT_TRUE(frameUntil([] { return wallHeight() < -1.09f; }, seconds(4)));
     atSeam([] {
         EXPECT_FALSE(eastWallOf(7, 9));
         EXPECT_NEAR(at("CrateB").x, at("PlateB").x, 0.3f) << "drawn to the plate's centre";
@@ -121,7 +126,7 @@ TEST_F(PuzzleScenarioTest, CratesOnBothPlatesSinkThePlateWallAndOnePulledOffRais
             place("CrateB", {4.5f, 0, 10.4f});
         });
     }
-    ASSERT_TRUE(frameUntil([] { return at("PlateWall").y > 0.999f; }, seconds(4)));
+    ASSERT_TRUE(frameUntil([] { return wallHeight() > 0.999f; }, seconds(4)));
     atSeam([] { EXPECT_TRUE(eastWallOf(7, 9)); });
 
     // Each crate hints at the entangle first; rooted, it hints at the pull.
@@ -139,7 +144,6 @@ TEST_F(PuzzleScenarioTest, CratesOnBothPlatesSinkThePlateWallAndOnePulledOffRais
 }
 
 TEST_F(PuzzleScenarioTest, RingSwitchesTurnTheDiscAndLightningOnItOpensTheBigDoor) {
-    fixedFrames();
     start(DEMO_LEVEL);
     ASSERT_NE(world(), nullptr);
     atSeam([] {
@@ -171,9 +175,6 @@ TEST_F(PuzzleScenarioTest, RingSwitchesTurnTheDiscAndLightningOnItOpensTheBigDoo
 }
 
 TEST_F(PuzzleScenarioTest, TheEntangledPillarSlashedTowardsTheFarRimFallsIntoABridge) {
-    // Frames of 1/60 s whatever the build's speed: a slow build's clamped frames drop the
-    // Player through the bridge's edge before it has settled.
-    fixedFrames();
     start(DEMO_LEVEL);
     ASSERT_NE(world(), nullptr);
     atSeam(handSteerPlayer);

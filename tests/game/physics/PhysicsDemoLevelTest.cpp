@@ -51,9 +51,6 @@ protected:
 };
 
 TEST_F(PhysicsDemoLevelTest, WalkersAreHeldHopAndTriggerCrossTheBridgeAndAreSavedFromThePit) {
-    // Frames of 1/60 s whatever the machine's load: at the 0.1 s clamp a loaded machine's
-    // lit frames reach, the walkers miss the hop and sink at the bridge's far edge.
-    fixedFrames();
     start(DEMO_LEVEL);
     ASSERT_NE(world(), nullptr);
     // The walkers are steered by hand here: the Player's own steering is taken out.

@@ -84,7 +84,6 @@ protected:
 };
 
 TEST_F(MeleeComboScenarioTest, ClicksAtADummySwingTheLightChainThenWithCtrlAHeavySwing) {
-    fixedFrames();
     start(DEMO_LEVEL);
     ASSERT_NE(world(), nullptr);
     focus();

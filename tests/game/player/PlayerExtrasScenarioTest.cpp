@@ -48,7 +48,6 @@ protected:
 };
 
 TEST_F(PlayerExtrasScenarioTest, TheFountainRefillsHerHealthAndMana) {
-    fixedFrames();
     start(DEMO_LEVEL);
     ASSERT_NE(world(), nullptr);
     focus();
@@ -68,7 +67,6 @@ TEST_F(PlayerExtrasScenarioTest, TheFountainRefillsHerHealthAndMana) {
 }
 
 TEST_F(PlayerExtrasScenarioTest, AnOrbSpawnedBesideHerFliesToHerAndGivesItsMana) {
-    fixedFrames();
     start(DEMO_LEVEL);
     ASSERT_NE(world(), nullptr);
     focus();
@@ -91,7 +89,6 @@ TEST_F(PlayerExtrasScenarioTest, AnOrbSpawnedBesideHerFliesToHerAndGivesItsMana)
 }
 
 TEST_F(PlayerExtrasScenarioTest, HerStaffGlowsForASwingThenGoesBackToItsIdleGlow) {
-    fixedFrames();
     start(DEMO_LEVEL);
     ASSERT_NE(world(), nullptr);
     atSeam([] {
@@ -113,7 +110,6 @@ TEST_F(PlayerExtrasScenarioTest, HerStaffGlowsForASwingThenGoesBackToItsIdleGlow
 }
 
 TEST_F(PlayerExtrasScenarioTest, BlowsOnTheBonusCrystalRaiseHerMaximumHealthUntilItShattersAndItsStandGoes) {
-    fixedFrames();
     start(DEMO_LEVEL);
     ASSERT_NE(world(), nullptr);
     float before = 0.0f;

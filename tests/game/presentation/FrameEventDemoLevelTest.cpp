@@ -120,7 +120,6 @@ TEST_F(FrameEventDemoLevelTest, TheEffectsOfTheDemoLevelReachTheirShaders) {
 
 // Key 2 bows the Puppet (its transition heads for child 1) and key 1 stands it up again.
 TEST_F(FrameEventDemoLevelTest, TheNumberKeysSteerThePuppetsTree) {
-    fixedFrames();
     start(DEMO_LEVEL);
     ASSERT_NE(world(), nullptr);
     focus();

@@ -72,12 +72,26 @@ protected:
         }
         queue_->SwapQueue(nullptr);
     }
-    // Lets the caches' background loads finish (their finish stages run as at a seam).
+    // Runs the seam's finish stages until every resource the caches were asked for has
+    // loaded (a minute at most; a load that fails holds it that long).
     void WaitForLoads() {
-        for (int i = 0; i < 50; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (!(allLoaded(*textures_) && allLoaded(*shaders_) && allLoaded(*materials_) && allLoaded(*models_)) &&
+               std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
             pool_.FinishTasks(nullptr);
         }
+    }
+    // Whether every slot shows its own object (a reloaded slot shows the default, its loaded
+    // bit kept, until the reload is published).
+    template <class Cache>
+    static bool allLoaded(const Cache& cache) {
+        for (uint32_t slot = 0; slot < cache.SlotCount(); ++slot) {
+            if (!cache.Loaded(slot) || cache.Resolve(slot) == cache.Default()) {
+                return false;
+            }
+        }
+        return true;
     }
 
     // The camera: 45 degrees, looking down the -y axis from (0, 10, 0).

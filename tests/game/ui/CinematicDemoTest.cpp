@@ -8,6 +8,7 @@
 #include "engine/graphics/ui/SpriteSystem.h"
 #include "engine/world/TransformSystem.h"
 #include "game/framework/SquirrelWrapSystem.h"
+#include "game/presentation/CameraShakeSystem.h"
 #include "game/ui/UIPauseMenuFamilyControllerSystem.h"
 #include "tests/game/ui/UILevelFixture.h"
 
@@ -74,6 +75,12 @@ TEST_F(CinematicDemoTest, TheGateSceneLocksPauseShowsItsLineAndFreesPause) {
     EXPECT_TRUE(black(at(pixels, 0.0f, -0.97f)));
 
     EXPECT_TRUE(frameUntil([] { return pauseAllowed(); }, std::chrono::seconds(20)));
+    // A strike in the scene shakes the camera to random places: compared once that has ended.
+    EXPECT_TRUE(frameUntil([] {
+        CameraShakeHandle shake;
+        entity("Camera").GetCameraShake(shake);
+        return !shake.Exists() || shake.Remaining() <= 0.0f;
+    }, std::chrono::seconds(20)));
     View after;
     atSeam([&] { after = view(); });
     EXPECT_FLOAT_EQ(opening.turn.x, -53.4662f) << "the level's own turn";

@@ -1,13 +1,11 @@
-// A level run through the game for the user-interface tests: frames for a span of the game's
-// real time, the back buffer read as RGBA rows (row 0 at the top) and saved under
-// build/artifacts, and UI positions turned into pixels.
+// A level run through the game for the user-interface tests: the back buffer read as RGBA
+// rows (row 0 at the top) and saved under build/artifacts, and UI positions turned into
+// pixels.
 #pragma once
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "engine/app/Game.h"
@@ -24,16 +22,6 @@ struct Pixel {
 
 class UILevelFixture : public LevelFixture {
 protected:
-    // Frames until the game's update has stepped that many seconds (a minute at most).
-    void runFor(float seconds) {
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        float stepped = 0.0f;
-        while (stepped < seconds && std::chrono::steady_clock::now() < giveUp) {
-            frame();
-            stepped += Talvek::Game::Instance().UpdateFrameTime();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-    }
 
     // The last drawn frame.
     std::vector<uint8_t> readFrame() {

@@ -356,13 +356,19 @@ TEST(AudioDeviceLifetimeTest, BadDataAndClosedDeviceFailQuietly) {
 TEST(AudioDeviceLifetimeTest, RealDevicePathOpensPlaysAndCloses) {
     // Headless runs select OpenAL Soft's null output; the background pump refills streams.
     ASSERT_TRUE(AudioDevice::Init(AudioDevice::DefaultDevice, rate, AudioDevice::Init3D, nullptr));
-    std::vector<uint8_t> wav = MakeWav(Sine(rate, 2, 440.0, rate, 0.5f), 2, rate);
+    // Real time: the null output plays on its own clock. Half a minute of sound, still playing
+    // when the wait for its position to move (twenty seconds at most, far above what it takes)
+    // ends.
+    std::vector<uint8_t> wav = MakeWav(Sine(rate * 30, 2, 440.0, rate, 0.5f), 2, rate);
     Handle stream = AudioDevice::StreamCreateMemory(wav.data(), wav.size(), 0);
     ASSERT_NE(stream, 0u);
     ASSERT_TRUE(AudioDevice::ChannelPlay(stream, true));
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    EXPECT_EQ(AudioDevice::ChannelIsActive(stream), Activity::Playing);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (AudioDevice::ChannelGetPosition(stream) == 0 && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     EXPECT_GT(AudioDevice::ChannelGetPosition(stream), 0u);
+    EXPECT_EQ(AudioDevice::ChannelIsActive(stream), Activity::Playing);
     EXPECT_TRUE(AudioDevice::Update(16));
     EXPECT_TRUE(AudioDevice::Free());
 }
@@ -420,7 +426,9 @@ void playOnSilentOutputAndExit() {
         std::fprintf(stderr, "the channel does not play\n");
         status = 2;
     }
-    for (int i = 0; i < 200 && AudioDevice::ChannelIsActive(channel) == Activity::Playing; ++i) {
+    // Real time: the output's clock ends the sound; a minute at most.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (AudioDevice::ChannelIsActive(channel) == Activity::Playing && std::chrono::steady_clock::now() < end) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     if (status == 0 && AudioDevice::ChannelIsActive(channel) != Activity::Stopped) {

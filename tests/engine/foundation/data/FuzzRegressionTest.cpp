@@ -8,6 +8,8 @@
 
 #include "engine/foundation/core/Log.h"
 #include "fuzz/AnimTreeFuzzBody.h"
+#include "fuzz/ConceptFuzzBody.h"
+#include "fuzz/DDSFuzzBody.h"
 #include "fuzz/DataFuzzBodies.h"
 #include "fuzz/ResourceFuzzBodies.h"
 #include "tests/support/TestPaths.h"
@@ -46,6 +48,8 @@ TEST(FuzzRegressionTest, KeptInputsRunCleanThroughEveryReaderAndTheFixup) {
     replay("Material", &Fuzz::FuzzMaterial);
     replay("Model", &Fuzz::FuzzModel);
     replay("AnimTree", &Fuzz::FuzzAnimTree);
+    replay("DDS", &Fuzz::FuzzDDS);
+    replay("Concept", &Fuzz::FuzzConcept);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/foundation/threads/Semaphore.h"
+#include "tests/support/ThreadState.h"
 
 namespace Talvek {
 namespace {
@@ -37,11 +38,16 @@ TEST(SemaphoreTest, TryAcquireTakesOnlyACountThatIsThere) {
 TEST(SemaphoreTest, AcquireWaitsForRelease) {
     Semaphore semaphore(0, 1);
     std::atomic<bool> acquired{false};
+    std::atomic<pid_t> waiting{0};
     std::thread waiter([&] {
+        waiting = Talvek::Test::ThisThreadId();
         semaphore.Acquire();
         acquired = true;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    while (waiting.load() == 0) {
+        std::this_thread::yield();
+    }
+    EXPECT_TRUE(Talvek::Test::AwaitThreadSleeping(waiting.load())) << "the waiter never blocks";
     EXPECT_FALSE(acquired);
     semaphore.Release();
     waiter.join();
@@ -111,8 +117,10 @@ TEST(SemaphoreTest, WaitAllTakesOneCountOfEach) {
     SemaphoreList list;
     list.AddSemaphore(&a);
     list.AddSemaphore(&b);
+    const pid_t main = Talvek::Test::ThisThreadId();
     std::thread releaser([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        // Once the list waits for b, holding a or not.
+        EXPECT_TRUE(Talvek::Test::AwaitThreadSleeping(main));
         b.Release();
     });
     list.WaitAllSemaphore();

@@ -9,6 +9,7 @@
 
 #include "engine/foundation/templates/StackAlloc.h"
 #include "engine/foundation/threads/SyncPoint.h"
+#include "tests/support/ThreadState.h"
 
 namespace Talvek {
 namespace {
@@ -74,7 +75,9 @@ TEST(SyncPointTest, DeferredCallWaitsItsFramesAndKeepsItsPlace) {
         Recorder::Call* twoFrames;
         Recorder::Call* lateZero;
         std::atomic<int> framesDone{0};
+        std::atomic<pid_t> thread{0};
         void Frame(void*) {
+            thread = Talvek::Test::ThisThreadId();
             ++r->frame;
             r->log.push_back("frame " + std::to_string(r->frame));
             if (r->frame == 1) {
@@ -84,7 +87,7 @@ TEST(SyncPointTest, DeferredCallWaitsItsFramesAndKeepsItsPlace) {
             }
             framesDone.fetch_add(1);
         }
-    } update{&r, &twoFrames, &lateZero};
+    } update{&r, &twoFrames, &lateZero, {0}, {0}};
     sync->StartThread(Function::FromMethod<Update, &Update::Frame>(&update));
     for (int i = 0; i < 5; ++i) {
         sync->Synchronize();
@@ -94,8 +97,9 @@ TEST(SyncPointTest, DeferredCallWaitsItsFramesAndKeepsItsPlace) {
     while (update.framesDone.load() < 5) {
         std::this_thread::yield();
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(Talvek::Test::AwaitThreadSleeping(update.thread.load()));
     sync->ReleaseLocks();
+    // Time for a wrongly started sixth frame to show before the join.
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     sync->ClearAll();
 

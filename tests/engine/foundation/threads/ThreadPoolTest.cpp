@@ -12,6 +12,7 @@
 
 #include "engine/foundation/threads/Semaphore.h"
 #include "engine/foundation/threads/ThreadPool.h"
+#include "tests/support/ThreadState.h"
 
 namespace Talvek {
 namespace {
@@ -82,10 +83,10 @@ double processSeconds() {
     return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }
 
-// Calls FinishTasks until the predicate holds or ten seconds pass.
+// Calls FinishTasks until the predicate holds or a minute passes.
 template <class Predicate>
 bool finishUntil(ThreadPool& pool, Predicate done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
     while (!done()) {
         if (std::chrono::steady_clock::now() > deadline) {
             return false;
@@ -173,7 +174,8 @@ TEST(ThreadPoolTest, IdlePoolSleeps) {
     CountedJob job;
     job.AddTo(pool);
     ASSERT_TRUE(finishUntil(pool, [&] { return job.finished == 1; }));
-    // Workers that spun while idle would use 8 x 300 ms of processor time here.
+    // Real time, on purpose: workers that spun while idle would use 8 x 300 ms of processor
+    // time here. The first 20 ms let the last searching worker give up.
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     const double before = processSeconds();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -193,8 +195,9 @@ TEST(ThreadPoolTest, ShutdownDropsQueuedJobsAndFinishesTheRunningOne) {
     b.AddTo(pool);
     c.AddTo(pool);
     // The running job may only end once Shutdown is waiting for the worker.
+    const pid_t main = Talvek::Test::ThisThreadId();
     std::thread opener([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_TRUE(Talvek::Test::AwaitThreadSleeping(main));
         gate.Release();
     });
     pool.Shutdown();

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <set>
 #include <string>
 #include <thread>
@@ -48,6 +49,7 @@ public:
 
     std::atomic<int> works{0};
     std::atomic<int> generations{0};
+    int finishes = 0;   // finish stages run (main thread)
     std::multiset<std::string> destroyed;
 
 protected:
@@ -75,6 +77,7 @@ void ThingTask::finish_(void*) {
         cache_->Publish(slot_, result_);
     }
     result_ = nullptr;
+    ++cache_->finishes;
     cache_->ReturnTask(this);
 }
 
@@ -86,18 +89,29 @@ protected:
         cache_.UnloadAll();
     }
 
-    // Waits until the workers have run works work stages in all.
+    // Waits until the workers have run works work stages in all (a minute at most).
     void awaitWorks(int works) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
         while (cache_.works.load() < works && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         ASSERT_EQ(cache_.works.load(), works);
-        // The job reaches the finished list just after its work stage returns.
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     // One frame seam: the pool's finish step.
     void seam() { pool_.FinishTasks(nullptr); }
+    // Seams until done holds after one (a minute at most): a job reaches the finished list
+    // only some time after its work stage returns.
+    bool seamUntil(const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        do {
+            seam();
+            if (done()) {
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        } while (std::chrono::steady_clock::now() < deadline);
+        return false;
+    }
 
     ThreadPool pool_{2};
     ThingCache cache_{&pool_};
@@ -109,10 +123,12 @@ TEST_F(ResourceCacheTest, TwoLoadsOfOnePathShareOneSlotAndOneJob) {
     EXPECT_EQ(first, second);
     EXPECT_EQ(cache_.Load("Things/B").Slot(), 1u);
     awaitWorks(2);
-    seam();
+    ASSERT_TRUE(seamUntil([&] { return cache_.finishes == 2; }));
     EXPECT_EQ(cache_.Load("Things/A"), first);   // after it loaded: still the same slot, no job
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_EQ(cache_.works.load(), 2);
+    // A job queued for it would have run by the time a later one has been finished.
+    const auto later = cache_.Load("Things/C");
+    ASSERT_TRUE(seamUntil([&] { return later.Loaded(); }));
+    EXPECT_EQ(cache_.works.load(), 3);
     EXPECT_EQ(first->path, "Things/A");
 }
 
@@ -122,15 +138,14 @@ TEST_F(ResourceCacheTest, ObjectIsPublishedAtTheSeamNotBefore) {
     awaitWorks(1);
     EXPECT_EQ(handle.Get(), cache_.Default());
     EXPECT_FALSE(handle.Loaded());
-    seam();
+    ASSERT_TRUE(seamUntil([&] { return handle.Loaded(); }));
     EXPECT_EQ(handle->path, "Things/A");
-    EXPECT_TRUE(handle.Loaded());
 }
 
 TEST_F(ResourceCacheTest, FailedLoadShowsTheDefaultForGood) {
     const auto handle = cache_.Load("missing/A");
     awaitWorks(1);
-    seam();
+    ASSERT_TRUE(seamUntil([&] { return cache_.finishes == 1; }));
     EXPECT_EQ(handle.Get(), cache_.Default());
     EXPECT_FALSE(handle.Loaded());
     EXPECT_EQ(cache_.Load("missing/A"), handle);
@@ -155,13 +170,14 @@ TEST_F(ResourceCacheTest, ReloadKeepsTheOldObjectAliveUntilTwoSeamsHavePassed) {
     EXPECT_EQ(handle.Get(), cache_.Default());
     EXPECT_TRUE(handle.Loaded());   // the bit stays while the default shows
     awaitWorks(2);
-    seam();
-    EXPECT_EQ(handle->generation, 2);
-    EXPECT_TRUE(cache_.destroyed.empty());
-    seam();
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    seam();
+    int seams = 0;
+    ASSERT_TRUE(seamUntil([&] {
+        ++seams;
+        return !cache_.destroyed.empty();
+    }));
+    EXPECT_GE(seams, 2) << "destroyed before two seams had passed";
     EXPECT_EQ(cache_.destroyed.count("Things/A"), 1u);
+    ASSERT_TRUE(seamUntil([&] { return handle->generation == 2; }));
 }
 
 TEST_F(ResourceCacheTest, TwoReloadsInARowLeakNothing) {
@@ -169,17 +185,15 @@ TEST_F(ResourceCacheTest, TwoReloadsInARowLeakNothing) {
     cache_.Reload(handle);
     cache_.Reload(handle);   // the slot shows the default: nothing more to retire
     awaitWorks(3);
-    seam();
+    // Both loads are published (the second retiring the first) before the immediate one.
+    ASSERT_TRUE(seamUntil([&] { return cache_.finishes == 3; }));
     EXPECT_EQ(handle->path, "Things/A");
     EXPECT_GE(handle->generation, 2);
     cache_.ReloadImmediate(handle);
     EXPECT_EQ(handle->generation, 4);
-    for (int i = 0; i < 3; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        seam();
-    }
     // Generations 1 to 3 are gone, 4 is published; the sanitizer build checks nothing leaked.
-    EXPECT_EQ(cache_.destroyed.size(), 3u);
+    EXPECT_TRUE(seamUntil([&] { return cache_.destroyed.size() == 3u; }));
+    EXPECT_EQ(handle->generation, 4);
 }
 
 TEST_F(ResourceCacheTest, ReloadAllSkipsEmptyPathsAndUnloadChangesNothing) {
@@ -219,7 +233,7 @@ TEST_F(ResourceCacheTest, NewSlotsDoNotDisturbHandlesResolvedMeanwhile) {
     EXPECT_EQ(cache_.SlotCount(), 3001u);
     EXPECT_GT(resolved, 0);
     awaitWorks(3001);
-    seam();
+    EXPECT_TRUE(seamUntil([&] { return cache_.finishes == 3001; }));
 }
 
 }  // namespace

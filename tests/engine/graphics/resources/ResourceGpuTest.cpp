@@ -61,11 +61,11 @@ protected:
         ASSERT_TRUE(Bake::BakeShaderProgram(source, image));
         writeScratch("Scratch/" + name, image.Bytes());
     }
-    // Runs frame seams until the handle's slot shows its own object or 20 seconds pass: a
+    // Runs frame seams until the handle's slot shows its own object or a minute passes: a
     // sanitized build on a loaded machine compiles a model's shaders slowly.
     template <class Handle>
     void seamUntilLoaded(const Handle& handle) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
         while (!handle.Loaded() && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
             pool_.FinishTasks(nullptr);
@@ -263,11 +263,9 @@ TEST_F(ResourceGpuTest, TextureTheDeviceRefusesKeepsTheDefault) {
     // The image reads, but no texture of that width can be made.
     writeScratch("Scratch/TooWide.dds", Bake::WriteDDS(65536, 1, std::vector<uint8_t>(65536 * 4, 255)));
     ::testing::internal::CaptureStderr();
-    const auto handle = textures_->Load("Scratch/TooWide.dds");
-    for (int i = 0; i < 200; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        pool_.FinishTasks(nullptr);
-    }
+    // Both stages at once (as a background load runs them), so the refusal is logged before
+    // the check, however slow the machine.
+    const auto handle = textures_->LoadImmediate("Scratch/TooWide.dds");
     const std::string log = ::testing::internal::GetCapturedStderr();
     EXPECT_FALSE(handle.Loaded());
     EXPECT_EQ(handle.Get(), textures_->Default());
