@@ -77,8 +77,7 @@ TEST_F(CinematicDemoTest, TheGateSceneLocksPauseShowsItsLineAndFreesPause) {
     EXPECT_TRUE(frameUntil([] { return pauseAllowed(); }, std::chrono::seconds(20)));
     // A strike in the scene shakes the camera to random places: compared once that has ended.
     EXPECT_TRUE(frameUntil([] {
-        CameraShakeHandle shake;
-        entity("Camera").GetCameraShake(shake);
+        const CameraShakeHandle shake = entity("Camera").Get<CameraShakeHandle>();
         return !shake.Exists() || shake.Remaining() <= 0.0f;
     }, std::chrono::seconds(20)));
     View after;
