@@ -43,7 +43,6 @@ protected:
         std::ofstream(data / "Data/Worlds/cut-level.wld.bin", std::ios::binary)
             .write(bytesOfLevel.data(), static_cast<std::streamsize>(bytesOfLevel.size() / 2));
         addDataFolder(data.string());
-        fixedFrames();
     }
 
     TemporaryHome home_;

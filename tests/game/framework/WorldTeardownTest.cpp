@@ -41,7 +41,6 @@ bool holdsAComponent(Talvek::World& world, unsigned typeId) {
 class WorldTeardownTest : public LevelFixture {
 protected:
     void SetUp() override {
-        fixedFrames();
         start(DEMO_LEVEL);
     }
 
