@@ -46,8 +46,7 @@ void BM_LookupThroughGet(benchmark::State& state) {
     for (auto _ : state) {
         unsigned found = 0;
         for (const EntityHandle& entity : lookups.entities_) {
-            TransformHandle transform;
-            entity.GetTransform(transform);
+            TransformHandle transform = entity.Get<TransformHandle>();
             found += transform.Exists() ? 1u : 0u;
         }
         benchmark::DoNotOptimize(found);

@@ -70,7 +70,7 @@ public:
         } weights{1, {1}};
         const EntityHandle spawner =
             make("Spawner", {Record(SpawnerSystem::Id).SetStrings("Spawners_Name", {"Point"}).Set("Spawners_Probability", weights)});
-        spawner.Get(spawner_);
+        spawner_ = spawner.Get<SpawnerHandle>();
         spawners_ = static_cast<SpawnerSystem*>(world_.SystemByType(SpawnerSystem::Id));
     }
     ~SpawnArena() {

@@ -97,16 +97,13 @@ public:
     // The grunts back on their ring, aggressive, so that each chase starts over.
     void Reset() {
         for (int i = 0; i < Grunts; ++i) {
-            Talvek::TransformHandle transform;
-            grunts_[i].Get(transform);
+            Talvek::TransformHandle transform = grunts_[i].Get<Talvek::TransformHandle>();
             transform.Position(ringPlace(i));
-            KinematicBodyHandle body;
-            grunts_[i].Get(body);
+            KinematicBodyHandle body = grunts_[i].Get<KinematicBodyHandle>();
             if (body.Exists() && body.Body() != nullptr) {
                 body.Body()->MoveTo(ringPlace(i));
             }
-            EnemyHandle enemy;
-            grunts_[i].Get(enemy);
+            EnemyHandle enemy = grunts_[i].Get<EnemyHandle>();
             enemy.Aggressive(1);
         }
         Frame();
@@ -185,13 +182,12 @@ public:
         grunt_ = arena_.Grunt(0);
         EntityHandle player;
         arena_.World().EntityByName(player, "Player");
-        Talvek::TransformHandle transform;
-        grunt_.Get(transform);
+        Talvek::TransformHandle transform = grunt_.Get<Talvek::TransformHandle>();
         transform.Position({Centre, 0.0f, Centre + 1.0f});   // faces -Z, toward her
         transform.RecomputeWorld();
-        grunt_.Get(enemy_);
+        enemy_ = grunt_.Get<EnemyHandle>();
         enemy_.Target(player);
-        player.Get(target_);
+        target_ = player.Get<CombatHandle>();
         tree_.owner = grunt_;
         node_.reset(static_cast<ExecuteAttackEnemyAction*>(NodeFactory::Instance().CreateInstance("A_ExecuteAttackEnemy")));
         node_->SetOwner(&tree_);

@@ -129,8 +129,7 @@ public:
 private:
     template <class Handle>
     static Handle handleOf(const EntityHandle& e) {
-        Handle h;
-        e.Get(h);
+        Handle h = e.Get<Handle>();
         return h;
     }
     EntityHandle make(const std::string& name, const std::vector<Record>& records) {
@@ -160,7 +159,7 @@ private:
                                               Record(KinematicBodySystem::Id), Record(Boss1HeadSystem::Id)}));
         blocks_.push_back(std::make_unique<Talvek::Test::ConceptBlock>(desc));
         world_.CreateEntityImmediate(guardian_, blocks_.back()->Root(), EntityHandle::None);
-        guardian_.Get(boss_);
+        boss_ = guardian_.Get<Boss1Handle>();
     }
 
     Talvek::SyncPoint sync_;

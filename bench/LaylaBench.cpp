@@ -85,11 +85,9 @@ void levelFrame(benchmark::State& state, bool playerActive) {
         player.push_back(Record(LaylaSystem::Id).Set("CameraEntity", pivot.Handle()).Set("InitialRunDuration", 1e9f)
                              .Set("InitialVelocity", Vector3(0.1f, 0, 0)));
         const EntityHandle layla = make("Player", player);
-        KinematicBodyHandle body;
-        layla.GetKinematicBody(body);
+        KinematicBodyHandle body = layla.Get<KinematicBodyHandle>();
         if (!playerActive) {
-            LaylaHandle handle;
-            layla.GetLayla(handle);
+            LaylaHandle handle = layla.Get<LaylaHandle>();
             handle.System()->DestroyComponent(handle.Component());
         }
         PhysicsWorld& physics = PhysicsWorld::Instance();
@@ -104,8 +102,7 @@ void levelFrame(benchmark::State& state, bool playerActive) {
             physics.flushRemovals_();
         }
         // Where the Player ended: both frames should have stepped her to the same place.
-        Talvek::TransformHandle t;
-        layla.GetTransform(t);
+        Talvek::TransformHandle t = layla.Get<Talvek::TransformHandle>();
         state.counters["x"] = t.WorldPosition().x;
         state.counters["z"] = t.WorldPosition().z;
         state.counters["yaw"] = t.Rotation().y;

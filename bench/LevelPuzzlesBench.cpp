@@ -163,8 +163,7 @@ void BM_TriggerListEightTargets(benchmark::State& state) {
     const EntityHandle sender = puzzles.Make(
         "Sender", {Record(TriggerListSystem::Id).SetStrings("Targets_Name", targetNames())
                        .SetStrings("Targets_Component", std::vector<std::string>(Targets, "TimeTrigger"))});
-    TriggerListHandle list;
-    sender.GetTriggerList(list);
+    TriggerListHandle list = sender.Get<TriggerListHandle>();
     for (auto _ : state) {
         list.Trigger();
     }

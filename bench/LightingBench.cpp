@@ -273,8 +273,7 @@ void BM_ShadowFitPlainLoop(benchmark::State& state) {
     const auto* casters = static_cast<const ShadowCasterSystem*>(s.world.SystemByType(ShadowCasterSystem::Id));
     for (unsigned i = 0; i < casters->ComponentCount(); ++i) {
         const Talvek::EntityHandle entity = casters->ComponentEntity(i);
-        Talvek::TransformHandle transform;
-        entity.GetTransform(transform);
+        Talvek::TransformHandle transform = entity.Get<Talvek::TransformHandle>();
         locals.push_back(entity.BoundingBox());
         worlds.push_back(transform.World());
     }

@@ -102,8 +102,7 @@ void BM_WalkerFrame(benchmark::State& state) {
                            .Set<uint8_t>("CollisionLayer0", 1).Set<uint8_t>("UseHeightMap", 1),
                        Record(ColliderSphereSystem::Id).Set("Radius", 0.2f),
                        Record(JumpableEntitySystem::Id).Set("JumpTriggerDuration", 0.1f).Set("JumpForce", 0.1f)});
-        KinematicBodyHandle body;
-        walker.GetKinematicBody(body);
+        KinematicBodyHandle body = walker.Get<KinematicBodyHandle>();
         bodies.push_back(body);
     }
     PhysicsWorld& physics = PhysicsWorld::Instance();

@@ -61,7 +61,7 @@ public:
         std::memcpy(record.data() + table.Find("FileName")->offset, &file, sizeof(file));
         block_ = std::make_unique<Talvek::Test::ConceptBlock>(Talvek::Test::ConceptDesc{"Bench", "Thing", {{type, record}}, {}});
         world_.CreateEntityImmediate(entity_, block_->Root(), EntityHandle::None);
-        entity_.GetSquirrelWrap(script_);
+        script_ = entity_.Get<SquirrelWrapHandle>();
         ok_ = ok_ && script_.Exists();
     }
     ~ScriptWorld() {

@@ -109,7 +109,7 @@ public:
             queen.children.push_back(child);
         }
         queen_ = makeDesc(queen);
-        queen_.Get(handle_);
+        handle_ = queen_.Get<SwampQueenHandle>();
         if (raining) {
             for (int m = 0; m < moths; ++m) {
                 make("ToxicMoth", {at({3.0f + 0.5f * float(m), 3, 15}), combat("ENEMY", 5.0f), Record(ToxicMothSystem::Id),
@@ -207,8 +207,7 @@ struct EggField {
             blocks.push_back(std::make_unique<Talvek::Test::ConceptBlock>(desc));
             EntityHandle out;
             world.CreateEntityImmediate(out, blocks.back()->Root(), EntityHandle::None);
-            Talvek::TransformHandle t;
-            out.Get(t);
+            Talvek::TransformHandle t = out.Get<Talvek::TransformHandle>();
             locations.push_back(t);
         }
         world.Update(0.0f);

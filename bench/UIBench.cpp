@@ -135,7 +135,7 @@ void levelFrame(benchmark::State& state, bool uiLive) {
     UIBarFamilyControllerHandle bar;
     EntityHandle hud;
     w.World().EntityByName(hud, "UIBarFamilyEntity");
-    hud.GetUIBarFamilyController(bar);
+    bar = hud.Get<UIBarFamilyControllerHandle>();
     int n = 0;
     for (auto _ : state) {
         if (bar.Exists() && uiLive) {

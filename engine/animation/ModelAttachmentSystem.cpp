@@ -81,16 +81,14 @@ void ModelAttachmentSystem::resolve_(unsigned i) {
     // The controller of an earlier parent or model is gone or no longer followed.
     controller_[i] = nullptr;
 
-    TransformHandle transform;
-    owner.Get(transform);
+    TransformHandle transform = owner.Get<TransformHandle>();
     if (transform.Exists()) {
         transform_[i] = transform;
     }
     if (!transform_[i].Exists() || !parent.Exists()) {
         return;
     }
-    TransformHandle parentTransform;
-    parent.Get(parentTransform);
+    TransformHandle parentTransform = parent.Get<TransformHandle>();
     if (parentTransform.Exists()) {
         parentTransform_[i] = parentTransform;
     }

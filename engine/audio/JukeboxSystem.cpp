@@ -78,8 +78,7 @@ void S::InitComponent(unsigned* component) {
         EntityHandle cueEntity;
         world->EntityByName(cueEntity, "CueSoundEmitter");
         if (cueEntity.Exists()) {
-            SoundEmitterHandle emitter;
-            cueEntity.GetSoundEmitter(emitter);
+            SoundEmitterHandle emitter = cueEntity.Get<SoundEmitterHandle>();
             if (emitter.Exists()) {
                 cueSoundEmitter_[i] = emitter;
             }

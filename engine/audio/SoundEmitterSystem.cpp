@@ -27,8 +27,7 @@ constexpr unsigned MAX_PLAYBACKS = 65535;
 Vector3 translation(const Matrix& m) { return Vector3(m[0][3], m[1][3], m[2][3]); }
 
 TransformHandle transformOf(const EntityHandle& entity) {
-    TransformHandle found;
-    entity.GetTransform(found);
+    TransformHandle found = entity.Get<TransformHandle>();
     return found;
 }
 }  // namespace

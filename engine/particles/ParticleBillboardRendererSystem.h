@@ -65,10 +65,8 @@ public:
 
     ParticleBillboardRenderer* const& Renderer() const { return system_->renderer_[*component_]; }
     void Renderer(ParticleBillboardRenderer* const& v) { system_->renderer_[*component_] = v; }
-    const MaterialHandle& Material() const { return system_->material_[*component_]; }
-    void Material(const MaterialHandle& v) { system_->material_[*component_] = v; }
-    const uint32_t& RenderLayer() const { return system_->renderLayer_[*component_]; }
-    void RenderLayer(const uint32_t& v) { system_->renderLayer_[*component_] = v; }
+    TALVEK_COLUMN_ACCESSORS(MaterialHandle, Material, material_)
+    TALVEK_COLUMN_ACCESSORS(uint32_t, RenderLayer, renderLayer_)
     const FixedString& MaterialFile() const { return system_->materialFile_[*component_]; }
     // Writes the column now; at the next handshake the file, when it exists and is not a
     // folder, is loaded and becomes the Material column and the live renderer's material.

@@ -65,16 +65,11 @@ public:
 
     ParticleCylinderEmitter* const& Emitter() const { return system_->emitter_[*component_]; }
     void Emitter(ParticleCylinderEmitter* const& v) { system_->emitter_[*component_] = v; }
-    const float& InnerRadius() const { return system_->innerRadius_[*component_]; }
-    void InnerRadius(const float& v) { system_->innerRadius_[*component_] = v; }
-    const float& OuterRadius() const { return system_->outerRadius_[*component_]; }
-    void OuterRadius(const float& v) { system_->outerRadius_[*component_] = v; }
-    const float& MinHeight() const { return system_->minHeight_[*component_]; }
-    void MinHeight(const float& v) { system_->minHeight_[*component_] = v; }
-    const float& MaxHeight() const { return system_->maxHeight_[*component_]; }
-    void MaxHeight(const float& v) { system_->maxHeight_[*component_] = v; }
-    const unsigned& Tangent() const { return system_->tangent_[*component_]; }
-    void Tangent(const unsigned& v) { system_->tangent_[*component_] = v; }
+    TALVEK_COLUMN_ACCESSORS(float, InnerRadius, innerRadius_)
+    TALVEK_COLUMN_ACCESSORS(float, OuterRadius, outerRadius_)
+    TALVEK_COLUMN_ACCESSORS(float, MinHeight, minHeight_)
+    TALVEK_COLUMN_ACCESSORS(float, MaxHeight, maxHeight_)
+    TALVEK_COLUMN_ACCESSORS(unsigned, Tangent, tangent_)
 
 private:
     ParticleCylinderEmitterSystem* system_ = nullptr;

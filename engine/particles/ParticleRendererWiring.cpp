@@ -43,7 +43,7 @@ bool ParticleRendererWiring::Live(const EntitySystem& system, unsigned index, co
         return false;
     }
     const ParticleSystemHandle target =
-        FindComponent<ParticleSystemSystem, ParticleSystemHandle>(system.ComponentEntity(index));
+        system.ComponentEntity(index).Get<ParticleSystemHandle>();
     const ParticleSystem* particles = target.Exists() ? target.GraphicsParticleSystem() : nullptr;
     return particles != nullptr && particles->Renderer() == renderer;
 }

@@ -72,16 +72,11 @@ public:
 
     ParticleTrailRenderer* const& Renderer() const { return system_->renderer_[*component_]; }
     void Renderer(ParticleTrailRenderer* const& v) { system_->renderer_[*component_] = v; }
-    const MaterialHandle& Material() const { return system_->material_[*component_]; }
-    void Material(const MaterialHandle& v) { system_->material_[*component_] = v; }
-    const uint32_t& TrailLength() const { return system_->trailLength_[*component_]; }
-    void TrailLength(const uint32_t& v) { system_->trailLength_[*component_] = v; }
-    const float& ConvergenceInterval() const { return system_->convergenceInterval_[*component_]; }
-    void ConvergenceInterval(const float& v) { system_->convergenceInterval_[*component_] = v; }
-    const unsigned& Tangent() const { return system_->tangent_[*component_]; }
-    void Tangent(const unsigned& v) { system_->tangent_[*component_] = v; }
-    const uint32_t& RenderLayer() const { return system_->renderLayer_[*component_]; }
-    void RenderLayer(const uint32_t& v) { system_->renderLayer_[*component_] = v; }
+    TALVEK_COLUMN_ACCESSORS(MaterialHandle, Material, material_)
+    TALVEK_COLUMN_ACCESSORS(uint32_t, TrailLength, trailLength_)
+    TALVEK_COLUMN_ACCESSORS(float, ConvergenceInterval, convergenceInterval_)
+    TALVEK_COLUMN_ACCESSORS(unsigned, Tangent, tangent_)
+    TALVEK_COLUMN_ACCESSORS(uint32_t, RenderLayer, renderLayer_)
     const FixedString& MaterialFile() const { return system_->materialFile_[*component_]; }
     // Writes the column now; at the next handshake the file, when it exists and is not a
     // folder, is loaded and becomes the Material column and the live renderer's material.

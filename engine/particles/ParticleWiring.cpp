@@ -11,7 +11,7 @@ namespace Talvek {
 bool ParticleWiring::Hook(EntitySystem& system, unsigned* component, Slot slot, CreateFunction create,
                           const char* what) {
     const EntityHandle entity = system.ComponentEntity(*component);
-    ParticleSystemHandle target = FindComponent<ParticleSystemSystem, ParticleSystemHandle>(entity);
+    ParticleSystemHandle target = entity.Get<ParticleSystemHandle>();
     if (!target.Exists()) {
         Log::Warning("%s of entity \"%s\" has no particle system: it is ignored", what, entity.Name().c_str());
         return false;
@@ -34,7 +34,7 @@ bool ParticleWiring::Hook(EntitySystem& system, unsigned* component, Slot slot, 
 }
 
 ParticleSystemHandle ParticleWiring::Component(const Record& record) {
-    return FindComponent<ParticleSystemSystem, ParticleSystemHandle>(record.system->ComponentEntity(*record.component));
+    return (record.system->ComponentEntity(*record.component)).Get<ParticleSystemHandle>();
 }
 
 ParticleSystem* ParticleWiring::Target(const Record& record, const char* what) {

@@ -1,7 +1,7 @@
 // Names one entity of a World as the pair of world and entity id. A plain value: it does not
 // keep the entity alive and nothing invalidates it; queries on an id that is not live see
 // that id's last rows (with no components).
-// Component lookups (Get and the named GetTransform, GetCombat, ...) fill a component handle:
+// The component lookup (Get<Handle>) returns a component handle:
 // every handle is the pair (its system, the component's stable index pointer), constructible
 // from those two, and names its system class as Handle::SystemType (whose Id is its type id).
 // Lookups only read the world's tables and take no lock (update thread, like all game code).
@@ -18,17 +18,6 @@ namespace Talvek {
 class AABB;
 class EntitySystem;
 class World;
-
-// The component types that have a named lookup, EntityHandle::Get<Kind>; other kinds use Get.
-#define TALVEK_NAMED_LOOKUPS(X)                                                                  \
-    X(Transform) X(ParticleSystem) X(Sprite) X(Jukebox) X(SoundEmitter) X(UIResize) X(AnimTree)  \
-    X(Layla) X(Enemy) X(Entangle) X(StatusEffect) X(Combat) X(Shield) X(Steering)                \
-    X(SquirrelWrap) X(Cinematic) X(Subtitles) X(Fade) X(CameraShake) X(KinematicBody)            \
-    X(InteractiveUIButton) X(SoundAreaEmitter) X(Spawner) X(AnimationTransition) X(LaylaStaff)   \
-    X(Boss1) X(Thrundle) X(Flocking) X(MovingPlatform) X(CustomState) X(UndergroundWall)         \
-    X(PillarBridge) X(DiscSwitch) X(BigDoor) X(UICursor) X(TranslationDriver)                    \
-    X(UIBarFamilyController) X(UIPauseMenuFamilyController) X(UIOverlayInteractIcon) X(GameData) \
-    X(PointLight) X(Lightning) X(CorruptionEffect) X(TriggerList) X(OBBTrigger) X(CombatTrigger)
 
 class EntityHandle {
 public:
@@ -63,34 +52,21 @@ public:
     // The component's stable index pointer, or null when the entity has none of that type.
     unsigned* ComponentHandle(unsigned typeId) const;
 
-    // Fills handle with the entity's component of Handle::SystemType's type. When the entity has
-    // none, or its world has no system of that type, handle is left as it was: callers empty
-    // it first and test it afterwards.
+    // The entity's component of Handle::SystemType's type; an empty handle when the entity has
+    // none or its world has no system of that type.
     template <class Handle>
-    void Get(Handle& handle) const {
+    Handle Get() const {
         using System = typename Handle::SystemType;
         unsigned* component = ComponentHandle(System::Id);
         if (component == nullptr) {
-            return;
+            return Handle();
         }
         EntitySystem* system = systemByType_(System::Id);
         if (system == nullptr) {
-            return;
+            return Handle();
         }
-        handle = Handle(static_cast<System*>(system), component);
+        return Handle(static_cast<System*>(system), component);
     }
-
-    // GetTransform(TransformHandle&), GetCombat(CombatHandle&), ...: Get for one kind, refusing
-    // at compile time a handle of another kind.
-#define TALVEK_NAMED_LOOKUP(Kind)                                                           \
-    template <class Handle>                                                                \
-    void Get##Kind(Handle& handle) const {                                                 \
-        static_assert(Handle::SystemType::Id == ComponentTypeId::Kind, "Get" #Kind " fills a " \
-                                                                   #Kind "Handle");        \
-        Get(handle);                                                                       \
-    }
-    TALVEK_NAMED_LOOKUPS(TALVEK_NAMED_LOOKUP)
-#undef TALVEK_NAMED_LOOKUP
 
     bool operator==(const EntityHandle& other) const { return world_ == other.world_ && id_ == other.id_; }
 

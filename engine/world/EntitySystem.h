@@ -291,4 +291,15 @@ public:
     SystemRegistrar(unsigned id, EntitySystem* (*create)()) { EntitySystem::RegisterCreateFunction(id, create); }
 };
 
+// What a handle's column reader returns: a scalar by value, anything larger by const
+// reference to the row (valid until the column next grows).
+template <class T>
+using ColumnValue = std::conditional_t<std::is_scalar_v<T>, T, const T&>;
+
 }  // namespace Talvek
+
+// Declares, inside a component handle (members system_ and component_), the accessor pair of
+// one column of its system: Name() reads the component's row, Name(value) writes it.
+#define TALVEK_COLUMN_ACCESSORS(Type, Name, column)                                              \
+    ::Talvek::ColumnValue<Type> Name() const { return system_->column[*component_]; }          \
+    void Name(const Type& value) const { system_->column[*component_] = value; }

@@ -98,12 +98,9 @@ public:
     unsigned* Component() const { return component_; }
 
     // The row's values; writing them changes no matrix until the next phase 1 or RecomputeWorld.
-    const Vector3& Position() const { return system_->position_[*component_]; }
-    void Position(const Vector3& position) { system_->position_[*component_] = position; }
-    const Vector3& Rotation() const { return system_->rotation_[*component_]; }
-    void Rotation(const Vector3& rotation) { system_->rotation_[*component_] = rotation; }
-    const Vector3& Scale() const { return system_->scale_[*component_]; }
-    void Scale(const Vector3& scale) { system_->scale_[*component_] = scale; }
+    TALVEK_COLUMN_ACCESSORS(Vector3, Position, position_)
+    TALVEK_COLUMN_ACCESSORS(Vector3, Rotation, rotation_)
+    TALVEK_COLUMN_ACCESSORS(Vector3, Scale, scale_)
 
     // The cached local matrix; a written one lasts until the next phase 1 rebuilds it.
     const Matrix& LocalTransform() const { return system_->localTransform_[*component_]; }

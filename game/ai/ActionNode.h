@@ -70,7 +70,7 @@ protected:
     // (and is looked up again next run) while the owner has none.
     EnemyHandle& Enemy() {
         if (!enemy_.Exists()) {
-            this->OwnerEntity().GetEnemy(enemy_);
+            enemy_ = this->OwnerEntity().template Get<EnemyHandle>();
         }
         return enemy_;
     }

@@ -47,7 +47,7 @@ CombatSystem* Combat(const Talvek::EntityHandle& entity) {
 }
 
 void StopSteering(const Talvek::EntityHandle& entity) {
-    SteeringHandle steering = Component<SteeringHandle>(entity);
+    SteeringHandle steering = entity.Get<SteeringHandle>();
     if (steering.Exists()) {
         SteeringSystem::Stop(steering);
     }

@@ -25,14 +25,6 @@ namespace ActionSupport {
 // The entity of that name in the owner's world, or an empty handle (also without a world).
 Talvek::EntityHandle NamedEntity(const Talvek::EntityHandle& owner, const std::string& name);
 
-// The entity's component handle of that kind, empty when it has none.
-template <class Handle>
-Handle Component(const Talvek::EntityHandle& entity) {
-    Handle handle;
-    entity.Get(handle);
-    return handle;
-}
-
 // The combat system of the entity's world (the one named "Combat"), or null.
 CombatSystem* Combat(const Talvek::EntityHandle& entity);
 

@@ -7,7 +7,6 @@
 
 namespace Quillmoor {
 
-using ActionSupport::Component;
 
 namespace {
 const ActionRegistrar<SetGlowAction> glowRegistrar(SetGlowAction::Id);
@@ -16,7 +15,7 @@ const ActionRegistrar<SetRotationAction> rotationRegistrar(SetRotationAction::Id
 }  // namespace
 
 int SetGlowAction::Execute(float) {
-    CombatHandle combat = Component<CombatHandle>(OwnerEntity());
+    CombatHandle combat = OwnerEntity().Get<CombatHandle>();
     if (!combat.Exists()) {
         return StatusError;
     }
@@ -30,7 +29,7 @@ void SetShockAction::DeclareProperties() {
 }
 
 int SetShockAction::Execute(float) {
-    CombatHandle combat = Component<CombatHandle>(OwnerEntity());
+    CombatHandle combat = OwnerEntity().Get<CombatHandle>();
     if (!combat.Exists()) {
         return StatusError;
     }
@@ -45,7 +44,7 @@ void SetRotationAction::DeclareProperties() {
 }
 
 int SetRotationAction::Execute(float) {
-    Talvek::TransformHandle transform = Component<Talvek::TransformHandle>(OwnerEntity());
+    Talvek::TransformHandle transform = OwnerEntity().Get<Talvek::TransformHandle>();
     if (!transform.Exists()) {
         return StatusError;
     }

@@ -23,7 +23,6 @@
 
 namespace Quillmoor {
 
-using ActionSupport::Component;
 
 namespace {
 
@@ -46,7 +45,7 @@ const Talvek::Vector3 ZERO(0.0f, 0.0f, 0.0f);
 
 // Sets the velocity of the entity's body when it has one.
 void stopBody(const Talvek::EntityHandle& entity) {
-    KinematicBodyHandle body = Component<KinematicBodyHandle>(entity);
+    KinematicBodyHandle body = entity.Get<KinematicBodyHandle>();
     if (body.Exists()) {
         body.Velocity(ZERO);
     }
@@ -54,7 +53,7 @@ void stopBody(const Talvek::EntityHandle& entity) {
 
 // Releases the roots that hold the entity, when its status effect links live ones.
 void releaseRoots(const Talvek::EntityHandle& entity) {
-    const StatusEffectHandle status = Component<StatusEffectHandle>(entity);
+    const StatusEffectHandle status = entity.Get<StatusEffectHandle>();
     if (!status.Exists()) {
         return;
     }
@@ -62,7 +61,7 @@ void releaseRoots(const Talvek::EntityHandle& entity) {
     if (!roots.Exists() || roots.GetWorld() == nullptr || !roots.GetWorld()->IsLive(roots.Handle())) {
         return;
     }
-    EntangleHandle entangle = Component<EntangleHandle>(roots);
+    EntangleHandle entangle = roots.Get<EntangleHandle>();
     if (entangle.Exists()) {
         entangle.Release();
     }
@@ -76,12 +75,12 @@ int KillEnemyAction::Execute(float) {
     }
     const Talvek::EntityHandle owner = OwnerEntity();
     Enemy().State(EnemyState::Death);
-    const CombatHandle combat = Component<CombatHandle>(owner);
+    const CombatHandle combat = owner.Get<CombatHandle>();
     if (combat.Exists()) {
         combat.KillListeners().Invoke(nullptr);
     }
     releaseRoots(owner);
-    const KinematicBodyHandle body = Component<KinematicBodyHandle>(owner);
+    const KinematicBodyHandle body = owner.Get<KinematicBodyHandle>();
     if (body.Exists() && body.Body() != nullptr) {
         body.Body()->mass_ = 1.0f;
     }
@@ -100,8 +99,8 @@ int ExecuteAttackEnemyAction::Execute(float) {
         return StatusError;
     }
     const Talvek::EntityHandle owner = OwnerEntity();
-    const CombatHandle target = Component<CombatHandle>(Enemy().Target());
-    const Talvek::TransformHandle transform = Component<Talvek::TransformHandle>(owner);
+    const CombatHandle target = Enemy().Target().Get<CombatHandle>();
+    const Talvek::TransformHandle transform = owner.Get<Talvek::TransformHandle>();
     CombatSystem* combat = ActionSupport::Combat(owner);
     if (!target.Exists() || !transform.Exists() || combat == nullptr) {
         return StatusError;
@@ -133,10 +132,10 @@ int ExecuteLeapEnemyAction::Execute(float dt) {
         return StatusError;
     }
     const Talvek::EntityHandle owner = OwnerEntity();
-    const CombatHandle target = Component<CombatHandle>(Enemy().Target());
-    const CombatHandle own = Component<CombatHandle>(owner);
-    Talvek::TransformHandle transform = Component<Talvek::TransformHandle>(owner);
-    KinematicBodyHandle body = Component<KinematicBodyHandle>(owner);
+    const CombatHandle target = Enemy().Target().Get<CombatHandle>();
+    const CombatHandle own = owner.Get<CombatHandle>();
+    Talvek::TransformHandle transform = owner.Get<Talvek::TransformHandle>();
+    KinematicBodyHandle body = owner.Get<KinematicBodyHandle>();
     if (!target.Exists() || !own.Exists() || !transform.Exists() || !body.Exists()) {
         return StatusError;
     }
@@ -195,7 +194,7 @@ void ExecuteFlinchEnemyAction::DeclareProperties() {
 
 int ExecuteFlinchEnemyAction::Execute(float) {
     const Talvek::EntityHandle owner = OwnerEntity();
-    CombatHandle combat = Component<CombatHandle>(owner);
+    CombatHandle combat = owner.Get<CombatHandle>();
     if (!combat.Exists()) {
         return StatusError;
     }
@@ -213,8 +212,8 @@ int ExecuteFlinchEnemyAction::Execute(float) {
 
 int ExecuteKnockbackEnemyAction::Execute(float dt) {
     const Talvek::EntityHandle owner = OwnerEntity();
-    CombatHandle combat = Component<CombatHandle>(owner);
-    KinematicBodyHandle body = Component<KinematicBodyHandle>(owner);
+    CombatHandle combat = owner.Get<CombatHandle>();
+    KinematicBodyHandle body = owner.Get<KinematicBodyHandle>();
     if (!combat.Exists() || !body.Exists()) {
         return StatusError;
     }
@@ -223,7 +222,7 @@ int ExecuteKnockbackEnemyAction::Execute(float dt) {
         body.Velocity(combat.KnockbackDirection() * combat.KnockbackSpeed());
         return StatusFailure;
     }
-    const StatusEffectHandle status = Component<StatusEffectHandle>(owner);
+    const StatusEffectHandle status = owner.Get<StatusEffectHandle>();
     if (status.Exists() && status.PullTimeLeft() > 0.0f) {
         return StatusSuccess;   // the pull moves the body
     }
@@ -238,9 +237,9 @@ void ExecuteEntangleEnemyAction::DeclareProperties() {
 
 int ExecuteEntangleEnemyAction::Execute(float) {
     const Talvek::EntityHandle owner = OwnerEntity();
-    StatusEffectHandle status = Component<StatusEffectHandle>(owner);
-    KinematicBodyHandle body = Component<KinematicBodyHandle>(owner);
-    const auto transform = Component<Talvek::TransformHandle>(owner);
+    StatusEffectHandle status = owner.Get<StatusEffectHandle>();
+    KinematicBodyHandle body = owner.Get<KinematicBodyHandle>();
+    const auto transform = owner.Get<Talvek::TransformHandle>();
     Talvek::World* world = owner.GetWorld();
     if (!status.Exists() || !body.Exists() || body.Body() == nullptr || !transform.Exists() || world == nullptr) {
         return StatusError;
@@ -279,7 +278,7 @@ void ExecuteLightningEnemyAction::DeclareProperties() {
 
 int ExecuteLightningEnemyAction::Execute(float) {
     const Talvek::EntityHandle owner = OwnerEntity();
-    StatusEffectHandle status = Component<StatusEffectHandle>(owner);
+    StatusEffectHandle status = owner.Get<StatusEffectHandle>();
     if (status.Exists()) {
         status.Clear(StatusEffectFlags::Lightning);
         status.Set(StatusEffectFlags::InLightning);
@@ -293,7 +292,7 @@ void ExecutePullEnemyAction::DeclareProperties() { AddProperty<&ExecutePullEnemy
 
 int ExecutePullEnemyAction::Execute(float) {
     const Talvek::EntityHandle owner = OwnerEntity();
-    StatusEffectHandle status = Component<StatusEffectHandle>(owner);
+    StatusEffectHandle status = owner.Get<StatusEffectHandle>();
     if (!status.Exists()) {
         return StatusError;
     }
@@ -312,8 +311,8 @@ void ExecuteChargeEnemyAction::DeclareProperties() {
 int ExecuteChargeEnemyAction::Execute(float) {
     const Talvek::EntityHandle owner = OwnerEntity();
     const Talvek::EntityHandle target = ActionSupport::NamedEntity(owner, target_);
-    const auto to = Component<Talvek::TransformHandle>(target);
-    const auto from = Component<Talvek::TransformHandle>(owner);
+    const auto to = target.Get<Talvek::TransformHandle>();
+    const auto from = owner.Get<Talvek::TransformHandle>();
     if (!to.Exists() || !from.Exists() || !Enemy().Exists()) {
         return StatusError;
     }
@@ -325,7 +324,7 @@ int ExecuteChargeEnemyAction::Execute(float) {
 }
 
 int ChargerMountedAction::Execute(float) {
-    const ChargerHandle charger = Component<ChargerHandle>(OwnerEntity());
+    const ChargerHandle charger = OwnerEntity().Get<ChargerHandle>();
     return charger.Exists() && charger.IsMounted() ? StatusSuccess : StatusFailure;
 }
 
@@ -352,8 +351,8 @@ int ChargerChargeAction::Execute(float dt) {
     float t = elapsed_ / accelerationTime_;
     t = std::isnan(t) ? 1.0f : std::clamp(t, 0.0f, 1.0f);
 
-    const Talvek::TransformHandle transform = Component<Talvek::TransformHandle>(owner);
-    KinematicBodyHandle body = Component<KinematicBodyHandle>(owner);
+    const Talvek::TransformHandle transform = owner.Get<Talvek::TransformHandle>();
+    KinematicBodyHandle body = owner.Get<KinematicBodyHandle>();
     if (!transform.Exists() || !body.Exists()) {
         return StatusSuccess;
     }

@@ -17,7 +17,6 @@
 
 namespace Quillmoor {
 
-using ActionSupport::Component;
 
 namespace {
 
@@ -76,7 +75,7 @@ NameTable& StatusEffectNameTable() {
 
 void ResolveCustomState(const Talvek::EntityHandle& owner, const std::string& text, CustomStateName& name) {
     name.text = text;
-    const CustomStateHandle states = Component<CustomStateHandle>(owner);
+    const CustomStateHandle states = owner.Get<CustomStateHandle>();
     if (states.Exists()) {
         name.id = states.IndexOf(text);
     }
@@ -100,7 +99,7 @@ void CheckCustomStateAction::DeclareProperties() {
 }
 
 int CheckCustomStateAction::Execute(float) {
-    const CustomStateHandle states = Component<CustomStateHandle>(OwnerEntity());
+    const CustomStateHandle states = OwnerEntity().Get<CustomStateHandle>();
     if (!states.Exists()) {
         return StatusFailure;
     }
@@ -128,13 +127,13 @@ void CheckDistanceAction::DeclareProperties() {
 
 int CheckDistanceAction::Execute(float) {
     const Talvek::EntityHandle owner = OwnerEntity();
-    const Talvek::TransformHandle transform = Component<Talvek::TransformHandle>(owner);
+    const Talvek::TransformHandle transform = owner.Get<Talvek::TransformHandle>();
     if (!transform.Exists()) {
         return StatusError;
     }
     const Talvek::Vector3 p = transform.WorldPosition();
     Talvek::Vector3 to(posX_, 0.0f, posY_);
-    const auto named = Component<Talvek::TransformHandle>(ActionSupport::NamedEntity(owner, entity_));
+    const auto named = (ActionSupport::NamedEntity(owner, entity_)).Get<Talvek::TransformHandle>();
     if (named.Exists()) {
         to = named.WorldPosition();
     }
@@ -144,7 +143,7 @@ int CheckDistanceAction::Execute(float) {
 }
 
 int CheckOnHitAction::Execute(float) {
-    const CombatHandle combat = Component<CombatHandle>(OwnerEntity());
+    const CombatHandle combat = OwnerEntity().Get<CombatHandle>();
     if (!combat.Exists()) {
         return StatusError;
     }
@@ -157,7 +156,7 @@ void CheckHealthAction::DeclareProperties() {
 }
 
 int CheckHealthAction::Execute(float) {
-    const CombatHandle combat = Component<CombatHandle>(OwnerEntity());
+    const CombatHandle combat = OwnerEntity().Get<CombatHandle>();
     if (!combat.Exists()) {
         return StatusError;
     }
@@ -169,7 +168,7 @@ void CheckToleranceAction::DeclareProperties() {
 }
 
 int CheckToleranceAction::Execute(float) {
-    const CombatHandle combat = Component<CombatHandle>(OwnerEntity());
+    const CombatHandle combat = OwnerEntity().Get<CombatHandle>();
     if (!combat.Exists()) {
         return StatusError;
     }
@@ -177,7 +176,7 @@ int CheckToleranceAction::Execute(float) {
 }
 
 int CheckInWaterAction::Execute(float) {
-    const Talvek::TransformHandle transform = Component<Talvek::TransformHandle>(OwnerEntity());
+    const Talvek::TransformHandle transform = OwnerEntity().Get<Talvek::TransformHandle>();
     if (!transform.Exists()) {
         return StatusError;
     }
@@ -193,7 +192,7 @@ void CheckFlinchAction::DeclareProperties() {
 }
 
 int CheckFlinchAction::Execute(float) {
-    const CombatHandle combat = Component<CombatHandle>(OwnerEntity());
+    const CombatHandle combat = OwnerEntity().Get<CombatHandle>();
     if (!combat.Exists()) {
         return StatusError;
     }
@@ -206,7 +205,7 @@ void CheckStatusEffectAction::DeclareProperties() {
 }
 
 int CheckStatusEffectAction::Execute(float) {
-    const StatusEffectHandle status = Component<StatusEffectHandle>(OwnerEntity());
+    const StatusEffectHandle status = OwnerEntity().Get<StatusEffectHandle>();
     if (!status.Exists()) {
         return StatusError;
     }
@@ -219,7 +218,7 @@ int CheckStatusEffectAction::Execute(float) {
 void CheckShieldAction::DeclareProperties() { AddProperty<&CheckShieldAction::hasShield_>("HasShield"); }
 
 int CheckShieldAction::Execute(float) {
-    const CombatHandle combat = Component<CombatHandle>(OwnerEntity());
+    const CombatHandle combat = OwnerEntity().Get<CombatHandle>();
     if (!combat.Exists()) {
         return StatusError;
     }
@@ -239,8 +238,8 @@ void CheckBehindCollisionAction::DeclareProperties() {
 
 int CheckBehindCollisionAction::Execute(float) {
     const Talvek::EntityHandle owner = OwnerEntity();
-    const auto own = Component<Talvek::TransformHandle>(owner);
-    const auto target = Component<Talvek::TransformHandle>(ActionSupport::NamedEntity(owner, entity_));
+    const auto own = owner.Get<Talvek::TransformHandle>();
+    const auto target = (ActionSupport::NamedEntity(owner, entity_)).Get<Talvek::TransformHandle>();
     if (!own.Exists() || !target.Exists()) {
         return StatusError;
     }
@@ -262,8 +261,8 @@ int CheckAlignmentAction::Execute(float) {
     if (!named.Exists()) {
         return StatusFailure;
     }
-    const auto own = Component<Talvek::TransformHandle>(owner);
-    const auto target = Component<Talvek::TransformHandle>(named);
+    const auto own = owner.Get<Talvek::TransformHandle>();
+    const auto target = named.Get<Talvek::TransformHandle>();
     if (!own.Exists() || !target.Exists()) {
         return StatusError;
     }
@@ -278,7 +277,7 @@ void OnPlayerMeleeAction::DeclareProperties() {
 }
 
 int OnPlayerMeleeAction::Execute(float) {
-    const LaylaHandle layla = Component<LaylaHandle>(ActionSupport::NamedEntity(OwnerEntity(), player_));
+    const LaylaHandle layla = (ActionSupport::NamedEntity(OwnerEntity(), player_)).Get<LaylaHandle>();
     if (!layla.Exists()) {
         return StatusError;
     }

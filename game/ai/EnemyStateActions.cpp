@@ -10,7 +10,6 @@
 
 namespace Quillmoor {
 
-using ActionSupport::Component;
 
 namespace {
 const ActionRegistrar<SetStateEnemyAction> stateRegistrar(SetStateEnemyAction::Id);
@@ -38,7 +37,7 @@ int SetStateEnemyAction::Execute(float) {
 void SetCustomStateAction::DeclareProperties() { AddCustomStateProperty<SetCustomStateAction>(); }
 
 int SetCustomStateAction::Execute(float) {
-    CustomStateHandle states = Component<CustomStateHandle>(OwnerEntity());
+    CustomStateHandle states = OwnerEntity().Get<CustomStateHandle>();
     if (!states.Exists()) {
         return StatusFailure;
     }
@@ -96,7 +95,7 @@ int SetAnimEnemyAction::Execute(float) {
         Enemy().AnimAttackState(int32_t(state_));
     }
     // Only the owner's own tree replays; a child named by "AnimEntity" is not consulted.
-    const Talvek::AnimTreeHandle tree = Component<Talvek::AnimTreeHandle>(OwnerEntity());
+    const Talvek::AnimTreeHandle tree = OwnerEntity().Get<Talvek::AnimTreeHandle>();
     if (tree.Exists() && tree.AnimationTree() != nullptr) {
         tree.AnimationTree()->ReplayAnimation(replay_);
     }
@@ -115,8 +114,8 @@ int SetGuardAction::Execute(float) {
 
 int UpdateChargeAction::Execute(float dt) {
     const Talvek::EntityHandle owner = OwnerEntity();
-    EnemyHandle enemy = Component<EnemyHandle>(owner);
-    KinematicBodyHandle body = Component<KinematicBodyHandle>(owner);
+    EnemyHandle enemy = owner.Get<EnemyHandle>();
+    KinematicBodyHandle body = owner.Get<KinematicBodyHandle>();
     if (!enemy.Exists() || !body.Exists()) {
         return StatusError;
     }

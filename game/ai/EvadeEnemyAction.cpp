@@ -20,8 +20,7 @@ int EngageTargetEnemyAction::Execute(float) {
     const Talvek::EntityHandle owner = OwnerEntity();
     const Talvek::TransformHandle target = NamedTransform(owner, target_);
     EnemyHandle& enemy = Enemy();
-    Talvek::TransformHandle own;
-    owner.GetTransform(own);
+    Talvek::TransformHandle own = owner.Get<Talvek::TransformHandle>();
     if (!target.Exists() || !enemy.Exists() || !own.Exists()) {
         return StatusError;
     }
@@ -40,10 +39,8 @@ void EvadeEnemyAction::DeclareProperties() {
 
 int EvadeEnemyAction::Execute(float) {
     const Talvek::EntityHandle owner = OwnerEntity();
-    Talvek::TransformHandle own;
-    owner.GetTransform(own);
-    KinematicBodyHandle body;
-    owner.GetKinematicBody(body);
+    Talvek::TransformHandle own = owner.Get<Talvek::TransformHandle>();
+    KinematicBodyHandle body = owner.Get<KinematicBodyHandle>();
     const bool afresh = BehaviorTreeSystem::EnteredAfresh(lastTick_, BehaviorTreeSystem::Tick(owner));
     if (!own.Exists() || !body.Exists()) {
         return StatusError;

@@ -15,8 +15,7 @@ template <class X>
 FlockingHandle FlockActionNode<X>::Boid() const {
     const Talvek::EntityHandle owner = this->OwnerEntity();
     const Talvek::EntityHandle target = child_.empty() ? owner : ChildNamed(owner, child_);
-    FlockingHandle boid;
-    target.Get(boid);
+    FlockingHandle boid = target.Get<FlockingHandle>();
     return boid;
 }
 

@@ -22,8 +22,7 @@ void MoveKinematicAction::DeclareProperties() {
 
 int MoveKinematicAction::Execute(float) {
     const Talvek::EntityHandle owner = OwnerEntity();
-    KinematicBodyHandle body;
-    owner.GetKinematicBody(body);
+    KinematicBodyHandle body = owner.Get<KinematicBodyHandle>();
     if (!body.Exists()) {
         return StatusError;
     }
@@ -33,8 +32,7 @@ int MoveKinematicAction::Execute(float) {
         target = namedTransform.WorldPosition();
         target.y = 0.0f;
     }
-    Talvek::TransformHandle transform;
-    owner.GetTransform(transform);
+    Talvek::TransformHandle transform = owner.Get<Talvek::TransformHandle>();
     const Talvek::Vector3 from = transform.Exists() ? transform.WorldPosition() : Talvek::Vector3();
     // The owner's own height stays in the difference, so an owner above the ground tilts down.
     body.Velocity(UnitOr(target - from, Talvek::Vector3()) * speed_);
@@ -42,8 +40,7 @@ int MoveKinematicAction::Execute(float) {
 }
 
 int ResetKinematicVelocityAction::Execute(float) {
-    KinematicBodyHandle body;
-    OwnerEntity().GetKinematicBody(body);
+    KinematicBodyHandle body = OwnerEntity().Get<KinematicBodyHandle>();
     if (!body.Exists()) {
         return StatusError;
     }

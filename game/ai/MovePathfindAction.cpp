@@ -26,8 +26,7 @@ float squaredDistance(const Talvek::Vector2& a, const Talvek::Vector2& b) {
 template <class X>
 int PathfindGoalAction<X>::Execute(float) {
     const Talvek::EntityHandle owner = this->OwnerEntity();
-    SteeringHandle steering;
-    owner.Get(steering);
+    SteeringHandle steering = owner.Get<SteeringHandle>();
     if (!steering.Exists()) {
         return StatusError;
     }
@@ -46,8 +45,7 @@ template class PathfindGoalAction<MovePathfindAction>;
 template class PathfindGoalAction<FleePathfindAction>;
 
 int StopPathfindAction::Execute(float) {
-    SteeringHandle steering;
-    OwnerEntity().GetSteering(steering);
+    SteeringHandle steering = OwnerEntity().Get<SteeringHandle>();
     if (!steering.Exists()) {
         return StatusError;
     }
@@ -64,10 +62,8 @@ void WanderPathfindAction::DeclareProperties() {
 int WanderPathfindAction::Execute(float dt) {
     const Talvek::EntityHandle owner = OwnerEntity();
     const bool afresh = BehaviorTreeSystem::EnteredAfresh(lastTick_, BehaviorTreeSystem::Tick(owner));
-    SteeringHandle steering;
-    owner.GetSteering(steering);
-    Talvek::TransformHandle transform;
-    owner.GetTransform(transform);
+    SteeringHandle steering = owner.Get<SteeringHandle>();
+    Talvek::TransformHandle transform = owner.Get<Talvek::TransformHandle>();
     if (!steering.Exists() || !transform.Exists()) {
         return StatusError;
     }

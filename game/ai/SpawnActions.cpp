@@ -14,7 +14,6 @@
 
 namespace Quillmoor {
 
-using ActionSupport::Component;
 using Talvek::ComponentTypeId::ArcProjectile;
 using Talvek::ComponentTypeId::ColliderSphere;
 using Talvek::ComponentTypeId::Javelin;
@@ -70,8 +69,8 @@ int WroggitSpitAction::Execute(float) {
     }
     const Talvek::EntityHandle owner = OwnerEntity();
     const Talvek::EntityHandle target = Enemy().Target();
-    const auto own = Component<Talvek::TransformHandle>(owner);
-    const auto aimed = Component<Talvek::TransformHandle>(target);
+    const auto own = owner.Get<Talvek::TransformHandle>();
+    const auto aimed = target.Get<Talvek::TransformHandle>();
     if (!own.Exists() || !aimed.Exists()) {
         return StatusError;
     }
@@ -79,7 +78,7 @@ int WroggitSpitAction::Execute(float) {
     if (!spit.Made()) {
         return StatusError;
     }
-    const CombatHandle combat = Component<CombatHandle>(target);
+    const CombatHandle combat = target.Get<CombatHandle>();
     const float lift = combat.Exists() ? combat.YCenter() * 0.5f : 0.0f;
     const Talvek::Vector3 at = own.WorldPosition() + Talvek::Vector3(0.0f, spawnHeight_, 0.0f);
     const Talvek::Vector3 aim = aimed.WorldPosition() + Talvek::Vector3(0.0f, lift, 0.0f);
@@ -113,8 +112,8 @@ int AttackArcProjectileEnemyAction::Execute(float) {
         return StatusError;
     }
     const Talvek::EntityHandle owner = OwnerEntity();
-    const auto own = Component<Talvek::TransformHandle>(owner);
-    const auto target = Component<Talvek::TransformHandle>(Enemy().Target());
+    const auto own = owner.Get<Talvek::TransformHandle>();
+    const auto target = Enemy().Target().Get<Talvek::TransformHandle>();
     if (!own.Exists() || !target.Exists()) {
         return StatusError;
     }
@@ -163,8 +162,8 @@ int ExecuteLobProjectileEnemyAction::Execute(float) {
 
 int ExecuteSpawnEntityAction::Execute(float) {
     const Talvek::EntityHandle owner = OwnerEntity();
-    SpawnerListHandle list = Component<SpawnerListHandle>(ActionSupport::NamedEntity(owner, "SpawnerList"));
-    const auto player = Component<Talvek::TransformHandle>(ActionSupport::NamedEntity(owner, "Player"));
+    SpawnerListHandle list = (ActionSupport::NamedEntity(owner, "SpawnerList")).Get<SpawnerListHandle>();
+    const auto player = (ActionSupport::NamedEntity(owner, "Player")).Get<Talvek::TransformHandle>();
     if (!list.Exists() || !player.Exists()) {
         return StatusError;
     }
@@ -190,7 +189,7 @@ void SpawnBubbleAction::DeclareProperties() { AddProperty<&SpawnBubbleAction::bu
 
 int SpawnBubbleAction::Execute(float) {
     const Talvek::EntityHandle owner = OwnerEntity();
-    const auto own = Component<Talvek::TransformHandle>(owner);
+    const auto own = owner.Get<Talvek::TransformHandle>();
     if (!own.Exists()) {
         return StatusError;
     }
@@ -206,7 +205,7 @@ void SpawnOrbAction::DeclareProperties() { AddProperty<&SpawnOrbAction::concept_
 
 int SpawnOrbAction::Execute(float) {
     const Talvek::EntityHandle owner = OwnerEntity();
-    const auto own = Component<Talvek::TransformHandle>(owner);
+    const auto own = owner.Get<Talvek::TransformHandle>();
     if (!own.Exists()) {
         return StatusError;
     }
@@ -242,8 +241,8 @@ int ThrowJavelinAction::Execute(float) {
         return StatusError;
     }
     const Talvek::EntityHandle owner = OwnerEntity();
-    const auto own = Component<Talvek::TransformHandle>(owner);
-    const auto target = Component<Talvek::TransformHandle>(Enemy().Target());
+    const auto own = owner.Get<Talvek::TransformHandle>();
+    const auto target = Enemy().Target().Get<Talvek::TransformHandle>();
     if (!own.Exists() || !target.Exists()) {
         return StatusError;
     }

@@ -18,8 +18,7 @@ public:
 
 protected:
     RandomSplineHandle Spline() const {
-        RandomSplineHandle spline;
-        this->OwnerEntity().Get(spline);
+        RandomSplineHandle spline = this->OwnerEntity().template Get<RandomSplineHandle>();
         return spline;
     }
 };

@@ -32,10 +32,8 @@ Talvek::Vector3 StrafeAction::ArcGoal(const Talvek::Vector3& p, const Talvek::Ve
 int StrafeAction::Execute(float dt) {
     const Talvek::EntityHandle owner = OwnerEntity();
     const bool afresh = BehaviorTreeSystem::EnteredAfresh(lastTick_, BehaviorTreeSystem::Tick(owner));
-    Talvek::TransformHandle transform;
-    owner.GetTransform(transform);
-    SteeringHandle steering;
-    owner.GetSteering(steering);
+    Talvek::TransformHandle transform = owner.Get<Talvek::TransformHandle>();
+    SteeringHandle steering = owner.Get<SteeringHandle>();
     if (!transform.Exists() || !steering.Exists()) {
         return StatusError;
     }

@@ -73,7 +73,7 @@ int PersistantTimerAction::Execute(float) {
 }
 
 int OnHitTimerAction::Execute(float dt) {
-    CombatHandle combat = ActionSupport::Component<CombatHandle>(OwnerEntity());
+    CombatHandle combat = OwnerEntity().Get<CombatHandle>();
     if (!combat.Exists()) {
         return StatusError;
     }

@@ -12,7 +12,6 @@
 
 namespace Quillmoor {
 
-using ActionSupport::Component;
 
 namespace {
 const ActionRegistrar<ModelVisibleAction> modelRegistrar(ModelVisibleAction::Id);
@@ -25,7 +24,7 @@ const ActionRegistrar<PlaySoundAction> soundRegistrar(PlaySoundAction::Id);
 void ModelVisibleAction::DeclareProperties() { AddProperty<&ModelVisibleAction::visibility_>("Visibility"); }
 
 int ModelVisibleAction::Execute(float) {
-    Talvek::ModelHandle model = Component<Talvek::ModelHandle>(OwnerEntity());
+    Talvek::ModelHandle model = OwnerEntity().Get<Talvek::ModelHandle>();
     if (!model.Exists()) {
         return StatusError;
     }
@@ -66,7 +65,7 @@ int CollisionEnableAction::Execute(float) {
     if (flag == 0) {
         return StatusSuccess;
     }
-    const KinematicBodyHandle body = Component<KinematicBodyHandle>(OwnerEntity());
+    const KinematicBodyHandle body = OwnerEntity().Get<KinematicBodyHandle>();
     if (!body.Exists() || body.Body() == nullptr) {
         return StatusError;
     }
@@ -97,7 +96,7 @@ int EnableTranslationDriverAction::Execute(float) {
             }
         }
     }
-    TranslationDriverHandle driver = Component<TranslationDriverHandle>(target_);
+    TranslationDriverHandle driver = target_.Get<TranslationDriverHandle>();
     if (!driver.Exists()) {
         return StatusError;
     }
@@ -121,7 +120,7 @@ std::string PlaySoundAction::SoundName(float r) const {
 }
 
 int PlaySoundAction::Execute(float) {
-    Talvek::SoundEmitterHandle emitter = Component<Talvek::SoundEmitterHandle>(OwnerEntity());
+    Talvek::SoundEmitterHandle emitter = OwnerEntity().Get<Talvek::SoundEmitterHandle>();
     if (!emitter.Exists()) {
         return StatusSuccess;
     }

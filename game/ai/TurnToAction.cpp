@@ -18,8 +18,7 @@ void TurnToAction::DeclareProperties() { AddProperty<&TurnToAction::target_>("Ta
 int TurnToAction::Execute(float) {
     const Talvek::EntityHandle owner = OwnerEntity();
     const Talvek::TransformHandle target = NamedTransform(owner, target_);
-    SteeringHandle steering;
-    owner.GetSteering(steering);
+    SteeringHandle steering = owner.Get<SteeringHandle>();
     if (!target.Exists() || !steering.Exists()) {
         return StatusError;
     }
@@ -37,10 +36,10 @@ int RotateToTargetAction::Execute(float) {
     const Talvek::TransformHandle target = NamedTransform(owner, target_);
     Talvek::TransformHandle turned;
     if (!child_.empty()) {
-        ChildNamed(owner, child_).GetTransform(turned);
+        turned = ChildNamed(owner, child_).Get<Talvek::TransformHandle>();
     }
     if (!turned.Exists()) {
-        owner.GetTransform(turned);
+        turned = owner.Get<Talvek::TransformHandle>();
     }
     if (!target.Exists() || !turned.Exists()) {
         return StatusError;

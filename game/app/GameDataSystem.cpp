@@ -12,6 +12,7 @@
 #include "engine/world/GameFactory.h"
 #include "engine/world/World.h"
 #include "game/combat/CombatSystem.h"
+#include "game/framework/ScriptArgs.h"
 #include "game/app/QuillmoorGame.h"
 #include "game/framework/ScriptNativeRegistry.h"
 #include "game/framework/SquirrelWrapSystem.h"
@@ -111,8 +112,7 @@ const bool recordCheckInstalled = (SaveGameSystem::InstallRecordCheck(&checkReco
 // yet initialised takes its current mana from "Mana" when it is).
 void applyPlayer(const EntityHandle& player, const SaveRecord& record) {
     if (usable(record.maxHealth)) {
-        CombatHandle combat;
-        player.GetCombat(combat);
+        CombatHandle combat = player.Get<CombatHandle>();
         if (combat.Exists()) {
             combat.MaxHealth(record.maxHealth);
             combat.Health(record.maxHealth);
@@ -120,8 +120,7 @@ void applyPlayer(const EntityHandle& player, const SaveRecord& record) {
     }
     if (usable(record.maxMana)) {
         writeStat(player, Talvek::ComponentTypeId::Layla, "Mana", record.maxMana);
-        LaylaHandle layla;
-        player.GetLayla(layla);
+        LaylaHandle layla = player.Get<LaylaHandle>();
         if (layla.Exists() && layla.System()->HasRecord(*layla.Component())) {
             layla.Mana(record.maxMana);
         }
@@ -135,7 +134,7 @@ void updateBar(Talvek::World& world, const EntityHandle& player) {
     world.EntityByName(hud, HUD);
     UIBarFamilyControllerHandle bar;
     if (hud.Exists()) {
-        hud.GetUIBarFamilyController(bar);
+        bar = hud.Get<UIBarFamilyControllerHandle>();
     }
     if (!bar.Exists()) {
         return;
@@ -197,11 +196,11 @@ bool GameDataSystem::SaveGame(const std::string& name) {
 }
 
 SQInteger GameDataSystem::SaveGameNative(HSQUIRRELVM machine) {
-    const SQChar* text = nullptr;
-    if (sq_gettop(machine) != 2 || SQ_FAILED(sq_getstring(machine, 2, &text)) || text == nullptr) {
+    const ScriptArgs args(machine);
+    std::string name;
+    if (args.Count() != 1 || !args.ReadText(2, name)) {
         return 0;
     }
-    const std::string name(text, static_cast<std::size_t>(sq_getsize(machine, 2)));
     Talvek::World* world = SquirrelWrapSystem::GetWorld(machine);
     auto* system = world != nullptr ? dynamic_cast<GameDataSystem*>(world->SystemByName("GameData")) : nullptr;
     if (system == nullptr || !system->SaveGame(name)) {

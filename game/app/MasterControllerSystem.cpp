@@ -37,7 +37,7 @@ Handle findHandle(Talvek::World* world, const std::string& name) {
         world->EntityByName(entity, name);
     }
     if (entity.Exists()) {
-        entity.Get(handle);
+        handle = entity.Get<Handle>();
     }
     return handle;
 }

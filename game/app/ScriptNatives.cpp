@@ -16,6 +16,7 @@
 #include "engine/world/GameFactory.h"
 #include "engine/world/TransformSystem.h"
 #include "engine/world/World.h"
+#include "game/framework/ScriptArgs.h"
 #include "game/framework/ScriptNativeRegistry.h"
 #include "game/framework/SquirrelWrapSystem.h"
 #include "game/app/StateGame.h"
@@ -31,58 +32,7 @@ using Talvek::World;
 
 namespace {
 
-// ---- Reading arguments ----
-
-bool argumentCount(HSQUIRRELVM vm, SQInteger count) { return sq_gettop(vm) == count; }
-
-bool readInteger(HSQUIRRELVM vm, SQInteger position, SQInteger& out) {
-    return SQ_SUCCEEDED(sq_getinteger(vm, position, &out));
-}
-
-bool readFloat(HSQUIRRELVM vm, SQInteger position, float& out) {
-    SQFloat value = 0;
-    if (SQ_FAILED(sq_getfloat(vm, position, &value))) {
-        return false;
-    }
-    out = value;
-    return true;
-}
-
-bool readBool(HSQUIRRELVM vm, SQInteger position, bool& out) {
-    SQBool flag = SQFalse;
-    if (SQ_SUCCEEDED(sq_getbool(vm, position, &flag))) {
-        out = flag != SQFalse;
-        return true;
-    }
-    SQInteger number = 0;
-    if (sq_gettype(vm, position) == OT_INTEGER && readInteger(vm, position, number)) {
-        out = number != 0;
-        return true;
-    }
-    return false;
-}
-
-bool readString(HSQUIRRELVM vm, SQInteger position, std::string& out) {
-    const SQChar* text = nullptr;
-    if (SQ_FAILED(sq_getstring(vm, position, &text)) || text == nullptr) {
-        return false;
-    }
-    out.assign(text, static_cast<std::size_t>(sq_getsize(vm, position)));
-    return true;
-}
-
 // ---- Finding entities ----
-
-// The live entity of the id at that position, in the script's world.
-bool entityById(HSQUIRRELVM vm, SQInteger position, EntityHandle& out) {
-    World* world = SquirrelWrapSystem::GetWorld(vm);
-    SQInteger id = 0;
-    if (world == nullptr || !readInteger(vm, position, id) || id < 0 || !world->IsLive(static_cast<unsigned>(id))) {
-        return false;
-    }
-    out = EntityHandle(world, static_cast<unsigned>(id));
-    return true;
-}
 
 // The live entity of that name in the script's world.
 bool entityByName(HSQUIRRELVM vm, const std::string& name, EntityHandle& out) {
@@ -102,8 +52,7 @@ bool entityByName(HSQUIRRELVM vm, const std::string& name, EntityHandle& out) {
 // The entity's component of Handle's kind; false when it or its world's system is missing.
 template <class Handle>
 bool component(const EntityHandle& entity, Handle& out) {
-    Handle found;
-    entity.Get(found);
+    Handle found = entity.Get<Handle>();
     if (!found.Exists()) {
         return false;
     }
@@ -114,8 +63,9 @@ bool component(const EntityHandle& entity, Handle& out) {
 // ---- The built-ins ----
 
 SQInteger wait(HSQUIRRELVM vm) {
+    const ScriptArgs args(vm);
     float seconds = 0;
-    if (!argumentCount(vm, 2) || !readFloat(vm, 2, seconds)) {
+    if (args.Count() != 1 || !args.ReadNumber(2, seconds)) {
         return 0;
     }
     SquirrelWrapHandle script;
@@ -133,12 +83,13 @@ SQInteger wait(HSQUIRRELVM vm) {
 }
 
 SQInteger setGlobalVar(HSQUIRRELVM vm) {
+    const ScriptArgs args(vm);
     EntityHandle entity;
     std::string name;
     std::string value;
     SquirrelWrapHandle script;
-    if (!argumentCount(vm, 4) || !entityById(vm, 2, entity) || !readString(vm, 3, name) ||
-        !readString(vm, 4, value) || !component(entity, script)) {
+    if (args.Count() != 3 || !args.ReadEntity(2, entity) || !args.ReadText(3, name) ||
+        !args.ReadText(4, value) || !component(entity, script)) {
         return 0;
     }
     // Only a pair that exists changes; an unknown name is ignored.
@@ -156,21 +107,23 @@ SQInteger setGlobalVar(HSQUIRRELVM vm) {
 }
 
 SQInteger print(HSQUIRRELVM vm) {
+    const ScriptArgs args(vm);
     std::string text;
-    if (argumentCount(vm, 2)) {
-        (void)readString(vm, 2, text);   // read and dropped: scripts print nowhere
+    if (args.Count() == 1) {
+        (void)args.ReadText(2, text);   // read and dropped: scripts print nowhere
     }
     return 0;
 }
 
 SQInteger trigger(HSQUIRRELVM vm) {
-    const SQInteger top = sq_gettop(vm);
+    const ScriptArgs args(vm);
+    const SQInteger top = args.Count() + 1;
     std::string type;
-    if (top < 2 || !readString(vm, 2, type)) {
+    if (top < 2 || !args.ReadText(2, type)) {
         return 0;
     }
     std::string name;
-    if (top >= 3 && !readString(vm, 3, name)) {
+    if (top >= 3 && !args.ReadText(3, name)) {
         return 0;
     }
     EntityHandle entity;
@@ -192,8 +145,9 @@ SQInteger trigger(HSQUIRRELVM vm) {
 }
 
 SQInteger findEntity(HSQUIRRELVM vm) {
+    const ScriptArgs args(vm);
     std::string name;
-    if (!argumentCount(vm, 2) || !readString(vm, 2, name) || SquirrelWrapSystem::GetWorld(vm) == nullptr) {
+    if (args.Count() != 1 || !args.ReadText(2, name) || SquirrelWrapSystem::GetWorld(vm) == nullptr) {
         return 0;
     }
     EntityHandle entity;
@@ -211,20 +165,21 @@ SQInteger executingEntity(HSQUIRRELVM vm) {
 }
 
 SQInteger destroyEntity(HSQUIRRELVM vm) {
-    if (!argumentCount(vm, 2)) {
+    const ScriptArgs args(vm);
+    if (args.Count() != 1) {
         return 0;
     }
     EntityHandle entity;
-    if (entityById(vm, 2, entity)) {
+    if (args.ReadEntity(2, entity)) {
         entity.GetWorld()->DestroyEntity(entity);   // at the next frame seam
     }
     return 1;
 }
 
 // An integer argument for an unsigned parameter (a track, a mode, a tempo): negatives are refused.
-bool readUnsigned(HSQUIRRELVM vm, SQInteger position, unsigned& out) {
+bool readUnsigned(const ScriptArgs& args, SQInteger position, unsigned& out) {
     SQInteger value = 0;
-    if (!readInteger(vm, position, value) || value < 0) {
+    if (!args.ReadNumber(position, value) || value < 0) {
         return false;
     }
     out = static_cast<unsigned>(value);
@@ -238,59 +193,65 @@ bool jukebox(HSQUIRRELVM vm, Talvek::JukeboxHandle& out) {
 }
 
 SQInteger repeatJukebox(HSQUIRRELVM vm) {
+    const ScriptArgs args(vm);
     unsigned mode = 0;
     Talvek::JukeboxHandle box;
-    if (argumentCount(vm, 2) && readUnsigned(vm, 2, mode) && jukebox(vm, box)) {
+    if (args.Count() == 1 && readUnsigned(args, 2, mode) && jukebox(vm, box)) {
         box.RMode(mode);
     }
     return 0;
 }
 
 SQInteger changeTrack(HSQUIRRELVM vm) {
+    const ScriptArgs args(vm);
     unsigned track = 0;
     Talvek::JukeboxHandle box;
-    if (argumentCount(vm, 2) && readUnsigned(vm, 2, track) && jukebox(vm, box)) {
+    if (args.Count() == 1 && readUnsigned(args, 2, track) && jukebox(vm, box)) {
         box.Play(track);
     }
     return 0;
 }
 
 SQInteger crossFadeTrack(HSQUIRRELVM vm) {
+    const ScriptArgs args(vm);
     unsigned track = 0;
     float seconds = 0;
     Talvek::JukeboxHandle box;
-    if (argumentCount(vm, 3) && readUnsigned(vm, 2, track) && readFloat(vm, 3, seconds) && jukebox(vm, box)) {
+    if (args.Count() == 2 && readUnsigned(args, 2, track) && args.ReadNumber(3, seconds) && jukebox(vm, box)) {
         box.CrossFade(track, seconds);
     }
     return 0;
 }
 
 SQInteger stopTrack(HSQUIRRELVM vm) {
+    const ScriptArgs args(vm);
     Talvek::JukeboxHandle box;
-    if (argumentCount(vm, 1) && jukebox(vm, box)) {
+    if (args.Count() == 0 && jukebox(vm, box)) {
         box.Stop();
     }
     return 0;
 }
 
 SQInteger fadeOutTrack(HSQUIRRELVM vm) {
+    const ScriptArgs args(vm);
     float seconds = 0;
     Talvek::JukeboxHandle box;
-    if (argumentCount(vm, 2) && readFloat(vm, 2, seconds) && jukebox(vm, box)) {
+    if (args.Count() == 1 && args.ReadNumber(2, seconds) && jukebox(vm, box)) {
         box.FadeOut(seconds);
     }
     return 0;
 }
 
 SQInteger playCueAtBeat(HSQUIRRELVM vm) {
+    const ScriptArgs args(vm);
     unsigned tempo = 0;
     unsigned beats = 0;
     std::string name;
     bool end = false;
     float fade = 0;
     Talvek::JukeboxHandle box;
-    if (!argumentCount(vm, 6) || !readUnsigned(vm, 2, tempo) || !readUnsigned(vm, 3, beats) ||
-        !readString(vm, 4, name) || !readBool(vm, 5, end) || !readFloat(vm, 6, fade) || !jukebox(vm, box)) {
+    if (args.Count() != 5 || !readUnsigned(args, 2, tempo) || !readUnsigned(args, 3, beats) ||
+        !args.ReadText(4, name) || !args.ReadFlag(5, end) || !args.ReadNumber(6, fade) || !jukebox(vm, box)) {
         return 0;
     }
     sq_pushfloat(vm, box.QueueCueAtBeat(tempo, beats, name, end ? 1u : 0u, fade));
@@ -298,21 +259,23 @@ SQInteger playCueAtBeat(HSQUIRRELVM vm) {
 }
 
 SQInteger arenaStartCue(HSQUIRRELVM vm) {
+    const ScriptArgs args(vm);
     std::string name;
     Talvek::JukeboxHandle box;
-    if (argumentCount(vm, 2) && readString(vm, 2, name) && jukebox(vm, box)) {
+    if (args.Count() == 1 && args.ReadText(2, name) && jukebox(vm, box)) {
         box.ArenaStartCue(name);
     }
     return 0;
 }
 
 SQInteger bossLoopStopCue(HSQUIRRELVM vm) {
+    const ScriptArgs args(vm);
     unsigned interval = 0;
     std::string name;
     float fade = 0;
     Talvek::JukeboxHandle box;
-    if (!argumentCount(vm, 4) || !readUnsigned(vm, 2, interval) || !readString(vm, 3, name) ||
-        !readFloat(vm, 4, fade) || !jukebox(vm, box)) {
+    if (args.Count() != 3 || !readUnsigned(args, 2, interval) || !args.ReadText(3, name) ||
+        !args.ReadNumber(4, fade) || !jukebox(vm, box)) {
         return 0;
     }
     sq_pushfloat(vm, box.QueueEndCue(interval, name, fade));
@@ -320,20 +283,22 @@ SQInteger bossLoopStopCue(HSQUIRRELVM vm) {
 }
 
 SQInteger playSound(HSQUIRRELVM vm) {
+    const ScriptArgs args(vm);
     EntityHandle entity;
     std::string name;
     Talvek::SoundEmitterHandle emitter;
-    if (argumentCount(vm, 3) && entityById(vm, 2, entity) && readString(vm, 3, name) && component(entity, emitter)) {
+    if (args.Count() == 2 && args.ReadEntity(2, entity) && args.ReadText(3, name) && component(entity, emitter)) {
         emitter.Play(name, -1.0f);   // at the sound's own volume
     }
     return 0;
 }
 
 SQInteger setEntityPosition(HSQUIRRELVM vm) {
+    const ScriptArgs args(vm);
     EntityHandle entity;
     Talvek::Vector3 position;
-    if (!argumentCount(vm, 5) || !entityById(vm, 2, entity) || !readFloat(vm, 3, position.x) ||
-        !readFloat(vm, 4, position.y) || !readFloat(vm, 5, position.z)) {
+    if (args.Count() != 4 || !args.ReadEntity(2, entity) || !args.ReadNumber(3, position.x) ||
+        !args.ReadNumber(4, position.y) || !args.ReadNumber(5, position.z)) {
         return 0;
     }
     Talvek::TransformHandle transform;
@@ -349,10 +314,11 @@ SQInteger setEntityPosition(HSQUIRRELVM vm) {
 }
 
 SQInteger setEntityRotation(HSQUIRRELVM vm) {
+    const ScriptArgs args(vm);
     EntityHandle entity;
     float yaw = 0;
     Talvek::TransformHandle transform;
-    if (!argumentCount(vm, 3) || !entityById(vm, 2, entity) || !readFloat(vm, 3, yaw) || !component(entity, transform)) {
+    if (args.Count() != 2 || !args.ReadEntity(2, entity) || !args.ReadNumber(3, yaw) || !component(entity, transform)) {
         return 0;
     }
     Talvek::Vector3 rotation = transform.Rotation();
@@ -362,25 +328,27 @@ SQInteger setEntityRotation(HSQUIRRELVM vm) {
 }
 
 SQInteger setEntityVisible(HSQUIRRELVM vm) {
-    if (!argumentCount(vm, 3)) {
+    const ScriptArgs args(vm);
+    if (args.Count() != 2) {
         return 0;
     }
     EntityHandle entity;
     SQInteger visible = 0;
     Talvek::ModelHandle model;
-    if (entityById(vm, 2, entity) && readInteger(vm, 3, visible) && component(entity, model)) {
+    if (args.ReadEntity(2, entity) && args.ReadNumber(3, visible) && component(entity, model)) {
         model.Visible(visible != 0 ? 1u : 0u);
     }
     return 1;
 }
 
 SQInteger setPlatformMove(HSQUIRRELVM vm) {
-    if (!argumentCount(vm, 3)) {
+    const ScriptArgs args(vm);
+    if (args.Count() != 2) {
         return 0;
     }
     EntityHandle entity;
     bool alive = false;
-    if (!entityById(vm, 2, entity) || !readBool(vm, 3, alive)) {
+    if (!args.ReadEntity(2, entity) || !args.ReadFlag(3, alive)) {
         return 1;
     }
     // Written as stored data, through the component type's attribute table.
@@ -399,10 +367,11 @@ SQInteger setPlatformMove(HSQUIRRELVM vm) {
 SQInteger enableTranslationDriver(HSQUIRRELVM) { return 0; }
 
 SQInteger triggerRingOnDisc(HSQUIRRELVM vm) {
+    const ScriptArgs args(vm);
     SQInteger ring = 0;
     EntityHandle disc;
     DiscSwitchHandle discSwitch;
-    if (!argumentCount(vm, 2) || !readInteger(vm, 2, ring) || !entityByName(vm, "DiscBase", disc) ||
+    if (args.Count() != 1 || !args.ReadNumber(2, ring) || !entityByName(vm, "DiscBase", disc) ||
         !component(disc, discSwitch)) {
         return 0;
     }
@@ -475,8 +444,9 @@ bool insideMap(const TileMap& map, SQInteger x, SQInteger z) {
 
 // The entity's particle component when it has a particle system.
 bool particleSystem(HSQUIRRELVM vm, Talvek::ParticleSystemHandle& out) {
+    const ScriptArgs args(vm);
     EntityHandle entity;
-    return entityById(vm, 2, entity) && component(entity, out) && out.GraphicsParticleSystem() != nullptr;
+    return args.ReadEntity(2, entity) && component(entity, out) && out.GraphicsParticleSystem() != nullptr;
 }
 
 // The natives of this file join the registry, and every script machine is bound through Bind.
@@ -503,8 +473,9 @@ void ScriptNatives::Bind(HSQUIRRELVM machine) {
 }
 
 SQInteger ScriptNatives::LevelChange(HSQUIRRELVM vm) {
+    const ScriptArgs args(vm);
     std::string path;
-    if (!argumentCount(vm, 2) || !readString(vm, 2, path)) {
+    if (args.Count() != 1 || !args.ReadText(2, path)) {
         return 0;
     }
     StateGame& state = StateGame::Instance();
@@ -516,14 +487,15 @@ SQInteger ScriptNatives::LevelChange(HSQUIRRELVM vm) {
 }
 
 SQInteger ScriptNatives::TileMapEnableWall(HSQUIRRELVM vm) {
-    const SQInteger top = sq_gettop(vm);
+    const ScriptArgs args(vm);
+    const SQInteger top = args.Count() + 1;
     SQInteger x = 0;
     SQInteger z = 0;
     std::string name;
     bool on = false;
     bool both = true;
-    if (top < 5 || !readInteger(vm, 2, x) || !readInteger(vm, 3, z) || !readString(vm, 4, name) ||
-        !readBool(vm, 5, on) || (top >= 6 && !readBool(vm, 6, both))) {
+    if (top < 5 || !args.ReadNumber(2, x) || !args.ReadNumber(3, z) || !args.ReadText(4, name) ||
+        !args.ReadFlag(5, on) || (top >= 6 && !args.ReadFlag(6, both))) {
         return 0;
     }
     TileMap& map = TileMap::Instance();
@@ -541,9 +513,10 @@ SQInteger ScriptNatives::TileMapEnableWall(HSQUIRRELVM vm) {
 }
 
 SQInteger ScriptNatives::EnableParticle(HSQUIRRELVM vm) {
+    const ScriptArgs args(vm);
     Talvek::ParticleSystemHandle particles;
     bool enabled = false;
-    if (!particleSystem(vm, particles) || !readBool(vm, 3, enabled)) {
+    if (!particleSystem(vm, particles) || !args.ReadFlag(3, enabled)) {
         return 1;
     }
     particles.GraphicsParticleSystem()->Enabled(enabled);
@@ -552,9 +525,10 @@ SQInteger ScriptNatives::EnableParticle(HSQUIRRELVM vm) {
 }
 
 SQInteger ScriptNatives::EmitParticle(HSQUIRRELVM vm) {
+    const ScriptArgs args(vm);
     Talvek::ParticleSystemHandle particles;
     SQInteger count = 0;
-    if (!particleSystem(vm, particles) || !readInteger(vm, 3, count)) {
+    if (!particleSystem(vm, particles) || !args.ReadNumber(3, count)) {
         return 1;
     }
     particles.GraphicsParticleSystem()->Emit(static_cast<unsigned>(count));   // 0 or below spawns none

@@ -35,8 +35,7 @@ Talvek::ParticleSystem* childParticles(const Talvek::EntityHandle& entity, unsig
     if (n >= entity.ChildCount()) {
         return nullptr;
     }
-    Talvek::ParticleSystemHandle particles;
-    entity.Child(n).GetParticleSystem(particles);
+    Talvek::ParticleSystemHandle particles = entity.Child(n).Get<Talvek::ParticleSystemHandle>();
     return particles.Exists() ? particles.GraphicsParticleSystem() : nullptr;
 }
 
@@ -118,7 +117,7 @@ void ArcProjectileSystem::InitComponent(unsigned* component) {
     factionMask_[i] = FactionMaskOf(combatType_[i].Str());
     typeIndex_[i] = KindOf(type_[i].Str());
     Talvek::TransformHandle& transform = transform_[i];
-    ComponentEntity(i).GetTransform(transform);
+    transform = ComponentEntity(i).Get<Talvek::TransformHandle>();
     start_[i] = transform.Exists() ? transform.Position() : Talvek::Vector3(0, 0, 0);
     elapsed_[i] = 0.0f;
 
@@ -210,8 +209,7 @@ void ArcProjectileSystem::land_(unsigned i) {
     }
 
     landed_[i] = 1;
-    Talvek::ModelHandle model;
-    entity.Get(model);
+    Talvek::ModelHandle model = entity.Get<Talvek::ModelHandle>();
     if (model.Exists()) {
         model.Visible(0);
     }

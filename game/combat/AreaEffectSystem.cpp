@@ -81,8 +81,7 @@ void AreaEffectSystem::endCloud_(unsigned i, float dt) {
         const Talvek::EntityHandle entity = ComponentEntity(i);
         Talvek::ParticleSystem* particles = nullptr;
         if (entity.ChildCount() > 0) {
-            Talvek::ParticleSystemHandle handle;
-            entity.Child(0).GetParticleSystem(handle);
+            Talvek::ParticleSystemHandle handle = entity.Child(0).Get<Talvek::ParticleSystemHandle>();
             particles = handle.Exists() ? handle.GraphicsParticleSystem() : nullptr;
         }
         if (particles != nullptr) {

@@ -65,15 +65,13 @@ void ChainLightningSystem::AwakeComponent(unsigned* component) {
         return;   // nobody to strike: the chain stays idle
     }
     world->EntityById(target_[i], targetIndex_[i]);
-    CombatHandle combat;
-    target_[i].GetCombat(combat);
+    CombatHandle combat = target_[i].Get<CombatHandle>();
     if (combat.Exists()) {
         targetHeight_[i] = combat.YCenter();
     }
     const Talvek::EntityHandle entity = ComponentEntity(i);
-    entity.GetSoundEmitter(sound_[i]);
-    Talvek::TransformHandle transform;
-    entity.GetTransform(transform);
+    sound_[i] = entity.Get<Talvek::SoundEmitterHandle>();
+    Talvek::TransformHandle transform = entity.Get<Talvek::TransformHandle>();
     if (!transform.Exists()) {
         return;
     }
@@ -82,13 +80,18 @@ void ChainLightningSystem::AwakeComponent(unsigned* component) {
     bolts_[i].clear();
     for (unsigned n = 0; n < entity.ChildCount(); ++n) {
         const Talvek::EntityHandle child = entity.Child(n);
-        LightningHandle bolt;
-        child.GetLightning(bolt);
+        LightningHandle bolt = child.Get<LightningHandle>();
         if (bolt.Exists()) {
             bolts_[i].push_back(bolt);
         }
-        child.GetParticleSystem(sparks_[i]);
-        child.GetPointLight(flash_[i]);
+        // The sparks and the flash are the children that have them: a later child without
+        // them keeps the one found.
+        if (const auto sparks = child.Get<Talvek::ParticleSystemHandle>(); sparks.Exists()) {
+            sparks_[i] = sparks;
+        }
+        if (const auto flash = child.Get<PointLightHandle>(); flash.Exists()) {
+            flash_[i] = flash;
+        }
     }
     tip_[i] = Vector3(0, 0, 0);
 }

@@ -27,8 +27,7 @@ Talvek::Vector3 flat(Talvek::Vector3 v) {
 
 // Turns the target to face a point: yaw atan2(d.x, -d.z) in degrees, pitch and roll cleared.
 void face(const Talvek::EntityHandle& target, const Talvek::Vector3& d) {
-    Talvek::TransformHandle transform;
-    target.GetTransform(transform);
+    Talvek::TransformHandle transform = target.Get<Talvek::TransformHandle>();
     if (transform.Exists()) {
         transform.Rotation(Talvek::Vector3(0, Talvek::Radian(std::atan2(d.x, -d.z)).Degrees(), 0));
     }
@@ -66,8 +65,7 @@ bool CombatEventBase::passes_(CombatSystem& s, unsigned i, bool sourceIsPlayer) 
     if (!HitTest(*s.World(), entity.Handle(), s, i)) {
         return false;
     }
-    EnemyHandle enemy;
-    entity.GetEnemy(enemy);
+    EnemyHandle enemy = entity.Get<EnemyHandle>();
     return !(enemy.Exists() && enemy.LastState() == EnemyState::Birth);
 }
 
@@ -100,8 +98,7 @@ void CombatEventBase::damageShield_(Talvek::World& world, const Talvek::EntityHa
     if (!shieldEntity.Exists() || !world.IsLive(shieldEntity.Handle())) {
         return;
     }
-    ShieldHandle shield;
-    shieldEntity.GetShield(shield);
+    ShieldHandle shield = shieldEntity.Get<ShieldHandle>();
     if (!shield.Exists()) {
         return;
     }
@@ -113,8 +110,7 @@ void CombatEventBase::ApplyHit(Talvek::World& world, unsigned targetId, CombatSy
     const Talvek::EntityHandle target(&world, targetId);
     const bool vulnerable = s.vulnerabilityCode_[i] == VulnerabilityCode::V;
     if (vulnerable) {
-        EnemyHandle enemy;
-        target.GetEnemy(enemy);
+        EnemyHandle enemy = target.Get<EnemyHandle>();
         const bool guarding = enemy.Exists() && enemy.Guard() != 0;
         const float divisor = guarding ? s.guardDivision_[i] : 1.0f;
         s.health_[i] -= damage / divisor;
@@ -190,7 +186,7 @@ void ConicAttackEvent::ApplyHit(Talvek::World& world, unsigned targetId, CombatS
         Talvek::Vector3 attacker = CombatSystem::WorldPositionOf(source);
         CombatHandle sourceCombat;
         if (source.Exists()) {
-            source.GetCombat(sourceCombat);
+            sourceCombat = source.Get<CombatHandle>();
         }
         if (sourceCombat.Exists()) {
             attacker.y += sourceCombat.YCenter();
@@ -212,15 +208,13 @@ void ConicAttackEvent::ApplyHit(Talvek::World& world, unsigned targetId, CombatS
         if (v.LengthSquared() > 0.0f) {
             knockback = Talvek::Vector3(v.x, 0, v.y);
         } else {
-            Talvek::TransformHandle transform;
-            target.GetTransform(transform);
+            Talvek::TransformHandle transform = target.Get<Talvek::TransformHandle>();
             knockback = transform.Exists() ? transform.World().Forward() : Talvek::Vector3(0, 0, 1);
         }
         combat.KnockbackDirection(knockback.Normalized());
     }
     if (!hasPlayer(target)) {
-        SteeringHandle steering;
-        target.GetSteering(steering);
+        SteeringHandle steering = target.Get<SteeringHandle>();
         if (steering.Exists() && combat.TurnWhenFlinch() != 0) {
             SteeringSystem::TurnTo(Talvek::Vector3(apex.x, p.y, apex.y), steering);
         }
@@ -239,8 +233,7 @@ void ConicAttackEvent::InitFromPlayerSwing(Talvek::World& world, unsigned player
     attackKind = swing.attackKind;
     angle = swing.angle;
     range = swing.range;
-    Talvek::TransformHandle transform;
-    player.GetTransform(transform);
+    const Talvek::TransformHandle transform = player.Get<Talvek::TransformHandle>();
     if (transform.Exists()) {
         direction = -transform.World().Forward();
         const Talvek::Vector3 at = transform.WorldPosition();
@@ -254,8 +247,7 @@ bool ConicAttackEvent::PlayerSwingReaches(Talvek::World& playerWorld, unsigned p
                                           unsigned targetId) {
     ConicAttackEvent cone;
     cone.InitFromPlayerSwing(playerWorld, playerId);
-    CombatHandle target;
-    Talvek::EntityHandle(&targetWorld, targetId).GetCombat(target);
+    CombatHandle target = Talvek::EntityHandle(&targetWorld, targetId).Get<CombatHandle>();
     if (!target.Exists() || cone.factionMask == 0) {
         return false;
     }

@@ -120,8 +120,7 @@ int32_t CombatSystem::CodeOfLetter(char letter) {
 CombatHandle CombatSystem::Handle(unsigned index) { return CombatHandle(this, ComponentHandle(index)); }
 
 Talvek::Vector3 CombatSystem::WorldPositionOf(const Talvek::EntityHandle& entity) {
-    Talvek::TransformHandle transform;
-    entity.GetTransform(transform);
+    Talvek::TransformHandle transform = entity.Get<Talvek::TransformHandle>();
     return transform.Exists() ? transform.WorldPosition() : Talvek::Vector3(0, 0, 0);
 }
 
@@ -131,8 +130,7 @@ Talvek::Vector3 CombatSystem::WorldPosition(unsigned index) const {
 }
 
 void CombatSystem::linkFlash_(unsigned index, const Talvek::EntityHandle& entity) {
-    LuminanceControlHandle luminance;
-    entity.Get(luminance);
+    LuminanceControlHandle luminance = entity.Get<LuminanceControlHandle>();
     if (!luminance.Exists()) {
         return;
     }
@@ -146,7 +144,7 @@ void CombatSystem::InitComponent(unsigned* component) {
     faction_[i] = LookUpCombatName(CombatFactionTable(), combatType_[i].Str());
     const Talvek::EntityHandle entity = ComponentEntity(i);
     ownEntity_[i] = entity;
-    entity.GetTransform(transform_[i]);
+    transform_[i] = entity.Get<Talvek::TransformHandle>();
 
     if (fxEntity_[i].Empty()) {
         linkFlash_(i, entity);
@@ -210,8 +208,7 @@ void CombatSystem::stepShield_(unsigned i) {
         shieldEntity = Talvek::EntityHandle();
         return;
     }
-    ShieldHandle shield;
-    shieldEntity.GetShield(shield);
+    ShieldHandle shield = shieldEntity.Get<ShieldHandle>();
     if (shield.Exists() && shield.Health() <= 0.0f) {
         World()->DestroyEntity(shieldEntity);
         shieldEntity = Talvek::EntityHandle();
@@ -227,21 +224,18 @@ void CombatSystem::stepDeath_(unsigned i, float dt) {
         return;
     }
     Talvek::EntityHandle& entity = ownEntity_[i];
-    StatusEffectHandle status;
-    entity.GetStatusEffect(status);
+    StatusEffectHandle status = entity.Get<StatusEffectHandle>();
     if (status.Exists() && status.PullTimeLeft() > 0.0f) {
         return;
     }
     deathTimer_[i] -= dt;
     if (sinkTime_[i] >= deathTimer_[i]) {
         // The sink skips what the entity lacks: a missing body or transform is no fault.
-        KinematicBodyHandle body;
-        entity.GetKinematicBody(body);
+        KinematicBodyHandle body = entity.Get<KinematicBodyHandle>();
         if (body.Exists()) {
             body.Velocity(Talvek::Vector3(0, 0, 0));
         }
-        Talvek::TransformHandle transform;
-        entity.GetTransform(transform);
+        Talvek::TransformHandle transform = entity.Get<Talvek::TransformHandle>();
         if (transform.Exists()) {
             Talvek::Vector3 position = transform.WorldPosition();
             position.y -= sinkSpeed_[i] * dt;

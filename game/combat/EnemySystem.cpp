@@ -84,12 +84,12 @@ Talvek::AnimTree* EnemySystem::findTree_(unsigned index) const {
     const Talvek::EntityHandle& entity = entity_[index];
     Talvek::AnimTreeHandle tree;
     if (animEntity_[index].Empty()) {
-        entity.GetAnimTree(tree);
+        tree = entity.Get<Talvek::AnimTreeHandle>();
     } else {
         for (unsigned n = 0; n < entity.ChildCount(); ++n) {
             const Talvek::EntityHandle child = entity.Child(n);
             if (child.Name() == animEntity_[index].View()) {
-                child.GetAnimTree(tree);
+                tree = child.Get<Talvek::AnimTreeHandle>();
                 break;
             }
         }
@@ -101,7 +101,7 @@ void EnemySystem::InitComponent(unsigned* component) {
     const unsigned i = *component;
     const Talvek::EntityHandle entity = ComponentEntity(i);
     entity_[i] = entity;
-    entity.GetTransform(transform_[i]);
+    transform_[i] = entity.Get<Talvek::TransformHandle>();
     Talvek::AnimTree* tree = findTree_(i);
     if (tree == nullptr) {
         return;

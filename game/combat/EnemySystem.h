@@ -120,23 +120,19 @@ public:
     EnemySystem* System() const { return system_; }
     unsigned* Component() const { return component_; }
 
-#define QUILLMOOR_ENEMY_VALUE(Type, Name, column)                          \
-    const Type& Name() const { return system_->column[*component_]; }      \
-    void Name(const Type& value) { system_->column[*component_] = value; }
-    QUILLMOOR_ENEMY_VALUE(float, Speed, speed_)
-    QUILLMOOR_ENEMY_VALUE(int32_t, State, state_)
-    QUILLMOOR_ENEMY_VALUE(int32_t, LastState, lastState_)
-    QUILLMOOR_ENEMY_VALUE(int32_t, TwoBackState, twoBackState_)
-    QUILLMOOR_ENEMY_VALUE(Talvek::EntityHandle, Target, target_)
-    QUILLMOOR_ENEMY_VALUE(Talvek::Vector3, TargetDirection, targetDirection_)
-    QUILLMOOR_ENEMY_VALUE(Talvek::Vector3, TargetPosition, targetPosition_)
-    QUILLMOOR_ENEMY_VALUE(int32_t, Aggressive, aggressive_)
-    QUILLMOOR_ENEMY_VALUE(uint32_t, Guard, guard_)
-    QUILLMOOR_ENEMY_VALUE(float, ChargeTimer, chargeTimer_)
-    QUILLMOOR_ENEMY_VALUE(Talvek::FixedString, AnimEntity, animEntity_)
-    QUILLMOOR_ENEMY_VALUE(int32_t, AnimState, animState_)
-    QUILLMOOR_ENEMY_VALUE(int32_t, AnimAttackState, animAttackState_)
-#undef QUILLMOOR_ENEMY_VALUE
+    TALVEK_COLUMN_ACCESSORS(float, Speed, speed_)
+    TALVEK_COLUMN_ACCESSORS(int32_t, State, state_)
+    TALVEK_COLUMN_ACCESSORS(int32_t, LastState, lastState_)
+    TALVEK_COLUMN_ACCESSORS(int32_t, TwoBackState, twoBackState_)
+    TALVEK_COLUMN_ACCESSORS(Talvek::EntityHandle, Target, target_)
+    TALVEK_COLUMN_ACCESSORS(Talvek::Vector3, TargetDirection, targetDirection_)
+    TALVEK_COLUMN_ACCESSORS(Talvek::Vector3, TargetPosition, targetPosition_)
+    TALVEK_COLUMN_ACCESSORS(int32_t, Aggressive, aggressive_)
+    TALVEK_COLUMN_ACCESSORS(uint32_t, Guard, guard_)
+    TALVEK_COLUMN_ACCESSORS(float, ChargeTimer, chargeTimer_)
+    TALVEK_COLUMN_ACCESSORS(Talvek::FixedString, AnimEntity, animEntity_)
+    TALVEK_COLUMN_ACCESSORS(int32_t, AnimState, animState_)
+    TALVEK_COLUMN_ACCESSORS(int32_t, AnimAttackState, animAttackState_)
 
     // The owner entity and its transform, as cached when the component started.
     const Talvek::EntityHandle& Entity() const { return system_->entity_[*component_]; }

@@ -13,8 +13,7 @@ namespace {
 const Talvek::SystemRegistrar entangleRegistrar(EntangleSystem::Id, &EntangleSystem::Create);
 
 void showModel(const Talvek::EntityHandle& entity, unsigned visible) {
-    Talvek::ModelHandle model;
-    entity.Get(model);
+    Talvek::ModelHandle model = entity.Get<Talvek::ModelHandle>();
     if (model.Exists()) {
         model.Visible(visible);
     }
@@ -68,8 +67,7 @@ void EntangleSystem::InitComponent(unsigned* component) {
     delete getterContext_[i];
     auto* context = new EntangleGetterContext{component, this};
     getterContext_[i] = context;
-    Talvek::AnimTreeHandle tree;
-    entity.GetAnimTree(tree);
+    Talvek::AnimTreeHandle tree = entity.Get<Talvek::AnimTreeHandle>();
     if (tree.Exists() && tree.AnimationTree() != nullptr) {
         tree.AnimationTree()->BindGetter("State", context, &EntangleSystem::stateGetter_);
     }
@@ -77,7 +75,7 @@ void EntangleSystem::InitComponent(unsigned* component) {
     if (entity_[i] >= 0) {
         Talvek::EntityHandle held;
         World()->EntityById(held, static_cast<unsigned>(entity_[i]));
-        held.GetCombat(heldCombatant_[i]);
+        heldCombatant_[i] = held.Get<CombatHandle>();
     }
     savedStartTime_[i] = startTime_[i];
     savedEndTime_[i] = endTime_[i];
@@ -120,8 +118,7 @@ void EntangleSystem::update_(float dt) {
         switch (state_[i]) {
         case Growing:
             if (soundPending_[i] != 0) {
-                Talvek::SoundEmitterHandle sound;
-                ComponentEntity(i).GetSoundEmitter(sound);
+                Talvek::SoundEmitterHandle sound = ComponentEntity(i).Get<Talvek::SoundEmitterHandle>();
                 if (sound.Exists()) {
                     sound.Play("Root", -1.0f);
                 }
@@ -177,8 +174,7 @@ void EntangleHandle::Release() {
     }
     Talvek::EntityHandle held;
     s.World()->EntityById(held, static_cast<unsigned>(s.entity_[i]));
-    StatusEffectHandle status;
-    held.GetStatusEffect(status);
+    StatusEffectHandle status = held.Get<StatusEffectHandle>();
     if (status.Exists()) {
         status.RootsLink(Talvek::EntityHandle(nullptr, Talvek::EntityHandle::None));
     }

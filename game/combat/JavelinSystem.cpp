@@ -59,7 +59,7 @@ void JavelinSystem::InitComponent(unsigned* component) {
     const unsigned i = *component;
     const Talvek::EntityHandle entity = ComponentEntity(i);
     Talvek::World* world = World();
-    entity.GetKinematicBody(body_[i]);
+    body_[i] = entity.Get<KinematicBodyHandle>();
     KinematicBodyHandle body = body_[i];
     PhysicsBody* physics = body.Exists() ? body.Body() : nullptr;
     if (physics != nullptr) {
@@ -73,8 +73,8 @@ void JavelinSystem::InitComponent(unsigned* component) {
     }
     Talvek::EntityHandle player;
     world->EntityByName(player, "Player");
-    player.GetKinematicBody(targetBody_[i]);
-    entity.GetTransform(transform_[i]);
+    targetBody_[i] = player.Get<KinematicBodyHandle>();
+    transform_[i] = entity.Get<Talvek::TransformHandle>();
     combat_[i] = static_cast<CombatSystem*>(world->SystemByType(CombatSystem::Id));
 }
 

@@ -91,18 +91,14 @@ public:
     bool Exists() const { return system_ != nullptr; }
     unsigned* Component() const { return component_; }
 
-#define QUILLMOOR_JAVELIN_VALUE(Type, Name, column)                        \
-    const Type& Name() const { return system_->column[*component_]; }      \
-    void Name(const Type& value) { system_->column[*component_] = value; }
-    QUILLMOOR_JAVELIN_VALUE(Talvek::Vector3, TargetDirection, targetDirection_)
-    QUILLMOOR_JAVELIN_VALUE(float, Speed, speed_)
-    QUILLMOOR_JAVELIN_VALUE(float, LifeTime, lifeTime_)
-    QUILLMOOR_JAVELIN_VALUE(KinematicBodyHandle, Body, body_)
-    QUILLMOOR_JAVELIN_VALUE(KinematicBodyHandle, TargetBody, targetBody_)
-    QUILLMOOR_JAVELIN_VALUE(uint32_t, TargetMask, targetMask_)
-    QUILLMOOR_JAVELIN_VALUE(float, Damage, damage_)
-    QUILLMOOR_JAVELIN_VALUE(uint32_t, Source, source_)
-#undef QUILLMOOR_JAVELIN_VALUE
+    TALVEK_COLUMN_ACCESSORS(Talvek::Vector3, TargetDirection, targetDirection_)
+    TALVEK_COLUMN_ACCESSORS(float, Speed, speed_)
+    TALVEK_COLUMN_ACCESSORS(float, LifeTime, lifeTime_)
+    TALVEK_COLUMN_ACCESSORS(KinematicBodyHandle, Body, body_)
+    TALVEK_COLUMN_ACCESSORS(KinematicBodyHandle, TargetBody, targetBody_)
+    TALVEK_COLUMN_ACCESSORS(uint32_t, TargetMask, targetMask_)
+    TALVEK_COLUMN_ACCESSORS(float, Damage, damage_)
+    TALVEK_COLUMN_ACCESSORS(uint32_t, Source, source_)
 
 private:
     JavelinSystem* system_ = nullptr;

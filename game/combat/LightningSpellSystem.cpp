@@ -66,14 +66,13 @@ void LightningSpellSystem::AwakeComponent(unsigned* component) {
     flash_[i] = PointLightHandle();
     extraBolts_[i].clear();
     if (children > 0) {
-        entity.Child(0).GetLightning(mainBolt_[i]);
+        mainBolt_[i] = entity.Child(0).Get<LightningHandle>();
     }
     if (children > 1) {
-        entity.Child(1).GetPointLight(flash_[i]);
+        flash_[i] = entity.Child(1).Get<PointLightHandle>();
     }
     for (unsigned n = 2; n < children; ++n) {
-        LightningHandle bolt;
-        entity.Child(n).GetLightning(bolt);
+        LightningHandle bolt = entity.Child(n).Get<LightningHandle>();
         extraBolts_[i].push_back(bolt);   // an empty handle for a child without a bolt
     }
 }
@@ -206,8 +205,7 @@ void LightningSpellSystem::SpawnStrips(unsigned i, float) {
         modifier.SetAttribute(LightningSystem::Id, "ControlPoints", packed_.data());
         Talvek::EntityHandle created;
         world->CreateEntityImmediate(created, strip, spellId);
-        LightningHandle bolt;
-        created.GetLightning(bolt);
+        LightningHandle bolt = created.Get<LightningHandle>();
         strips_[i].push_back(bolt);
         stripShapes_[i].push_back(points_);
     }

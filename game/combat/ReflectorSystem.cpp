@@ -40,15 +40,15 @@ void ReflectorSystem::InitComponent(unsigned* component) {
     javelin_[i] = JavelinHandle();
     throwerTransform_[i] = Talvek::TransformHandle();
     throwerBody_[i] = KinematicBodyHandle();
-    ComponentEntity(i).Get(javelin_[i]);
+    javelin_[i] = ComponentEntity(i).Get<JavelinHandle>();
     if (!javelin_[i].Exists()) {
         return;
     }
     Talvek::EntityHandle thrower;
     World()->EntityById(thrower, javelin_[i].Source());
     if (thrower.Exists() && World()->IsLive(thrower.Handle())) {
-        thrower.GetTransform(throwerTransform_[i]);
-        thrower.GetKinematicBody(throwerBody_[i]);
+        throwerTransform_[i] = thrower.Get<Talvek::TransformHandle>();
+        throwerBody_[i] = thrower.Get<KinematicBodyHandle>();
     }
 }
 
@@ -80,8 +80,7 @@ bool ReflectorSystem::turn_(unsigned i) {
     const unsigned throwerId = javelin.Source();
     Talvek::EntityHandle thrower;
     world.EntityById(thrower, throwerId);
-    KinematicBodyHandle throwerBody;
-    thrower.GetKinematicBody(throwerBody);
+    KinematicBodyHandle throwerBody = thrower.Get<KinematicBodyHandle>();
     PhysicsBody* target = world.IsLive(throwerId) ? bodyOf(throwerBody) : nullptr;
     KinematicBodyHandle ownBody = javelin.Body();
     PhysicsBody* own = bodyOf(ownBody);

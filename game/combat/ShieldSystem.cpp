@@ -31,7 +31,7 @@ bool ShieldSystem::Init() {
 void ShieldSystem::InitComponent(unsigned* component) {
     const unsigned i = *component;
     sound_[i] = Talvek::SoundEmitterHandle();
-    ComponentEntity(i).GetSoundEmitter(sound_[i]);
+    sound_[i] = ComponentEntity(i).Get<Talvek::SoundEmitterHandle>();
 }
 
 void ShieldHandle::Damage(float amount) {

@@ -23,8 +23,7 @@ Talvek::Vector3 groundUnder(const Talvek::Vector2& screen, float height) {
 }
 
 StatusEffectHandle statusOf(const Talvek::EntityHandle& entity) {
-    StatusEffectHandle status;
-    entity.GetStatusEffect(status);
+    StatusEffectHandle status = entity.Get<StatusEffectHandle>();
     return status;
 }
 
@@ -65,8 +64,7 @@ bool SlashSpellEvent::skips_(CombatSystem& s, unsigned i, bool sourceIsPlayer) {
     if (!sourceIsPlayer && (faction & CombatFaction::ENEMY) != 0 && combat.KnockbackTimeLeft() > 0.0f) {
         return true;
     }
-    EnemyHandle enemy;
-    entity.GetEnemy(enemy);
+    EnemyHandle enemy = entity.Get<EnemyHandle>();
     if (enemy.Exists() && enemy.LastState() == EnemyState::Birth) {
         return true;
     }
@@ -135,10 +133,8 @@ Talvek::EntityHandle SlashSpellEvent::nearestToEndRay_(const Talvek::EntityHandl
         if (!other.GetWorld()->IsLive(other.Handle())) {
             continue;
         }
-        Talvek::TransformHandle transform;
-        other.GetTransform(transform);
-        CombatHandle combat;
-        other.GetCombat(combat);
+        Talvek::TransformHandle transform = other.Get<Talvek::TransformHandle>();
+        CombatHandle combat = other.Get<CombatHandle>();
         if (!transform.Exists() || !combat.Exists() || combat.OwnEntity().Handle() == from.Handle()) {
             continue;
         }
@@ -159,10 +155,8 @@ Talvek::EntityHandle SlashSpellEvent::nearestToEndRay_(const Talvek::EntityHandl
 
 void SlashSpellEvent::resolve_(CombatSystem& s) {
     for (const Talvek::EntityHandle& k : hitList) {
-        CombatHandle combat;
-        k.GetCombat(combat);
-        Talvek::TransformHandle transform;
-        k.GetTransform(transform);
+        CombatHandle combat = k.Get<CombatHandle>();
+        Talvek::TransformHandle transform = k.Get<Talvek::TransformHandle>();
         const StatusEffectHandle status = statusOf(k);
         if (status.Exists() && (status.Immunity() & StatusEffectFlags::Pull) == 0 &&
             status.Has(StatusEffectFlags::InEntangle) && transform.Exists() && combat.Exists()) {
@@ -188,8 +182,7 @@ void SlashSpellEvent::resolve_(CombatSystem& s) {
         if (!next.Exists()) {
             continue;
         }
-        CombatHandle nextCombat;
-        next.GetCombat(nextCombat);
+        CombatHandle nextCombat = next.Get<CombatHandle>();
         const StatusEffectHandle nextStatus = statusOf(next);
         if ((nextStatus.Exists() && nextStatus.Has(StatusEffectFlags::InLightning)) || nextCombat.Health() <= 0.0f) {
             outcome = Cut;
@@ -205,8 +198,7 @@ void SlashSpellEvent::resolve_(CombatSystem& s) {
     switch (outcome) {
     case Cut:
         for (const Talvek::EntityHandle& k : hitList) {
-            CombatHandle combat;
-            k.GetCombat(combat);
+            CombatHandle combat = k.Get<CombatHandle>();
             if (combat.Exists()) {
                 CombatEventBase::ApplyHit(world, k.Handle(), *combat.System(), *combat.Component());
             }
@@ -265,8 +257,7 @@ void LightningSpellEvent::ApplyHit(Talvek::World& world, unsigned targetId, Comb
         combat.Health(combat.Health() - extraDamage);
         return;
     }
-    SteeringHandle steering;
-    target.GetSteering(steering);
+    SteeringHandle steering = target.Get<SteeringHandle>();
     if (combat.TurnWhenFlinch() != 0 && steering.Exists()) {
         SteeringSystem::TurnTo(g, steering);
     }

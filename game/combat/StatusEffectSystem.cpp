@@ -28,8 +28,7 @@ PhysicsBody* bodyOf(const KinematicBodyHandle& body) { return body.Exists() ? bo
 
 // Gives the body back the mass it had and ends the hold's static flag.
 void restoreBody(const Talvek::EntityHandle& entity, float mass) {
-    KinematicBodyHandle body;
-    entity.GetKinematicBody(body);
+    KinematicBodyHandle body = entity.Get<KinematicBodyHandle>();
     if (PhysicsBody* physics = bodyOf(body)) {
         physics->mass_ = mass;
         physics->flags_ &= ~PhysicsBody::MovingStaticBody;
@@ -78,8 +77,7 @@ bool StatusEffectSystem::PostInit() {
 void StatusEffectSystem::InitComponent(unsigned* component) {
     const unsigned i = *component;
     ownEntity_[i] = ComponentEntity(i);
-    KinematicBodyHandle body;
-    ownEntity_[i].GetKinematicBody(body);
+    KinematicBodyHandle body = ownEntity_[i].Get<KinematicBodyHandle>();
     if (PhysicsBody* physics = bodyOf(body)) {
         storedMass_[i] = physics->mass_;
     }
@@ -97,8 +95,7 @@ void StatusEffectHandle::RequestPull(const Talvek::Vector3& point) {
     // The roots that held it let go now (which also forgets the link).
     const Talvek::EntityHandle roots = RootsLink();
     if (roots.Exists() && roots.GetWorld()->IsLive(roots.Handle())) {
-        EntangleHandle entangle;
-        roots.GetEntangle(entangle);
+        EntangleHandle entangle = roots.Get<EntangleHandle>();
         if (entangle.Exists()) {
             entangle.Release();
         }
@@ -107,10 +104,8 @@ void StatusEffectHandle::RequestPull(const Talvek::Vector3& point) {
 
 void StatusEffectHandle::StartPull(float speed) {
     const Talvek::EntityHandle entity = OwnEntity();
-    KinematicBodyHandle body;
-    entity.GetKinematicBody(body);
-    Talvek::TransformHandle transform;
-    entity.GetTransform(transform);
+    KinematicBodyHandle body = entity.Get<KinematicBodyHandle>();
+    Talvek::TransformHandle transform = entity.Get<Talvek::TransformHandle>();
     PhysicsBody* physics = bodyOf(body);
     if (physics == nullptr || !transform.Exists() || speed <= 0.0f) {
         return;   // nothing can fly: the request stays
@@ -151,10 +146,8 @@ void StatusEffectHandle::StartPull(float speed) {
 }
 
 void StatusEffectSystem::fly_(unsigned i, float dt) {
-    KinematicBodyHandle body;
-    ownEntity_[i].GetKinematicBody(body);
-    Talvek::TransformHandle transform;
-    ownEntity_[i].GetTransform(transform);
+    KinematicBodyHandle body = ownEntity_[i].Get<KinematicBodyHandle>();
+    Talvek::TransformHandle transform = ownEntity_[i].Get<Talvek::TransformHandle>();
     PhysicsBody* physics = bodyOf(body);
     if (physics == nullptr || !transform.Exists()) {
         return;

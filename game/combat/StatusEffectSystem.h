@@ -81,29 +81,25 @@ public:
     bool Exists() const { return system_ != nullptr; }
     unsigned* Component() const { return component_; }
 
-#define QUILLMOOR_STATUS_VALUE(Type, Name, column)                         \
-    const Type& Name() const { return system_->column[*component_]; }      \
-    void Name(const Type& value) { system_->column[*component_] = value; }
-    QUILLMOOR_STATUS_VALUE(float, ParalyseFactor, paralyseFactor_)
-    QUILLMOOR_STATUS_VALUE(float, ShockTime, shockTime_)
-    QUILLMOOR_STATUS_VALUE(float, EntangleTime, entangleTime_)
-    QUILLMOOR_STATUS_VALUE(float, PullTimeLeft, pullTimeLeft_)
-    QUILLMOOR_STATUS_VALUE(float, PullTime, pullTime_)
-    QUILLMOOR_STATUS_VALUE(float, PullStartHeight, pullStartHeight_)
-    QUILLMOOR_STATUS_VALUE(float, PullPeakHeight, pullPeakHeight_)
-    QUILLMOOR_STATUS_VALUE(float, PullSpeed, pullSpeed_)
-    QUILLMOOR_STATUS_VALUE(int32_t, Flags, flags_)
-    QUILLMOOR_STATUS_VALUE(uint32_t, Immunity, immunity_)
-    QUILLMOOR_STATUS_VALUE(Talvek::EntityHandle, OwnEntity, ownEntity_)
-    QUILLMOOR_STATUS_VALUE(Talvek::EntityHandle, RootsLink, rootsLink_)
-    QUILLMOOR_STATUS_VALUE(Talvek::Vector3, PullTarget, pullTarget_)
-    QUILLMOOR_STATUS_VALUE(Talvek::Vector3, PullVelocity, pullVelocity_)
-    QUILLMOOR_STATUS_VALUE(float, StartYaw, startYaw_)
-    QUILLMOOR_STATUS_VALUE(float, TargetYaw, targetYaw_)
-    QUILLMOOR_STATUS_VALUE(float, TurnTimeLeft, turnTimeLeft_)
-    QUILLMOOR_STATUS_VALUE(float, TurnTime, turnTime_)
-    QUILLMOOR_STATUS_VALUE(float, StoredMass, storedMass_)
-#undef QUILLMOOR_STATUS_VALUE
+    TALVEK_COLUMN_ACCESSORS(float, ParalyseFactor, paralyseFactor_)
+    TALVEK_COLUMN_ACCESSORS(float, ShockTime, shockTime_)
+    TALVEK_COLUMN_ACCESSORS(float, EntangleTime, entangleTime_)
+    TALVEK_COLUMN_ACCESSORS(float, PullTimeLeft, pullTimeLeft_)
+    TALVEK_COLUMN_ACCESSORS(float, PullTime, pullTime_)
+    TALVEK_COLUMN_ACCESSORS(float, PullStartHeight, pullStartHeight_)
+    TALVEK_COLUMN_ACCESSORS(float, PullPeakHeight, pullPeakHeight_)
+    TALVEK_COLUMN_ACCESSORS(float, PullSpeed, pullSpeed_)
+    TALVEK_COLUMN_ACCESSORS(int32_t, Flags, flags_)
+    TALVEK_COLUMN_ACCESSORS(uint32_t, Immunity, immunity_)
+    TALVEK_COLUMN_ACCESSORS(Talvek::EntityHandle, OwnEntity, ownEntity_)
+    TALVEK_COLUMN_ACCESSORS(Talvek::EntityHandle, RootsLink, rootsLink_)
+    TALVEK_COLUMN_ACCESSORS(Talvek::Vector3, PullTarget, pullTarget_)
+    TALVEK_COLUMN_ACCESSORS(Talvek::Vector3, PullVelocity, pullVelocity_)
+    TALVEK_COLUMN_ACCESSORS(float, StartYaw, startYaw_)
+    TALVEK_COLUMN_ACCESSORS(float, TargetYaw, targetYaw_)
+    TALVEK_COLUMN_ACCESSORS(float, TurnTimeLeft, turnTimeLeft_)
+    TALVEK_COLUMN_ACCESSORS(float, TurnTime, turnTime_)
+    TALVEK_COLUMN_ACCESSORS(float, StoredMass, storedMass_)
 
     bool Has(int32_t flag) const { return (Flags() & flag) != 0; }
     void Set(int32_t flag) { system_->flags_[*component_] |= flag; }

@@ -20,8 +20,7 @@ const Talvek::SystemRegistrar reflectorRegistrar(WroggitSpitReflectorSystem::Id,
 
 // Emission off on the entity's particle system, when it has one.
 void stopEmitting(const EntityHandle& entity) {
-    Talvek::ParticleSystemHandle particles;
-    entity.Get(particles);
+    Talvek::ParticleSystemHandle particles = entity.Get<Talvek::ParticleSystemHandle>();
     if (particles.Exists() && particles.GraphicsParticleSystem() != nullptr) {
         particles.GraphicsParticleSystem()->Enabled(false);
     }
@@ -70,7 +69,7 @@ bool WroggitSpitSystem::PostInit() {
 void WroggitSpitSystem::AwakeComponent(unsigned* component) {
     const unsigned i = *component;
     const EntityHandle self = ComponentEntity(i);
-    self.Get(transform_[i]);
+    transform_[i] = self.Get<Talvek::TransformHandle>();
     Vector3 start;
     if (transform_[i].Exists()) {
         transform_[i].RecomputeWorld();
@@ -89,7 +88,7 @@ void WroggitSpitSystem::AwakeComponent(unsigned* component) {
     halfTime_[i] = toTarget.Length() / speed_[i] * 0.5f;
     // A target straight above or below: no heading, and a flight of no time.
     direction_[i] = toTarget.IsZero() ? Vector3() : toTarget.Normalized();
-    self.Get(particles_[i]);
+    particles_[i] = self.Get<Talvek::ParticleSystemHandle>();
 }
 
 void WroggitSpitSystem::Update(float dt) {
@@ -141,8 +140,8 @@ void WroggitSpitSystem::testHit_(unsigned i) {
     }
     Talvek::TransformHandle transform;
     CombatHandle combat;
-    target.Get(transform);
-    target.Get(combat);
+    transform = target.Get<Talvek::TransformHandle>();
+    combat = target.Get<CombatHandle>();
     if (!transform.Exists() || !combat.Exists()) {
         return;
     }
@@ -217,7 +216,7 @@ bool WroggitSpitReflectorSystem::Init() {
 void WroggitSpitReflectorSystem::InitComponent(unsigned* component) {
     const unsigned i = *component;
     spit_[i] = WroggitSpitHandle();
-    ComponentEntity(i).Get(spit_[i]);
+    spit_[i] = ComponentEntity(i).Get<WroggitSpitHandle>();
 }
 
 void WroggitSpitReflectorSystem::ReflectSpits(CombatEventBase& attack) {

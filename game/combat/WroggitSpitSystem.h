@@ -87,23 +87,19 @@ public:
 
     bool Exists() const { return system_ != nullptr; }
 
-#define QUILLMOOR_SPIT_VALUE(Type, Name, column)                           \
-    const Type& Name() const { return system_->column[*component_]; }      \
-    void Name(const Type& value) { system_->column[*component_] = value; }
-    QUILLMOOR_SPIT_VALUE(float, Damage, damage_)
-    QUILLMOOR_SPIT_VALUE(Talvek::EntityHandle, Source, source_)
-    QUILLMOOR_SPIT_VALUE(Talvek::EntityHandle, Target, target_)
-    QUILLMOOR_SPIT_VALUE(Talvek::Vector3, TargetPoint, targetPoint_)
-    QUILLMOOR_SPIT_VALUE(Talvek::Vector3, StartPoint, startPoint_)
-    QUILLMOOR_SPIT_VALUE(Talvek::Vector3, Position, position_)
-    QUILLMOOR_SPIT_VALUE(Talvek::Vector3, Direction, direction_)
-    QUILLMOOR_SPIT_VALUE(float, Elapsed, elapsed_)
-    QUILLMOOR_SPIT_VALUE(float, HalfTime, halfTime_)
-    QUILLMOOR_SPIT_VALUE(float, Speed, speed_)
-    QUILLMOOR_SPIT_VALUE(float, HeightFrom, heightFrom_)
-    QUILLMOOR_SPIT_VALUE(float, HeightTo, heightTo_)
-    QUILLMOOR_SPIT_VALUE(uint32_t, TargetFaction, targetFaction_)
-#undef QUILLMOOR_SPIT_VALUE
+    TALVEK_COLUMN_ACCESSORS(float, Damage, damage_)
+    TALVEK_COLUMN_ACCESSORS(Talvek::EntityHandle, Source, source_)
+    TALVEK_COLUMN_ACCESSORS(Talvek::EntityHandle, Target, target_)
+    TALVEK_COLUMN_ACCESSORS(Talvek::Vector3, TargetPoint, targetPoint_)
+    TALVEK_COLUMN_ACCESSORS(Talvek::Vector3, StartPoint, startPoint_)
+    TALVEK_COLUMN_ACCESSORS(Talvek::Vector3, Position, position_)
+    TALVEK_COLUMN_ACCESSORS(Talvek::Vector3, Direction, direction_)
+    TALVEK_COLUMN_ACCESSORS(float, Elapsed, elapsed_)
+    TALVEK_COLUMN_ACCESSORS(float, HalfTime, halfTime_)
+    TALVEK_COLUMN_ACCESSORS(float, Speed, speed_)
+    TALVEK_COLUMN_ACCESSORS(float, HeightFrom, heightFrom_)
+    TALVEK_COLUMN_ACCESSORS(float, HeightTo, heightTo_)
+    TALVEK_COLUMN_ACCESSORS(uint32_t, TargetFaction, targetFaction_)
     bool Burst() const { return system_->bursting_[*component_] != 0; }
 
     // Turns the spit back along its arc: spitter and target, start and target point, the two

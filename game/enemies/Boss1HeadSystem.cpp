@@ -48,9 +48,9 @@ void Boss1HeadSystem::InitComponent(unsigned* component) {
     headCombat_[i] = CombatHandle();
     headTransform_[i] = Talvek::TransformHandle();
     headBody_[i] = KinematicBodyHandle();
-    head.Get(headCombat_[i]);
-    head.Get(headTransform_[i]);
-    head.Get(headBody_[i]);
+    headCombat_[i] = head.Get<CombatHandle>();
+    headTransform_[i] = head.Get<Talvek::TransformHandle>();
+    headBody_[i] = head.Get<KinematicBodyHandle>();
 
     boss_[i] = Boss1Handle();
     bossCombat_[i] = CombatHandle();
@@ -59,8 +59,8 @@ void Boss1HeadSystem::InitComponent(unsigned* component) {
     if (!parent.Exists() || !World()->IsLive(parent.Handle())) {
         return;
     }
-    parent.GetBoss1(boss_[i]);
-    parent.GetCombat(bossCombat_[i]);
+    boss_[i] = parent.Get<Boss1Handle>();
+    bossCombat_[i] = parent.Get<CombatHandle>();
     if (boss_[i].Exists()) {
         bossEntity_[i] = parent;
         boss_[i].Head(head);

@@ -65,8 +65,7 @@ public:
     bool Exists() const { return system_ != nullptr; }
     const Boss1Handle& Boss() const { return system_->boss_[*component_]; }
     float Dist() const { return system_->dist_[*component_]; }
-    float DamageMultiplier() const { return system_->damageMultiplier_[*component_]; }
-    void DamageMultiplier(float factor) const { system_->damageMultiplier_[*component_] = factor; }
+    TALVEK_COLUMN_ACCESSORS(float, DamageMultiplier, damageMultiplier_)
 
     // Opens (vulnerability 0, collision layers 0x40 and 0x20 on) or closes (2, layers off) the
     // head to attacks; nothing for a head without a Combat component.

@@ -20,7 +20,7 @@
 #include "game/combat/EnemySystem.h"
 #include "game/framework/ScriptNativeRegistry.h"
 #include "game/framework/SquirrelWrapSystem.h"
-#include "game/framework/ScriptEntityNumbers.h"
+#include "game/framework/ScriptArgs.h"
 #include "game/enemies/SpikeSystem.h"
 #include "game/physics/GroundProbe.h"
 
@@ -56,7 +56,7 @@ constexpr const char* LEG_ROOTS = "EntanglingRootsBossLeg";
 TransformHandle liveTransform(const EntityHandle& entity) {
     TransformHandle transform;
     if (entity.Exists() && entity.GetWorld()->IsLive(entity.Handle())) {
-        entity.Get(transform);
+        transform = entity.Get<TransformHandle>();
     }
     return transform;
 }
@@ -65,7 +65,7 @@ TransformHandle liveTransform(const EntityHandle& entity) {
 EntangleHandle liveRoots(const EntityHandle& roots) {
     EntangleHandle entangle;
     if (roots.Exists() && roots.GetWorld()->IsLive(roots.Handle())) {
-        roots.Get(entangle);
+        entangle = roots.Get<EntangleHandle>();
     }
     return entangle;
 }
@@ -77,8 +77,7 @@ void forLiveSummons(Talvek::World& world, const std::vector<EntityHandle>& summo
         if (!world.IsLive(summon.Handle())) {
             continue;
         }
-        CombatHandle combat;
-        summon.Get(combat);
+        CombatHandle combat = summon.Get<CombatHandle>();
         if (combat.Exists()) {
             f(combat);
         }
@@ -204,11 +203,11 @@ void Boss1System::InitComponent(unsigned* component) {
     status_[i] = StatusEffectHandle();
     transform_[i] = TransformHandle();
     body_[i] = KinematicBodyHandle();
-    self.Get(steering_[i]);
-    self.Get(combat_[i]);
-    self.Get(status_[i]);
-    self.Get(transform_[i]);
-    self.Get(body_[i]);
+    steering_[i] = self.Get<SteeringHandle>();
+    combat_[i] = self.Get<CombatHandle>();
+    status_[i] = self.Get<StatusEffectHandle>();
+    transform_[i] = self.Get<Talvek::TransformHandle>();
+    body_[i] = self.Get<KinematicBodyHandle>();
     if (steering_[i].Exists()) {
         steering_[i].Speed(speed_[i]);
     }
@@ -220,13 +219,17 @@ void Boss1System::InitComponent(unsigned* component) {
     for (unsigned c = 0; c < self.ChildCount(); ++c) {
         const EntityHandle child = self.Child(c);
         if (child.Exists() && World()->IsLive(child.Handle()) && child.Name() == ARM_CHILD) {
-            child.Get(armStatus_[i]);
-            child.Get(armCombat_[i]);
+            if (const auto status = child.Get<StatusEffectHandle>(); status.Exists()) {
+                armStatus_[i] = status;
+            }
+            if (const auto combat = child.Get<CombatHandle>(); combat.Exists()) {
+                armCombat_[i] = combat;
+            }
         }
     }
     player_[i] = TransformHandle();
     if (player.Exists()) {
-        player.Get(player_[i]);
+        player_[i] = player.Get<Talvek::TransformHandle>();
     }
 
     bindGetter_(i);
@@ -257,7 +260,7 @@ void Boss1System::InitComponent(unsigned* component) {
         World()->EntityByName(point, "Spawner" + std::to_string(k));
         TransformHandle transform;
         if (point.Exists()) {
-            point.Get(transform);
+            transform = point.Get<TransformHandle>();
         }
         spawnPoints_[i].push_back(transform);
     }
@@ -294,7 +297,7 @@ EntityHandle Boss1System::makeRoots_(unsigned i, const char* conceptName, bool m
     World()->CreateEntityImmediate(roots, instance, EntityHandle::None);
     Talvek::ModelHandle model;
     if (roots.Exists()) {
-        roots.Get(model);
+        model = roots.Get<Talvek::ModelHandle>();
     }
     if (model.Exists()) {
         model.Visible(0u);
@@ -311,7 +314,7 @@ void Boss1System::findHints_(unsigned i) {
         EntityHandle hint;
         World()->EntityByName(hint, name.Str());
         if (hint.Exists()) {
-            hint.Get(out);
+            out = hint.Get<UIOverlayInteractIconHandle>();
         }
     };
     find(entangleHintName_[i], entangleHint_[i]);
@@ -327,16 +330,14 @@ void Boss1System::bindGetter_(unsigned i) {
     if (getterContext_[i] == nullptr) {
         getterContext_[i] = new Boss1Handle(this, ComponentHandle(i));
     }
-    Talvek::AnimTreeHandle tree;
-    ComponentEntity(i).Get(tree);
+    Talvek::AnimTreeHandle tree = ComponentEntity(i).Get<Talvek::AnimTreeHandle>();
     if (tree.Exists() && tree.AnimationTree() != nullptr) {
         tree.AnimationTree()->BindGetter(GETTER_STATE, getterContext_[i], &Boss1System::stateGetter_);
     }
 }
 
 void Boss1System::unbindGetter_(unsigned i) {
-    Talvek::AnimTreeHandle tree;
-    ComponentEntity(i).Get(tree);
+    Talvek::AnimTreeHandle tree = ComponentEntity(i).Get<Talvek::AnimTreeHandle>();
     if (!tree.Exists() || tree.AnimationTree() == nullptr) {
         return;
     }
@@ -403,8 +404,7 @@ void Boss1System::react_(unsigned i) {
     combat.Flash().StartFade(Talvek::Color(flinchRed_[i], flinchGreen_[i], flinchBlue_[i], 1.0f), flinchColorDur_[i]);
     combat.ReactionCode(0);
     const int n = Talvek::Math::Random(0, 3);
-    Talvek::SoundEmitterHandle emitter;
-    entity_[i].Get(emitter);
+    Talvek::SoundEmitterHandle emitter = entity_[i].Get<Talvek::SoundEmitterHandle>();
     if (emitter.Exists()) {
         emitter.Play("Hurt" + std::to_string(n + 1), -1.0f);
     }
@@ -477,11 +477,10 @@ void Boss1System::pruneSummons_(unsigned i) {
 
 SQInteger Boss1System::AwakeNative(HSQUIRRELVM vm) {
     EntityHandle entity;
-    if (!ScriptEntityNumbers::Read(vm, 1, entity, nullptr)) {
+    if (!ScriptArgs(vm).ReadEntityNumbers(1, entity, nullptr)) {
         return 0;
     }
-    Boss1Handle boss;
-    entity.Get(boss);
+    Boss1Handle boss = entity.Get<Boss1Handle>();
     if (boss.Exists()) {
         boss.State(Boss1State::Awaken);
         boss.AnimState(17);
@@ -615,8 +614,10 @@ void Boss1Handle::ThrowBoulder() const {
     const uint32_t parent = Entity().Handle();
     Talvek::ConceptModifier boulder(instance);
     boulder.SetAttribute(BoulderSystem::Id, "Parent ID", &parent);
-    boulder.SetAttribute(BoulderSystem::Id, "Throw Time", &ThrownTime());
-    boulder.SetAttribute(BoulderSystem::Id, "Attack Damage", &ThrowDmg());
+    const float thrownTime = ThrownTime();
+    const float throwDamage = ThrowDmg();
+    boulder.SetAttribute(BoulderSystem::Id, "Throw Time", &thrownTime);
+    boulder.SetAttribute(BoulderSystem::Id, "Attack Damage", &throwDamage);
     world->CreateEntity(instance, EntityHandle::None);
 }
 
@@ -645,8 +646,7 @@ void Boss1Handle::SummonSapling(unsigned i) const {
     if (!summoned.Exists()) {
         return;
     }
-    EnemyHandle enemy;
-    summoned.Get(enemy);
+    EnemyHandle enemy = summoned.Get<EnemyHandle>();
     if (enemy.Exists()) {
         enemy.ResetToBirth();
     }
@@ -675,8 +675,7 @@ void Boss1Handle::SetHeadVulnerable(bool on) const {
     if (!head.Exists() || !head.GetWorld()->IsLive(head.Handle())) {
         return;
     }
-    Boss1HeadHandle handle;
-    head.Get(handle);
+    Boss1HeadHandle handle = head.Get<Boss1HeadHandle>();
     if (handle.Exists()) {
         handle.Vulnerable(on);
     }
@@ -702,8 +701,7 @@ void Boss1Handle::Die() const {
     State(Boss1State::Dead);
     AnimState(3);
     SetHints(false, false);
-    SquirrelWrapHandle script;
-    Entity().Get(script);
+    SquirrelWrapHandle script = Entity().Get<SquirrelWrapHandle>();
     if (script.Exists()) {
         script.Trigger();
     }

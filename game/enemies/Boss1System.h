@@ -267,36 +267,32 @@ public:
     Boss1System* System() const { return system_; }
     unsigned* Component() const { return component_; }
 
-#define QUILLMOOR_BOSS1_VALUE(Type, Name, column)                       \
-    const Type& Name() const { return system_->column[*component_]; }   \
-    void Name(const Type& value) const { system_->column[*component_] = value; }
-    QUILLMOOR_BOSS1_VALUE(float, StateTime, stateTime_)
-    QUILLMOOR_BOSS1_VALUE(int32_t, State, state_)
-    QUILLMOOR_BOSS1_VALUE(int32_t, LastState, lastState_)
-    QUILLMOOR_BOSS1_VALUE(int32_t, AnimState, animState_)
-    QUILLMOOR_BOSS1_VALUE(int32_t, NextState, nextState_)
-    QUILLMOOR_BOSS1_VALUE(uint8_t, AttackDone, attackDone_)
-    QUILLMOOR_BOSS1_VALUE(uint8_t, Moving, moving_)
-    QUILLMOOR_BOSS1_VALUE(uint8_t, BoulderMade, boulderMade_)
-    QUILLMOOR_BOSS1_VALUE(int32_t, Phase, phase_)
-    QUILLMOOR_BOSS1_VALUE(float, RollTimer, rollTimer_)
-    QUILLMOOR_BOSS1_VALUE(float, HeadHitTimer, headHitTimer_)
-    QUILLMOOR_BOSS1_VALUE(float, FrameTime, frameTime_)
-    QUILLMOOR_BOSS1_VALUE(uint8_t, LegsLatched, legsLatched_)
-    QUILLMOOR_BOSS1_VALUE(uint8_t, RoarDone, roarDone_)
-    QUILLMOOR_BOSS1_VALUE(uint8_t, TurnTargetFixed, turnTargetFixed_)
-    QUILLMOOR_BOSS1_VALUE(Talvek::Vector3, TurnTarget, turnTarget_)
-    QUILLMOOR_BOSS1_VALUE(Talvek::Vector3, WaveOrigin, waveOrigin_)
-    QUILLMOOR_BOSS1_VALUE(Talvek::Vector3, WaveDirection, waveDirection_)
-    QUILLMOOR_BOSS1_VALUE(uint8_t, WaveCount, waveCount_)
-    QUILLMOOR_BOSS1_VALUE(float, WaveTimer, waveTimer_)
-    QUILLMOOR_BOSS1_VALUE(Talvek::EntityHandle, Head, head_)
-    QUILLMOOR_BOSS1_VALUE(Talvek::FixedString, SlashHintName, slashHintName_)
-    QUILLMOOR_BOSS1_VALUE(Talvek::FixedString, EntangleHintName, entangleHintName_)
-#define QUILLMOOR_BOSS1_TUNING(Type, Accessor, column, value, key) QUILLMOOR_BOSS1_VALUE(Type, Accessor, column)
+    TALVEK_COLUMN_ACCESSORS(float, StateTime, stateTime_)
+    TALVEK_COLUMN_ACCESSORS(int32_t, State, state_)
+    TALVEK_COLUMN_ACCESSORS(int32_t, LastState, lastState_)
+    TALVEK_COLUMN_ACCESSORS(int32_t, AnimState, animState_)
+    TALVEK_COLUMN_ACCESSORS(int32_t, NextState, nextState_)
+    TALVEK_COLUMN_ACCESSORS(uint8_t, AttackDone, attackDone_)
+    TALVEK_COLUMN_ACCESSORS(uint8_t, Moving, moving_)
+    TALVEK_COLUMN_ACCESSORS(uint8_t, BoulderMade, boulderMade_)
+    TALVEK_COLUMN_ACCESSORS(int32_t, Phase, phase_)
+    TALVEK_COLUMN_ACCESSORS(float, RollTimer, rollTimer_)
+    TALVEK_COLUMN_ACCESSORS(float, HeadHitTimer, headHitTimer_)
+    TALVEK_COLUMN_ACCESSORS(float, FrameTime, frameTime_)
+    TALVEK_COLUMN_ACCESSORS(uint8_t, LegsLatched, legsLatched_)
+    TALVEK_COLUMN_ACCESSORS(uint8_t, RoarDone, roarDone_)
+    TALVEK_COLUMN_ACCESSORS(uint8_t, TurnTargetFixed, turnTargetFixed_)
+    TALVEK_COLUMN_ACCESSORS(Talvek::Vector3, TurnTarget, turnTarget_)
+    TALVEK_COLUMN_ACCESSORS(Talvek::Vector3, WaveOrigin, waveOrigin_)
+    TALVEK_COLUMN_ACCESSORS(Talvek::Vector3, WaveDirection, waveDirection_)
+    TALVEK_COLUMN_ACCESSORS(uint8_t, WaveCount, waveCount_)
+    TALVEK_COLUMN_ACCESSORS(float, WaveTimer, waveTimer_)
+    TALVEK_COLUMN_ACCESSORS(Talvek::EntityHandle, Head, head_)
+    TALVEK_COLUMN_ACCESSORS(Talvek::FixedString, SlashHintName, slashHintName_)
+    TALVEK_COLUMN_ACCESSORS(Talvek::FixedString, EntangleHintName, entangleHintName_)
+#define QUILLMOOR_BOSS1_TUNING(Type, Accessor, column, value, key) TALVEK_COLUMN_ACCESSORS(Type, Accessor, column)
     QUILLMOOR_BOSS1_TUNINGS(QUILLMOOR_BOSS1_TUNING)
 #undef QUILLMOOR_BOSS1_TUNING
-#undef QUILLMOOR_BOSS1_VALUE
 
     const SteeringHandle& Steering() const { return system_->steering_[*component_]; }
     const StatusEffectHandle& Status() const { return system_->status_[*component_]; }

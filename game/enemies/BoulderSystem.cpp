@@ -77,18 +77,18 @@ void BoulderSystem::InitComponent(unsigned* component) {
     const unsigned i = *component;
     const EntityHandle self = ComponentEntity(i);
     transform_[i] = Talvek::TransformHandle();
-    self.Get(transform_[i]);
+    transform_[i] = self.Get<Talvek::TransformHandle>();
     boss_[i] = Boss1Handle();
     if (World()->IsLive(parentId_[i])) {
         EntityHandle boss;
         World()->EntityById(boss, parentId_[i]);
-        boss.GetBoss1(boss_[i]);
+        boss_[i] = boss.Get<Boss1Handle>();
     }
     player_[i] = Talvek::TransformHandle();
     EntityHandle player;
     World()->EntityByName(player, "Player");
     if (player.Exists()) {
-        player.Get(player_[i]);
+        player_[i] = player.Get<Talvek::TransformHandle>();
     }
     removed_[i] = 0;
 }
@@ -227,8 +227,7 @@ void BoulderSystem::land_(unsigned i) {
         strike.damage = attackDamage_[i] * ENEMY_DAMAGE_FACTOR;
         strike.Fire(*combat);
     }
-    Talvek::ModelHandle model;
-    ComponentEntity(i).Get(model);
+    Talvek::ModelHandle model = ComponentEntity(i).Get<Talvek::ModelHandle>();
     if (model.Exists()) {
         model.Visible(0u);
     }

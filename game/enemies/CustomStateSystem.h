@@ -51,8 +51,7 @@ public:
 
     bool Exists() const { return system_ != nullptr; }
 
-    int32_t Index() const { return system_->index_[*component_]; }
-    void Index(int32_t index) { system_->index_[*component_] = index; }
+    TALVEK_COLUMN_ACCESSORS(int32_t, Index, index_)
     // The id of a name (exact, case-sensitive), or CustomStateSystem::NoState.
     int32_t IndexOf(const std::string& name) const {
         const auto& map = system_->nameMap_[*component_];

@@ -66,17 +66,17 @@ void LeaperEggSystem::stateGetter_(void* object, unsigned* out) {
 void LeaperEggSystem::AwakeComponent(unsigned* component) {
     const unsigned i = *component;
     const EntityHandle self = ComponentEntity(i);
-    transform_[i] = Swamp::Own<Talvek::TransformHandle>(self);
+    transform_[i] = self.Get<Talvek::TransformHandle>();
     delete state_[i];
     state_[i] = new int32_t(Flying);
-    const auto tree = Swamp::Own<Talvek::AnimTreeHandle>(self);
+    const auto tree = self.Get<Talvek::AnimTreeHandle>();
     if (tree.Exists() && tree.AnimationTree() != nullptr) {
         tree.AnimationTree()->BindGetter(GETTER_STATE, state_[i], &LeaperEggSystem::stateGetter_);
     } else {
         gaps_.Warn(self.Type(), "a leaper egg without an animation tree shows no state");
     }
     innerModel_[i] = self.ChildCount() > 0 ? self.Child(0) : EntityHandle();
-    auto inner = Swamp::Own<Talvek::TransformHandle>(innerModel_[i]);
+    auto inner = innerModel_[i].Get<Talvek::TransformHandle>();
     if (inner.Exists()) {
         inner.Position(Vector3(0, -2, 0));
     } else {
@@ -93,7 +93,7 @@ void LeaperEggSystem::DeinitComponent(unsigned* component) {
     if (state_[i] == nullptr) {
         return;
     }
-    const auto tree = Swamp::Own<Talvek::AnimTreeHandle>(ComponentEntity(i));
+    const auto tree = ComponentEntity(i).Get<Talvek::AnimTreeHandle>();
     if (tree.Exists() && tree.AnimationTree() != nullptr) {
         const auto* entry = tree.AnimationTree()->Getters().Find(GETTER_STATE);
         if (entry != nullptr && entry->value.object == state_[i]) {
@@ -153,12 +153,12 @@ void LeaperEggSystem::fly_(unsigned i, float dt) {
             Swamp::Play(soundEmitter_[i], "LandSplat");
         }
         *state_[i] = Landed;
-        auto model = Swamp::Own<Talvek::ModelHandle>(innerModel_[i]);
+        auto model = innerModel_[i].Get<Talvek::ModelHandle>();
         if (model.Exists()) {
             model.Visible(1);
         }
         const float r = clamp01((t - flight) * 4.0f);
-        auto inner = Swamp::Own<Talvek::TransformHandle>(innerModel_[i]);
+        auto inner = innerModel_[i].Get<Talvek::TransformHandle>();
         if (inner.Exists()) {
             inner.Position(Vector3(0, r - 2.0f, 0));
         }
@@ -225,7 +225,7 @@ void LeaperEggSystem::createLeaper_(const HatchRecord& record) {
     modifier.SetAttribute(Talvek::ComponentTypeId::Transform, "Rotation", &rotation);
     EntityHandle created;
     record.world->CreateEntityImmediate(created, instance, EntityHandle::None);
-    CombatHandle combat = Swamp::Own<CombatHandle>(created);
+    CombatHandle combat = created.Get<CombatHandle>();
     if (!combat.Exists()) {
         // Nothing could ever lower the count again, which would end the egg attack for good.
         gaps_.Warn(LEAPER_CONCEPT, "has no Combat component; its Leapers are not counted");

@@ -41,7 +41,7 @@ bool RockRainSystem::PostInit() {
 void RockRainSystem::AwakeComponent(unsigned* component) {
     const unsigned i = *component;
     const EntityHandle self = ComponentEntity(i);
-    transform_[i] = Swamp::Own<Talvek::TransformHandle>(self);
+    transform_[i] = self.Get<Talvek::TransformHandle>();
     if (transform_[i].Exists()) {
         const float x = Talvek::Math::Random(0.0f, 360.0f);
         const float y = Talvek::Math::Random(0.0f, 360.0f);
@@ -113,7 +113,7 @@ void RockRainSystem::impact_(unsigned i) {
     Swamp::StrikePlayerSide(World(), self, at, RADIUS, DAMAGE);
     Swamp::Play(soundEmitter_[i], "RockCrack");
     const Talvek::CameraHandle camera = Talvek::CameraSystem::MainCamera();
-    auto shake = camera.Exists() ? Swamp::Own<CameraShakeHandle>(camera.ParentEntity()) : CameraShakeHandle();
+    auto shake = camera.Exists() ? camera.ParentEntity().Get<CameraShakeHandle>() : CameraShakeHandle();
     if (shake.Exists()) {
         shake.Shake(0.05f, 0.1f);
     } else {

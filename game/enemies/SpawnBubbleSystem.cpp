@@ -61,14 +61,14 @@ void SpawnBubbleSystem::InitComponent(unsigned* component) {
     corruption_[i] = CorruptionEffectHandle();
     const EntityHandle corruption = childOf(self, 1);
     if (corruption.Exists()) {
-        corruption.GetCorruptionEffect(corruption_[i]);
+        corruption_[i] = corruption.Get<CorruptionEffectHandle>();
     }
     if (bubble.Exists()) {
-        bubble.Get(outerTree_[i]);
-        bubble.Get(bubbleTransform_[i]);
+        outerTree_[i] = bubble.Get<Talvek::AnimTreeHandle>();
+        bubbleTransform_[i] = bubble.Get<Talvek::TransformHandle>();
         const EntityHandle inner = childOf(bubble, 0);
         if (inner.Exists()) {
-            inner.Get(innerTree_[i]);
+            innerTree_[i] = inner.Get<Talvek::AnimTreeHandle>();
         }
     }
     if (!bubbleTransform_[i].Exists() || !outerTree_[i].Exists() || !innerTree_[i].Exists() ||

@@ -75,8 +75,8 @@ void SpawnerListSystem::Update(float) {
         World()->CreateEntityImmediate(created, instance, Talvek::EntityHandle::None);
         CombatHandle combat;
         EnemyHandle enemy;
-        created.Get(combat);
-        created.Get(enemy);
+        combat = created.Get<CombatHandle>();
+        enemy = created.Get<EnemyHandle>();
         if (combat.Exists() && enemy.Exists()) {
             enemy.ResetToBirth();
         }

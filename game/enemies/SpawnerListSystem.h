@@ -59,8 +59,7 @@ public:
 
     bool Exists() const { return system_ != nullptr; }
 
-    const Talvek::Vector3& SpawnPosition() const { return system_->spawnPosition_[*component_]; }
-    void SpawnPosition(const Talvek::Vector3& position) { system_->spawnPosition_[*component_] = position; }
+    TALVEK_COLUMN_ACCESSORS(Talvek::Vector3, SpawnPosition, spawnPosition_)
     int32_t Picked() const { return system_->picked_[*component_]; }
     bool Requested() const { return system_->request_[*component_] != 0; }
 

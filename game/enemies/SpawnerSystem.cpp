@@ -16,7 +16,7 @@
 #include "game/combat/EnemySystem.h"
 #include "game/framework/ScriptNativeRegistry.h"
 #include "game/framework/SquirrelWrapSystem.h"
-#include "game/framework/ScriptEntityNumbers.h"
+#include "game/framework/ScriptArgs.h"
 
 namespace Quillmoor {
 
@@ -29,18 +29,8 @@ const bool spawnRegistered = ScriptNativeRegistry::Register("SpawnerSpawn", &Spa
 const bool waitRegistered = ScriptNativeRegistry::Register("SpawnerWaitHeat", &SpawnerSystem::WaitHeatNative);
 
 SpawnerHandle spawnerOf(const EntityHandle& entity) {
-    SpawnerHandle spawner;
-    entity.Get(spawner);
+    SpawnerHandle spawner = entity.Get<SpawnerHandle>();
     return spawner;
-}
-
-// An integer argument or array element at the stack top; a float is cut.
-bool readInteger(HSQUIRRELVM vm, SQInteger position, SQInteger& out) {
-    const SQObjectType type = sq_gettype(vm, position);
-    if (type != OT_INTEGER && type != OT_FLOAT) {
-        return false;
-    }
-    return SQ_SUCCEEDED(sq_getinteger(vm, position, &out));
 }
 
 // Element k of the array at position, pushed; false (nothing pushed) when it has none.
@@ -57,17 +47,11 @@ bool readEntry(HSQUIRRELVM vm, SQInteger position, std::string& name, SQInteger&
     if (sq_gettype(vm, position) != OT_ARRAY || sq_getsize(vm, position) < 3) {
         return false;
     }
+    const ScriptArgs element(vm);
     const SQInteger top = sq_gettop(vm);
-    bool ok = pushElement(vm, position, 0) && sq_gettype(vm, -1) == OT_STRING;
-    if (ok) {
-        const SQChar* text = nullptr;
-        ok = SQ_SUCCEEDED(sq_getstring(vm, -1, &text)) && text != nullptr;
-        if (ok) {
-            name.assign(text, static_cast<std::size_t>(sq_getsize(vm, -1)));
-        }
-    }
-    ok = ok && pushElement(vm, position, 1) && readInteger(vm, -1, minimum);
-    ok = ok && pushElement(vm, position, 2) && readInteger(vm, -1, maximum);
+    bool ok = pushElement(vm, position, 0) && element.ReadText(-1, name);
+    ok = ok && pushElement(vm, position, 1) && element.ReadNumber(-1, minimum);
+    ok = ok && pushElement(vm, position, 2) && element.ReadNumber(-1, maximum);
     sq_settop(vm, top);
     return ok;
 }
@@ -112,7 +96,7 @@ void SpawnerSystem::AwakeComponent(unsigned* component) {
         EntityHandle point;
         World()->EntityByName(point, name);
         if (point.Exists()) {
-            point.Get(pointTransforms_[i][n]);
+            pointTransforms_[i][n] = point.Get<Talvek::TransformHandle>();
         }
         if (!pointTransforms_[i][n].Exists()) {
             Log::Warning("entity \"%s\": spawn point \"%s\" names no entity with a transform; names queued on it are dropped",
@@ -195,8 +179,7 @@ void SpawnerSystem::Update(float dt) {
                 continue;
             }
             if (World()->IsLive(waiters[w].scriptEntity)) {
-                SquirrelWrapHandle script;
-                EntityHandle(World(), waiters[w].scriptEntity).Get(script);
+                SquirrelWrapHandle script = EntityHandle(World(), waiters[w].scriptEntity).Get<SquirrelWrapHandle>();
                 if (script.Exists()) {
                     script.Running(0);
                 }
@@ -280,13 +263,11 @@ void SpawnerSystem::create_(const SpawnRequest& request) {
     modifier.SetAttribute(Talvek::ComponentTypeId::Transform, "Rotation", &request.rotation);
     EntityHandle created;
     World()->CreateEntityImmediate(created, instance, Talvek::EntityHandle::None);
-    CombatHandle combat;
-    created.Get(combat);
+    CombatHandle combat = created.Get<CombatHandle>();
     if (!combat.Exists() || i >= ComponentCount()) {
         return;
     }
-    EnemyHandle enemy;
-    created.Get(enemy);
+    EnemyHandle enemy = created.Get<EnemyHandle>();
     if (enemy.Exists()) {
         enemy.ResetToBirth();
     }
@@ -320,8 +301,7 @@ void SpawnerSystem::onSpawnDeath_(SpawnWatchRecord* record, void*) {
     if (found == live.end()) {
         return;
     }
-    CombatHandle combat;
-    found->Get(combat);
+    CombatHandle combat = found->Get<CombatHandle>();
     if (combat.Exists()) {
         self->heat_[record->component] -= combat.Heat();
     }
@@ -329,25 +309,17 @@ void SpawnerSystem::onSpawnDeath_(SpawnWatchRecord* record, void*) {
 }
 
 SQInteger SpawnerSystem::SpawnNative(HSQUIRRELVM vm) {
-    const SQInteger top = sq_gettop(vm);
-    if (top <= 3) {
-        return 0;
-    }
-    SQInteger id = 0;
-    Talvek::World* world = SquirrelWrapSystem::GetWorld(vm);
-    if (world == nullptr || !readInteger(vm, 2, id) || id < 0 || !world->IsLive(static_cast<unsigned>(id))) {
-        return 0;
-    }
+    const ScriptArgs args(vm);
+    const SQInteger top = args.Count() + 1;
     EntityHandle entity;
-    world->EntityById(entity, static_cast<unsigned>(id));
+    if (args.Count() <= 2 || !args.ReadEntity(2, entity)) {
+        return 0;
+    }
     SpawnerHandle spawner = spawnerOf(entity);
     if (!spawner.Exists()) {
         return 0;
     }
-    SQInteger point = 0;
-    if (!readInteger(vm, 3, point)) {
-        point = 0;
-    }
+    const SQInteger point = args.Whole(3);
     for (SQInteger position = 4; position <= top; ++position) {
         std::string name;
         SQInteger minimum = 0;
@@ -368,13 +340,13 @@ SQInteger SpawnerSystem::SpawnNative(HSQUIRRELVM vm) {
 SQInteger SpawnerSystem::WaitHeatNative(HSQUIRRELVM vm) {
     EntityHandle entity;
     SQInteger threshold = 0;
-    if (!ScriptEntityNumbers::Read(vm, 2, entity, &threshold)) {
+    if (!ScriptArgs(vm).ReadEntityNumbers(2, entity, &threshold)) {
         return 0;
     }
     SpawnerHandle spawner = spawnerOf(entity);
     SquirrelWrapHandle script;
     const EntityHandle caller = SquirrelWrapSystem::GetEntity(vm);
-    caller.Get(script);
+    script = caller.Get<SquirrelWrapHandle>();
     if (!spawner.Exists() || !script.Exists() || script.Machine() != vm) {
         return 0;
     }

@@ -58,7 +58,7 @@ void SpikeSystem::InitComponent(unsigned* component) {
     const unsigned i = *component;
     const EntityHandle entity = ComponentEntity(i);
     transform_[i] = Talvek::TransformHandle();
-    entity.GetTransform(transform_[i]);
+    transform_[i] = entity.Get<Talvek::TransformHandle>();
     if (!transform_[i].Exists()) {
         Talvek::Log::Error("entity \"%s\" (%u): its Spike has no Transform; it never rises", entity.Name().c_str(),
                            entity.Handle());
@@ -67,8 +67,7 @@ void SpikeSystem::InitComponent(unsigned* component) {
 
 void SpikeSystem::strike_(unsigned i, float x, float z) {
     const EntityHandle entity = ComponentEntity(i);
-    Talvek::SoundEmitterHandle sound;
-    entity.GetSoundEmitter(sound);
+    Talvek::SoundEmitterHandle sound = entity.Get<Talvek::SoundEmitterHandle>();
     if (sound.Exists()) {
         // The upper bound is never drawn: always "Activate1".
         sound.Play("Activate" + std::to_string(Talvek::Math::Random(1, 2)), -1.0f);

@@ -38,7 +38,7 @@ void SwampQueenCameraSystem::AwakeComponent(unsigned* component) {
     const Talvek::CameraHandle camera = Talvek::CameraSystem::MainCamera();
     const Talvek::EntityHandle cameraEntity = camera.Exists() ? camera.ParentEntity() : Talvek::EntityHandle();
     const Talvek::EntityHandle rig = cameraEntity.Exists() ? cameraEntity.Parent() : Talvek::EntityHandle();
-    cameraRig_[i] = Swamp::Own<Talvek::TransformHandle>(rig);
+    cameraRig_[i] = rig.Get<Talvek::TransformHandle>();
     if (!player_[i].Exists() || !queen_[i].Exists() || !cameraRig_[i].Exists()) {
         Talvek::Log::Warning("entity \"%s\": the swamp-queen camera finds no %s; it never moves the camera",
                              ComponentEntity(i).Name().c_str(),

@@ -45,7 +45,7 @@ bool SwampQueenSpikeSystem::PostInit() {
 void SwampQueenSpikeSystem::AwakeComponent(unsigned* component) {
     const unsigned i = *component;
     const EntityHandle self = ComponentEntity(i);
-    soundEmitter_[i] = Swamp::Own<Talvek::SoundEmitterHandle>(self);
+    soundEmitter_[i] = self.Get<Talvek::SoundEmitterHandle>();
     spike_[i] = Swamp::ChildComponent<Talvek::TransformHandle>(self, 0);
     if (spike_[i].Exists()) {
         spike_[i].Rotation(Vector3(0.0f, Talvek::Math::Random(0.0f, 360.0f), 0.0f));
@@ -108,7 +108,7 @@ void SwampQueenSpikeSystem::strike_(unsigned i) {
     if (spike_[i].Exists()) {
         spike_[i].RecomputeWorld();
     }
-    const auto own = Swamp::Own<Talvek::TransformHandle>(self);
+    const auto own = self.Get<Talvek::TransformHandle>();
     const Vector3 at = spike_[i].Exists() ? spike_[i].WorldPosition() : own.Exists() ? own.WorldPosition() : Vector3();
     if (!Swamp::StrikePlayerSide(World(), self, at, RADIUS, damage_[i])) {
         return;

@@ -18,6 +18,7 @@
 #include "engine/graphics/resources/ShaderProgram.h"
 #include "engine/world/GameFactory.h"
 #include "game/enemies/LeaperEggSystem.h"
+#include "game/framework/ScriptArgs.h"
 #include "game/framework/ScriptNativeRegistry.h"
 #include "game/framework/SquirrelWrapSystem.h"
 #include "game/framework/TileMap.h"
@@ -198,14 +199,14 @@ void SwampQueenSystem::AwakeComponent(unsigned* component) {
 void SwampQueenSystem::wire_(unsigned i) {
     const EntityHandle self = ComponentEntity(i);
     const std::string name = self.Name();
-    combat_[i] = Swamp::Own<CombatHandle>(self);
-    body_[i] = Swamp::Own<KinematicBodyHandle>(self);
-    transform_[i] = Swamp::Own<Talvek::TransformHandle>(self);
+    combat_[i] = self.Get<CombatHandle>();
+    body_[i] = self.Get<KinematicBodyHandle>();
+    transform_[i] = self.Get<Talvek::TransformHandle>();
     if (!combat_[i].Exists() || !transform_[i].Exists()) {
         gaps_.Warn(name, "the swamp queen has no Combat component or transform; she takes no damage and does not turn");
     }
 
-    const auto tree = Swamp::Own<Talvek::AnimTreeHandle>(self);
+    const auto tree = self.Get<Talvek::AnimTreeHandle>();
     if (tree.Exists() && tree.AnimationTree() != nullptr) {
         tree.AnimationTree()->BindGetter(GETTER_STATE, &animState_, &int32Getter);
     } else {
@@ -239,7 +240,7 @@ void SwampQueenSystem::wire_(unsigned i) {
 
     EntityHandle found;
     World()->EntityByName(found, "WaterControl");
-    waterControl_[i] = Swamp::Own<Talvek::TransformHandle>(found);
+    waterControl_[i] = found.Get<Talvek::TransformHandle>();
     if (!waterControl_[i].Exists()) {
         gaps_.Warn(name, "no \"WaterControl\" with a transform; the water does not move");
     }
@@ -248,7 +249,7 @@ void SwampQueenSystem::wire_(unsigned i) {
     eggLocations_[i].clear();
     if (locations.Exists()) {
         for (unsigned c = 0; c < locations.ChildCount(); ++c) {
-            const auto t = Swamp::Own<Talvek::TransformHandle>(locations.Child(c));
+            const auto t = locations.Child(c).Get<Talvek::TransformHandle>();
             if (t.Exists()) {
                 eggLocations_[i].push_back(t);
             }
@@ -257,12 +258,12 @@ void SwampQueenSystem::wire_(unsigned i) {
         gaps_.Warn(name, "no \"LeaperEggLocations\"; eggs and rocks have nowhere to fall");
     }
 
-    soundEmitter_[i] = Swamp::Own<Talvek::SoundEmitterHandle>(self);
+    soundEmitter_[i] = self.Get<Talvek::SoundEmitterHandle>();
     beamSound_[i] = Swamp::ChildComponent<SoundAreaEmitterHandle>(self, 5);
     waterSound_[i] = Swamp::ChildComponent<SoundAreaEmitterHandle>(self, 6);
     EntityHandle camera;
     World()->EntityByName(camera, "Camera");
-    cameraShake_[i] = Swamp::Own<CameraShakeHandle>(camera);
+    cameraShake_[i] = camera.Get<CameraShakeHandle>();
     if (!cameraShake_[i].Exists()) {
         gaps_.Warn(name, "no \"Camera\" with a CameraShake; the rising water does not shake it");
     }
@@ -325,7 +326,7 @@ void SwampQueenSystem::Update(float dt) {
         phaseTime_[i] += dt;
         if (clipsBound_[i] == 0) {
             clipsBound_[i] = 1;
-            const auto tree = Swamp::Own<Talvek::AnimTreeHandle>(ComponentEntity(i));
+            const auto tree = ComponentEntity(i).Get<Talvek::AnimTreeHandle>();
             Talvek::AnimTree* animation = tree.Exists() ? tree.AnimationTree() : nullptr;
             const auto clipOf = [&](const char* node) -> Talvek::ClipInstance* {
                 auto* clip = animation != nullptr ? dynamic_cast<Talvek::AnimTreeClipNode*>(animation->NodeByName(node)) : nullptr;
@@ -372,7 +373,7 @@ void SwampQueenSystem::damage_(unsigned i, bool& leave) {
     phaseHealth_[i] -= full - current;
     combat.Health(full);
     animState_ = 18;
-    const auto tree = Swamp::Own<Talvek::AnimTreeHandle>(ComponentEntity(i));
+    const auto tree = ComponentEntity(i).Get<Talvek::AnimTreeHandle>();
     if (tree.Exists() && tree.AnimationTree() != nullptr) {
         tree.AnimationTree()->ReplayAnimation(true);
     }
@@ -576,7 +577,7 @@ void SwampQueenSystem::drownLeapers_() {
         if (leaper.Health() <= 0.0f || entity.Type() != LeaperEggSystem::LEAPER_CONCEPT) {
             continue;
         }
-        const auto t = Swamp::Own<Talvek::TransformHandle>(entity);
+        const auto t = entity.Get<Talvek::TransformHandle>();
         if (t.Exists() && t.WorldPosition().y < DROWN_HEIGHT) {
             leaper.HitThisFrame(1);
             leaper.Health(0.0f);
@@ -834,8 +835,9 @@ void SwampQueenSystem::updateDeath_(FiniteStateUpdateParameter p) {
 // ---- the natives ----
 
 SQInteger SwampQueenSystem::BirthNative(HSQUIRRELVM vm) {
-    Talvek::World* world = SquirrelWrapSystem::GetWorld(vm);
-    if (sq_gettop(vm) != 1 || world == nullptr) {
+    const ScriptArgs args(vm);
+    Talvek::World* world = args.World();
+    if (args.Count() != 0 || world == nullptr) {
         return 0;
     }
     SwampQueenHandle queen = Swamp::FirstActive<SwampQueenHandle>(world);
@@ -846,8 +848,9 @@ SQInteger SwampQueenSystem::BirthNative(HSQUIRRELVM vm) {
 }
 
 SQInteger SwampQueenSystem::DeathNative(HSQUIRRELVM vm) {
-    Talvek::World* world = SquirrelWrapSystem::GetWorld(vm);
-    if (sq_gettop(vm) != 1 || world == nullptr) {
+    const ScriptArgs args(vm);
+    Talvek::World* world = args.World();
+    if (args.Count() != 0 || world == nullptr) {
         return 0;
     }
     SwampQueenHandle queen = Swamp::FirstActive<SwampQueenHandle>(world);

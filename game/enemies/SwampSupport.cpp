@@ -28,7 +28,7 @@ Talvek::TransformHandle PlayerTransform(Talvek::World* world) {
     // initialised (while the world still wakes its components).
     auto* layla = world != nullptr ? static_cast<LaylaSystem*>(world->SystemByType(LaylaSystem::Id)) : nullptr;
     const auto it = layla != nullptr ? layla->ActiveComponentIterator() : Talvek::EntitySystem::ComponentIterator(nullptr, Talvek::EntitySystem::ListEnd);
-    return it.Valid() ? Own<Talvek::TransformHandle>(layla->ComponentEntity(*it)) : Talvek::TransformHandle();
+    return it.Valid() ? (layla->ComponentEntity(*it)).Get<Talvek::TransformHandle>() : Talvek::TransformHandle();
 }
 
 void PlayVariant(Talvek::SoundEmitterHandle& emitter, const char* base, int low, int high) {

@@ -46,16 +46,7 @@ template <class Handle>
 Handle ChildComponent(const Talvek::EntityHandle& entity, unsigned child) {
     Handle handle;
     if (entity.Exists() && child < entity.ChildCount()) {
-        entity.Child(child).Get(handle);
-    }
-    return handle;
-}
-// The entity's own component, or an empty handle.
-template <class Handle>
-Handle Own(const Talvek::EntityHandle& entity) {
-    Handle handle;
-    if (entity.Exists()) {
-        entity.Get(handle);
+        handle = entity.Child(child).Get<Handle>();
     }
     return handle;
 }

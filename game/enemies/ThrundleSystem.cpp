@@ -12,7 +12,7 @@
 #include "game/combat/CombatSystem.h"
 #include "game/framework/ScriptNativeRegistry.h"
 #include "game/framework/SquirrelWrapSystem.h"
-#include "game/framework/ScriptEntityNumbers.h"
+#include "game/framework/ScriptArgs.h"
 #include "game/physics/GroundProbe.h"
 #include "game/physics/ParentedPlaneSystem.h"
 
@@ -43,17 +43,14 @@ Context* contextOf(void* object) { return static_cast<Context*>(object); }
 // The Thrundle of the entity whose id is argument 1, with argument 2 read as a float; an
 // empty handle unless there are exactly two number arguments and the id names a live entity.
 ThrundleHandle thrundleWithFloat(HSQUIRRELVM vm, SQFloat& value) {
-    SQInteger id = 0;
-    Talvek::World* world = SquirrelWrapSystem::GetWorld(vm);
-    if (sq_gettop(vm) != 3 || world == nullptr || (sq_gettype(vm, 2) != OT_INTEGER && sq_gettype(vm, 2) != OT_FLOAT) ||
-        SQ_FAILED(sq_getinteger(vm, 2, &id)) || SQ_FAILED(sq_getfloat(vm, 3, &value)) || id < 0 ||
-        !world->IsLive(static_cast<unsigned>(id))) {
+    const ScriptArgs args(vm);
+    float number = 0.0f;
+    const EntityHandle entity = args.Entity(2);
+    if (args.Count() != 2 || !entity.Exists() || !args.ReadNumber(3, number)) {
         return {};
     }
-    EntityHandle entity;
-    world->EntityById(entity, static_cast<unsigned>(id));
-    ThrundleHandle thrundle;
-    entity.Get(thrundle);
+    value = number;
+    ThrundleHandle thrundle = entity.Get<ThrundleHandle>();
     return thrundle;
 }
 }  // namespace
@@ -194,21 +191,20 @@ void ThrundleSystem::InitComponent(unsigned* component) {
     machine_[i] = new Talvek::FiniteStateMachine(ThrundleState::Idle, ThrundleState::Count);
     entity_[i] = self;
     context_[i] = new Context{this, component, IDLE_TIME, 0, false, 0.0f};
-    Talvek::AnimTreeHandle tree;
-    self.Get(tree);
+    Talvek::AnimTreeHandle tree = self.Get<Talvek::AnimTreeHandle>();
     if (tree.Exists() && tree.AnimationTree() != nullptr) {
         tree.AnimationTree()->BindGetter(GETTER_STATE, context_[i], &ThrundleSystem::stateGetter_);
     }
     bindStates_(*machine_[i], context_[i]);
     transform_[i] = Talvek::TransformHandle();
-    self.Get(transform_[i]);
+    transform_[i] = self.Get<Talvek::TransformHandle>();
 
     const auto find = [&](const char* name, Talvek::TransformHandle& out) -> EntityHandle {
         EntityHandle found;
         World()->EntityByName(found, name);
         out = Talvek::TransformHandle();
         if (found.Exists()) {
-            found.Get(out);
+            out = found.Get<Talvek::TransformHandle>();
         }
         if (!out.Exists()) {
             Talvek::Log::Warning("entity \"%s\": Thrundle finds no \"%s\" with a transform; what needs it is skipped",
@@ -231,8 +227,7 @@ void ThrundleSystem::InitComponent(unsigned* component) {
 }
 
 void ThrundleSystem::unbindGetter_(unsigned i) {
-    Talvek::AnimTreeHandle tree;
-    ComponentEntity(i).Get(tree);
+    Talvek::AnimTreeHandle tree = ComponentEntity(i).Get<Talvek::AnimTreeHandle>();
     if (!tree.Exists() || tree.AnimationTree() == nullptr) {
         return;
     }
@@ -345,11 +340,10 @@ void ThrundleSystem::UpdateSweep(unsigned i, float dt) {
 SQInteger ThrundleSystem::StateNative(HSQUIRRELVM vm) {
     EntityHandle entity;
     SQInteger state = 0;
-    if (!ScriptEntityNumbers::Read(vm, 2, entity, &state)) {
+    if (!ScriptArgs(vm).ReadEntityNumbers(2, entity, &state)) {
         return 0;
     }
-    ThrundleHandle thrundle;
-    entity.Get(thrundle);
+    ThrundleHandle thrundle = entity.Get<ThrundleHandle>();
     if (!thrundle.Exists() || state < 0 || state >= ThrundleState::Count) {
         return 0;
     }

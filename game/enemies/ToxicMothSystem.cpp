@@ -54,9 +54,9 @@ bool ToxicMothSystem::PostInit() {
 void ToxicMothSystem::AwakeComponent(unsigned* component) {
     const unsigned i = *component;
     const EntityHandle self = ComponentEntity(i);
-    combat_[i] = Swamp::Own<CombatHandle>(self);
-    transform_[i] = Swamp::Own<Talvek::TransformHandle>(self);
-    soundEmitter_[i] = Swamp::Own<Talvek::SoundEmitterHandle>(self);
+    combat_[i] = self.Get<CombatHandle>();
+    transform_[i] = self.Get<Talvek::TransformHandle>();
+    soundEmitter_[i] = self.Get<Talvek::SoundEmitterHandle>();
     baseScale_[i] = transform_[i].Exists() ? transform_[i].Scale() : defaultScale_;
     swollenScale_[i] = baseScale_[i] * SWOLLEN_FACTOR;
     if (!combat_[i].Exists() || !transform_[i].Exists()) {
@@ -110,7 +110,7 @@ void ToxicMothSystem::explode_(unsigned i) {
     const EntityHandle self = ComponentEntity(i);
     combat_[i].Health(0.0f);
     exploded_[i] = 1;
-    auto model = Swamp::Own<Talvek::ModelHandle>(self);
+    auto model = self.Get<Talvek::ModelHandle>();
     if (model.Exists()) {
         model.Visible(0);
     }

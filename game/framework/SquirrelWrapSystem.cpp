@@ -6,6 +6,7 @@
 #include "engine/foundation/core/Log.h"
 #include "engine/foundation/data/DataLocation.h"
 #include "engine/world/World.h"
+#include "game/framework/ScriptArgs.h"
 #include "game/framework/ScriptNativeRegistry.h"
 #include "script/sqstdmath.h"
 
@@ -265,17 +266,7 @@ std::string SquirrelWrapSystem::lastError_(HSQUIRRELVM machine) {
     return text.empty() ? "no message" : text;
 }
 
-Talvek::World* SquirrelWrapSystem::GetWorld(HSQUIRRELVM machine) {
-    if (!rootSlot(machine, "worldPtr_")) {
-        return nullptr;
-    }
-    SQUserPointer pointer = nullptr;
-    if (sq_gettype(machine, -1) != OT_USERPOINTER || SQ_FAILED(sq_getuserpointer(machine, -1, &pointer))) {
-        pointer = nullptr;
-    }
-    sq_pop(machine, 1);
-    return static_cast<Talvek::World*>(pointer);
-}
+Talvek::World* SquirrelWrapSystem::GetWorld(HSQUIRRELVM machine) { return ScriptArgs::WorldOf(machine); }
 
 EntityHandle SquirrelWrapSystem::GetEntity(HSQUIRRELVM machine) {
     Talvek::World* world = GetWorld(machine);

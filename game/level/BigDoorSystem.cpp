@@ -8,7 +8,7 @@
 #include "engine/world/World.h"
 #include "game/framework/ScriptNativeRegistry.h"
 #include "game/level/ChildShake.h"
-#include "game/framework/ScriptEntityNumbers.h"
+#include "game/framework/ScriptArgs.h"
 
 using Talvek::EntityHandle;
 using Talvek::Interpolation;
@@ -26,8 +26,7 @@ const char* const openSound = "DoorOpen";
 
 // The door of a native's entity, or an empty handle.
 BigDoorHandle doorOf(const EntityHandle& entity) {
-    BigDoorHandle door;
-    entity.GetBigDoor(door);
+    BigDoorHandle door = entity.Get<BigDoorHandle>();
     return door;
 }
 }  // namespace
@@ -70,7 +69,7 @@ void BigDoorSystem::InitComponent(unsigned* component) {
     const unsigned i = *component;
     const EntityHandle entity = ComponentEntity(i);
     transform_[i] = Talvek::TransformHandle();
-    entity.GetTransform(transform_[i]);
+    transform_[i] = entity.Get<Talvek::TransformHandle>();
     timer_[i] = 0.0f;
     if (!transform_[i].Exists()) {
         Talvek::Log::Error("entity \"%s\" (%u): its BigDoor has no Transform to move; it stays",
@@ -91,13 +90,13 @@ void BigDoorSystem::InitComponent(unsigned* component) {
         EntityHandle named;
         world->EntityByName(named, particleNames[k]);
         if (named.Exists()) {
-            named.GetParticleSystem(particles_[i][k]);
+            particles_[i][k] = named.Get<Talvek::ParticleSystemHandle>();
         }
     }
     emitter_[i] = Talvek::SoundEmitterHandle();
-    entity.GetSoundEmitter(emitter_[i]);
+    emitter_[i] = entity.Get<Talvek::SoundEmitterHandle>();
     area_[i] = SoundAreaEmitterHandle();
-    entity.GetSoundAreaEmitter(area_[i]);
+    area_[i] = entity.Get<SoundAreaEmitterHandle>();
 }
 
 void BigDoorSystem::effects_(unsigned i, bool on) {
@@ -166,7 +165,7 @@ void BigDoorSystem::Update(float dt) {
 SQInteger BigDoorSystem::SetStatusNative(HSQUIRRELVM vm) {
     EntityHandle entity;
     SQInteger status = 0;
-    if (!ScriptEntityNumbers::Read(vm, 2, entity, &status)) {
+    if (!ScriptArgs(vm).ReadEntityNumbers(2, entity, &status)) {
         return 0;
     }
     BigDoorHandle door = doorOf(entity);
@@ -178,7 +177,7 @@ SQInteger BigDoorSystem::SetStatusNative(HSQUIRRELVM vm) {
 
 SQInteger BigDoorSystem::GetStatusNative(HSQUIRRELVM vm) {
     EntityHandle entity;
-    if (!ScriptEntityNumbers::Read(vm, 1, entity, nullptr)) {
+    if (!ScriptArgs(vm).ReadEntityNumbers(1, entity, nullptr)) {
         return 0;
     }
     const BigDoorHandle door = doorOf(entity);

@@ -99,8 +99,7 @@ public:
     bool Exists() const { return system_ != nullptr; }
     unsigned* Component() const { return component_; }
 
-    uint8_t Status() const { return system_->status_[*component_]; }
-    void Status(uint8_t status) { system_->status_[*component_] = status; }
+    TALVEK_COLUMN_ACCESSORS(uint8_t, Status, status_)
     float Timer() const { return system_->timer_[*component_]; }
 
 private:

@@ -18,7 +18,7 @@ public:
     static Talvek::TransformHandle FirstChild(const Talvek::EntityHandle& entity) {
         Talvek::TransformHandle child;
         if (entity.ChildCount() > 0) {
-            entity.Child(0).GetTransform(child);
+            child = entity.Child(0).Get<Talvek::TransformHandle>();
         }
         return child;
     }

@@ -16,7 +16,7 @@ const Talvek::SystemRegistrar discSwitchRegistrar(DiscSwitchSystem::Id, &DiscSwi
 Talvek::TransformHandle childTransform(const EntityHandle& entity, unsigned n) {
     Talvek::TransformHandle t;
     if (n < entity.ChildCount()) {
-        entity.Child(n).GetTransform(t);
+        t = entity.Child(n).Get<Talvek::TransformHandle>();
     }
     return t;
 }
@@ -63,10 +63,10 @@ void DiscSwitchSystem::AwakeComponent(unsigned* component) {
     outerTransform_[i] = childTransform(entity, 1);
     particles_[i] = Talvek::ParticleSystemHandle();
     if (entity.ChildCount() > 3) {
-        entity.Child(3).GetParticleSystem(particles_[i]);
+        particles_[i] = entity.Child(3).Get<Talvek::ParticleSystemHandle>();
     }
     combatTrigger_[i] = CombatTriggerHandle();
-    entity.GetCombatTrigger(combatTrigger_[i]);
+    combatTrigger_[i] = entity.Get<CombatTriggerHandle>();
     turnTo(innerTransform_[i], InnerStartAngle);
     turnTo(outerTransform_[i], OuterStartAngle);
     turnTimer_[i] = 0.0f;
@@ -75,7 +75,7 @@ void DiscSwitchSystem::AwakeComponent(unsigned* component) {
     EntityHandle hint;
     World()->EntityByName(hint, LightningHintName);
     if (hint.Exists()) {
-        hint.GetUIOverlayInteractIcon(hint_[i]);
+        hint_[i] = hint.Get<UIOverlayInteractIconHandle>();
     }
 }
 

@@ -3,7 +3,7 @@
 #include "engine/foundation/core/Log.h"
 #include "game/framework/ScriptNativeRegistry.h"
 #include "game/physics/KinematicBody.h"
-#include "game/framework/ScriptEntitySwitch.h"
+#include "game/framework/ScriptArgs.h"
 
 using Talvek::EntityHandle;
 using Talvek::Vector3;
@@ -57,8 +57,8 @@ bool MovingPlatformSystem::PostInit() {
 void MovingPlatformSystem::AwakeComponent(unsigned* component) {
     const unsigned i = *component;
     const EntityHandle entity = ComponentEntity(i);
-    entity.GetKinematicBody(body_[i]);
-    entity.GetTransform(transform_[i]);
+    body_[i] = entity.Get<KinematicBodyHandle>();
+    transform_[i] = entity.Get<Talvek::TransformHandle>();
     legTime_[i] = 0.0f;
     pause_[i] = 0.0f;
     if (!transform_[i].Exists() || !body_[i].Exists() || body_[i].Body() == nullptr) {
@@ -131,11 +131,10 @@ void MovingPlatformSystem::Update(float dt) {
 SQInteger MovingPlatformSystem::SetAlive(HSQUIRRELVM vm) {
     EntityHandle entity;
     bool alive = false;
-    if (!ScriptEntitySwitch::Read(vm, entity, alive)) {
+    if (!ScriptArgs(vm).ReadEntitySwitch(entity, alive)) {
         return 0;
     }
-    MovingPlatformHandle handle;
-    entity.GetMovingPlatform(handle);
+    MovingPlatformHandle handle = entity.Get<MovingPlatformHandle>();
     if (handle.Exists()) {
         handle.Alive(alive ? 1 : 0);
     }

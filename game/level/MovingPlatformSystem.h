@@ -78,8 +78,7 @@ public:
     bool Exists() const { return system_ != nullptr; }
     unsigned* Component() const { return component_; }
 
-    uint32_t Alive() const { return system_->alive_[*component_]; }
-    void Alive(uint32_t alive) { system_->alive_[*component_] = alive; }
+    TALVEK_COLUMN_ACCESSORS(uint32_t, Alive, alive_)
     // The velocity of the current leg; zero while pausing.
     const Talvek::Vector3& Velocity() const { return system_->velocity_[*component_]; }
 

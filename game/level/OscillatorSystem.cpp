@@ -40,7 +40,7 @@ bool OscillatorSystem::PostInit() {
 void OscillatorSystem::AwakeComponent(unsigned* component) {
     const unsigned i = *component;
     const EntityHandle entity = ComponentEntity(i);
-    entity.GetTransform(transform_[i]);
+    transform_[i] = entity.Get<Talvek::TransformHandle>();
     elapsed_[i] = 0.0f;
     if (!transform_[i].Exists()) {
         Talvek::Log::Error("entity \"%s\" (%u): its Oscillator has no Transform to move", entity.Name().c_str(),

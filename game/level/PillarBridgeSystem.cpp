@@ -11,7 +11,7 @@
 #include "game/combat/GroundPick.h"
 #include "game/combat/SpellEvents.h"
 #include "game/framework/ScriptNativeRegistry.h"
-#include "game/framework/ScriptEntityNumbers.h"
+#include "game/framework/ScriptArgs.h"
 #include "game/presentation/CameraShakeSystem.h"
 
 using Talvek::EntityHandle;
@@ -67,12 +67,12 @@ void PillarBridgeSystem::AwakeComponent(unsigned* component) {
     transform_[i] = Talvek::TransformHandle();
     emitter_[i] = Talvek::SoundEmitterHandle();
     particles_[i] = Talvek::ParticleSystemHandle();
-    entity.GetCombat(combat_[i]);
-    entity.GetTriggerList(triggerList_[i]);
-    entity.GetTransform(transform_[i]);
-    entity.GetSoundEmitter(emitter_[i]);
+    combat_[i] = entity.Get<CombatHandle>();
+    triggerList_[i] = entity.Get<TriggerListHandle>();
+    transform_[i] = entity.Get<Talvek::TransformHandle>();
+    emitter_[i] = entity.Get<Talvek::SoundEmitterHandle>();
     if (entity.ChildCount() > 0) {
-        entity.Child(0).GetParticleSystem(particles_[i]);
+        particles_[i] = entity.Child(0).Get<Talvek::ParticleSystemHandle>();
     }
     state_[i] = Standing;
     timer_[i] = 0.0f;
@@ -103,7 +103,7 @@ void PillarBridgeSystem::shakeCamera_(float magnitude, float duration) {
     World()->EntityByName(camera, CameraName);
     CameraShakeHandle shake;
     if (camera.Exists()) {
-        camera.GetCameraShake(shake);
+        shake = camera.Get<CameraShakeHandle>();
     }
     if (shake.Exists()) {
         shake.Shake(magnitude, duration);
@@ -204,7 +204,7 @@ void PillarBridgeSystem::Update(float dt) {
 
 SQInteger PillarBridgeSystem::IsEntangledNative(HSQUIRRELVM vm) {
     EntityHandle entity;
-    if (!ScriptEntityNumbers::Read(vm, 1, entity, nullptr)) {
+    if (!ScriptArgs(vm).ReadEntityNumbers(1, entity, nullptr)) {
         return 0;
     }
     unsigned* component = entity.ComponentHandle(Id);

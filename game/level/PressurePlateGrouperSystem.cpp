@@ -17,7 +17,7 @@ TriggerListHandle listOf(Talvek::World* world, const Talvek::FixedString& name) 
         world->EntityByName(entity, name.Str());
     }
     if (entity.Exists()) {
-        entity.GetTriggerList(list);
+        list = entity.Get<TriggerListHandle>();
     }
     return list;
 }
@@ -64,7 +64,7 @@ void PressurePlateGrouperSystem::AwakeComponent(unsigned* component) {
         }
         PressurePlateTriggerHandle plate;
         if (entity.Exists()) {
-            entity.Get(plate);
+            plate = entity.Get<PressurePlateTriggerHandle>();
         }
         if (plate.Exists()) {
             plates_[i].push_back(plate);

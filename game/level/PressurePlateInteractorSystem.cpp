@@ -24,7 +24,7 @@ UIOverlayInteractIconHandle iconNamed(Talvek::World& world, const Talvek::FixedS
     EntityHandle entity;
     world.EntityByName(entity, name.Str());
     if (entity.Exists()) {
-        entity.GetUIOverlayInteractIcon(icon);
+        icon = entity.Get<UIOverlayInteractIconHandle>();
     }
     return icon;
 }
@@ -70,9 +70,9 @@ void PressurePlateInteractorSystem::AwakeComponent(unsigned* component) {
     transform_[i] = Talvek::TransformHandle();
     status_[i] = StatusEffectHandle();
     body_[i] = KinematicBodyHandle();
-    entity.GetTransform(transform_[i]);
-    entity.GetStatusEffect(status_[i]);
-    entity.GetKinematicBody(body_[i]);
+    transform_[i] = entity.Get<Talvek::TransformHandle>();
+    status_[i] = entity.Get<StatusEffectHandle>();
+    body_[i] = entity.Get<KinematicBodyHandle>();
     if (!transform_[i].Exists()) {
         Talvek::Log::Error("entity \"%s\" (%u): its PressurePlateInteractor has no Transform; it presses no plate",
                            entity.Name().c_str(), entity.Handle());

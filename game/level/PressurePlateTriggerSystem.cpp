@@ -57,9 +57,9 @@ void PressurePlateTriggerSystem::AwakeComponent(unsigned* component) {
     transform_[i] = Talvek::TransformHandle();
     triggerList_[i] = TriggerListHandle();
     luminance_[i] = LuminanceControlHandle();
-    entity.GetTransform(transform_[i]);
-    entity.GetTriggerList(triggerList_[i]);
-    entity.Get(luminance_[i]);
+    transform_[i] = entity.Get<Talvek::TransformHandle>();
+    triggerList_[i] = entity.Get<TriggerListHandle>();
+    luminance_[i] = entity.Get<LuminanceControlHandle>();
     if (luminance_[i].Exists()) {
         restColor_[i] = luminance_[i].Color();
     }

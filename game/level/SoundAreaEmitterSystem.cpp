@@ -5,7 +5,7 @@
 #include "engine/foundation/math/Math.h"
 #include "engine/world/World.h"
 #include "game/framework/ScriptNativeRegistry.h"
-#include "game/framework/ScriptEntitySwitch.h"
+#include "game/framework/ScriptArgs.h"
 
 using Talvek::EntityHandle;
 using Talvek::Math;
@@ -62,9 +62,9 @@ void SoundAreaEmitterSystem::InitComponent(unsigned* component) {
     }
     player_ = Talvek::TransformHandle();
     if (player.Exists()) {
-        player.GetTransform(player_);
+        player_ = player.Get<Talvek::TransformHandle>();
     }
-    ComponentEntity(i).GetTransform(transform_[i]);
+    transform_[i] = ComponentEntity(i).Get<Talvek::TransformHandle>();
     const std::size_t n = filePath_[i].size();
     if (volume_[i].size() < n) {
         volume_[i].resize(n, 1.0f);
@@ -129,11 +129,10 @@ void SoundAreaEmitterSystem::Update(float dt) {
 SQInteger SoundAreaEmitterSystem::SetAlive(HSQUIRRELVM vm) {
     EntityHandle entity;
     bool on = false;
-    if (!ScriptEntitySwitch::Read(vm, entity, on)) {
+    if (!ScriptArgs(vm).ReadEntitySwitch(entity, on)) {
         return 0;
     }
-    SoundAreaEmitterHandle area;
-    entity.GetSoundAreaEmitter(area);
+    SoundAreaEmitterHandle area = entity.Get<SoundAreaEmitterHandle>();
     if (area.Exists()) {
         area.Active(on ? 1 : 0);
     }

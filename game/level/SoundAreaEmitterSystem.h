@@ -82,8 +82,7 @@ public:
     bool Exists() const { return system_ != nullptr; }
     unsigned* Component() const { return component_; }
 
-    uint8_t Active() const { return system_->active_[*component_]; }
-    void Active(uint8_t active) { system_->active_[*component_] = active; }
+    TALVEK_COLUMN_ACCESSORS(uint8_t, Active, active_)
     // The sounds, one per "FilePath" entry, and the distance factor of the last update.
     const std::vector<Talvek::Sound*>& Sounds() const { return system_->sounds_[*component_]; }
     float Fade() const { return system_->fade_[*component_]; }

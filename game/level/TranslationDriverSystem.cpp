@@ -3,7 +3,7 @@
 #include "engine/foundation/core/Log.h"
 #include "engine/foundation/math/Interpolation.h"
 #include "game/framework/ScriptNativeRegistry.h"
-#include "game/framework/ScriptEntitySwitch.h"
+#include "game/framework/ScriptArgs.h"
 
 using Talvek::EntityHandle;
 using Talvek::Interpolation;
@@ -47,7 +47,7 @@ bool TranslationDriverSystem::PostInit() {
 void TranslationDriverSystem::AwakeComponent(unsigned* component) {
     const unsigned i = *component;
     const EntityHandle entity = ComponentEntity(i);
-    entity.GetTransform(transform_[i]);
+    transform_[i] = entity.Get<Talvek::TransformHandle>();
     if (!transform_[i].Exists()) {
         Talvek::Log::Error("entity \"%s\" (%u): its TranslationDriver has no Transform to move", entity.Name().c_str(),
                            entity.Handle());
@@ -95,11 +95,10 @@ void TranslationDriverHandle::Enable(bool on) {
 SQInteger TranslationDriverSystem::EnableNative(HSQUIRRELVM vm) {
     EntityHandle entity;
     bool on = false;
-    if (!ScriptEntitySwitch::Read(vm, entity, on)) {
+    if (!ScriptArgs(vm).ReadEntitySwitch(entity, on)) {
         return 0;
     }
-    TranslationDriverHandle driver;
-    entity.GetTranslationDriver(driver);
+    TranslationDriverHandle driver = entity.Get<TranslationDriverHandle>();
     if (driver.Exists()) {
         driver.Enable(on);
     }

@@ -9,7 +9,7 @@
 #include "engine/foundation/math/Math.h"
 #include "game/framework/ScriptNativeRegistry.h"
 #include "game/level/ChildShake.h"
-#include "game/framework/ScriptEntityNumbers.h"
+#include "game/framework/ScriptArgs.h"
 
 using Talvek::EntityHandle;
 
@@ -52,7 +52,7 @@ void UndergroundWallSystem::InitComponent(unsigned* component) {
     const unsigned i = *component;
     const EntityHandle entity = ComponentEntity(i);
     transform_[i] = Talvek::TransformHandle();
-    entity.GetTransform(transform_[i]);
+    transform_[i] = entity.Get<Talvek::TransformHandle>();
     timer_[i] = 0.0f;
     if (transform_[i].Exists()) {
         rest_[i] = transform_[i].Position();
@@ -90,16 +90,14 @@ void UndergroundWallSystem::Update(float dt) {
 SQInteger UndergroundWallSystem::ActiveNative(HSQUIRRELVM vm) {
     EntityHandle entity;
     SQInteger active = 0;
-    if (!ScriptEntityNumbers::Read(vm, 2, entity, &active)) {
+    if (!ScriptArgs(vm).ReadEntityNumbers(2, entity, &active)) {
         return 0;
     }
-    UndergroundWallHandle wall;
-    entity.GetUndergroundWall(wall);
+    UndergroundWallHandle wall = entity.Get<UndergroundWallHandle>();
     if (wall.Exists()) {
         wall.Active(static_cast<uint8_t>(static_cast<uint64_t>(active) & 0xFFu));
     }
-    Talvek::SoundEmitterHandle emitter;
-    entity.GetSoundEmitter(emitter);
+    Talvek::SoundEmitterHandle emitter = entity.Get<Talvek::SoundEmitterHandle>();
     if (emitter.Exists()) {
         // The upper bound is never drawn: the name is always "Activate1".
         emitter.Play("Activate" + std::to_string(Talvek::Math::Random(1, 2)), -1.0f);

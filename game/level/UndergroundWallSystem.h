@@ -74,8 +74,7 @@ public:
     unsigned* Component() const { return component_; }
 
     // 1 = raised, anything else = sunk.
-    uint8_t Active() const { return system_->active_[*component_]; }
-    void Active(uint8_t active) { system_->active_[*component_] = active; }
+    TALVEK_COLUMN_ACCESSORS(uint8_t, Active, active_)
     // How far the wall has risen, 0 (sunk) to "Duration" (raised).
     float Timer() const { return system_->timer_[*component_]; }
 

@@ -84,7 +84,7 @@ bool FlockingSystem::PostInit() {
 void FlockingSystem::AwakeComponent(unsigned* component) {
     const unsigned i = *component;
     const Talvek::EntityHandle entity = ComponentEntity(i);
-    entity.GetTransform(transform_[i]);
+    transform_[i] = entity.Get<Talvek::TransformHandle>();
     if (transform_[i].Exists()) {
         transform_[i].RecomputeWorld();
         Talvek::Vector3 scale;
@@ -97,7 +97,7 @@ void FlockingSystem::AwakeComponent(unsigned* component) {
         entity.GetWorld()->EntityByName(goal, goalName_[i].Str());
     }
     goal_[i] = Talvek::TransformHandle();
-    goal.GetTransform(goal_[i]);
+    goal_[i] = goal.Get<Talvek::TransformHandle>();
 }
 
 Talvek::Vector3 FlockingSystem::goalPoint_(unsigned a) const {

@@ -92,8 +92,7 @@ public:
     bool Exists() const { return system_ != nullptr; }
 
     bool Enabled() const { return system_->enable_[*component_] != 0; }
-    float Speed() const { return system_->speed_[*component_]; }
-    void Speed(float speed) { system_->speed_[*component_] = speed; }
+    TALVEK_COLUMN_ACCESSORS(float, Speed, speed_)
     const Talvek::Vector3& Position() const { return system_->position_[*component_]; }
     const Talvek::Vector3& Velocity() const { return system_->velocity_[*component_]; }
     float ReturnDuration() const { return system_->returnDuration_[*component_]; }

@@ -21,8 +21,7 @@ inline Talvek::TransformHandle NamedTransform(const Talvek::EntityHandle& from, 
     if (from.GetWorld() != nullptr) {
         from.GetWorld()->EntityByName(named, name);
     }
-    Talvek::TransformHandle transform;
-    named.GetTransform(transform);
+    Talvek::TransformHandle transform = named.Get<Talvek::TransformHandle>();
     return transform;
 }
 

@@ -80,8 +80,8 @@ Talvek::Vector3 RandomSplineSystem::BSplineTangent(const Talvek::Vector3 (&p)[4]
 void RandomSplineSystem::AwakeComponent(unsigned* component) {
     const unsigned i = *component;
     const Talvek::EntityHandle entity = ComponentEntity(i);
-    entity.GetTransform(transform_[i]);
-    entity.GetKinematicBody(body_[i]);
+    transform_[i] = entity.Get<Talvek::TransformHandle>();
+    body_[i] = entity.Get<KinematicBodyHandle>();
     const Talvek::TransformHandle player = NamedTransform(entity, "Player");
     if (player.Exists()) {
         player_ = player;

@@ -96,22 +96,18 @@ public:
 
     bool Exists() const { return system_ != nullptr; }
 
-#define QUILLMOOR_SPLINE_FIELD(Type, Name, column)                    \
-    Type Name() const { return system_->column[*component_]; }        \
-    void Name(const Type& value) { system_->column[*component_] = value; }
-    QUILLMOOR_SPLINE_FIELD(int32_t, Counter, counter_)
-    QUILLMOOR_SPLINE_FIELD(uint32_t, AroundPlayer, aroundPlayer_)
-    QUILLMOOR_SPLINE_FIELD(uint32_t, Active, active_)
-    QUILLMOOR_SPLINE_FIELD(float, Radius, radius_)
-    QUILLMOOR_SPLINE_FIELD(float, HeightRange, heightRange_)
-    QUILLMOOR_SPLINE_FIELD(Talvek::Vector3, Anchor, anchor_)
-    QUILLMOOR_SPLINE_FIELD(float, T, t_)
-    QUILLMOOR_SPLINE_FIELD(float, BaseSpeed, baseSpeed_)
-    QUILLMOOR_SPLINE_FIELD(float, TargetSpeed, targetSpeed_)
-    QUILLMOOR_SPLINE_FIELD(float, ChangeTime, changeTime_)
-    QUILLMOOR_SPLINE_FIELD(float, ChangeTimer, changeTimer_)
-    QUILLMOOR_SPLINE_FIELD(float, MaxTurn, maxTurn_)
-#undef QUILLMOOR_SPLINE_FIELD
+    TALVEK_COLUMN_ACCESSORS(int32_t, Counter, counter_)
+    TALVEK_COLUMN_ACCESSORS(uint32_t, AroundPlayer, aroundPlayer_)
+    TALVEK_COLUMN_ACCESSORS(uint32_t, Active, active_)
+    TALVEK_COLUMN_ACCESSORS(float, Radius, radius_)
+    TALVEK_COLUMN_ACCESSORS(float, HeightRange, heightRange_)
+    TALVEK_COLUMN_ACCESSORS(Talvek::Vector3, Anchor, anchor_)
+    TALVEK_COLUMN_ACCESSORS(float, T, t_)
+    TALVEK_COLUMN_ACCESSORS(float, BaseSpeed, baseSpeed_)
+    TALVEK_COLUMN_ACCESSORS(float, TargetSpeed, targetSpeed_)
+    TALVEK_COLUMN_ACCESSORS(float, ChangeTime, changeTime_)
+    TALVEK_COLUMN_ACCESSORS(float, ChangeTimer, changeTimer_)
+    TALVEK_COLUMN_ACCESSORS(float, MaxTurn, maxTurn_)
     // Control point n (0..3) of the current segment.
     Talvek::Vector3& Point(int n) const;
     const Talvek::TransformHandle& Transform() const { return system_->transform_[*component_]; }

@@ -5,7 +5,7 @@
 #include "engine/world/World.h"
 #include "game/movement/MoveTarget.h"
 #include "game/framework/ScriptNativeRegistry.h"
-#include "game/framework/ScriptEntitySwitch.h"
+#include "game/framework/ScriptArgs.h"
 
 namespace Quillmoor {
 
@@ -16,40 +16,13 @@ const bool nativesRegistered =
     ScriptNativeRegistry::Register("SetSpline", &SplineFollowerSystem::SetSplineNative) &&
     ScriptNativeRegistry::Register("PlaceOnSplineStart", &SplineFollowerSystem::PlaceOnSplineStartNative);
 
-// Argument n as an integer, 0 when absent or of another type.
-SQInteger integerArgument(HSQUIRRELVM vm, SQInteger n) {
-    SQInteger value = 0;
-    if (sq_gettop(vm) >= n && sq_gettype(vm, n) == OT_INTEGER && SQ_FAILED(sq_getinteger(vm, n, &value))) {
-        value = 0;
+// The live entity of a script integer id; any other argument reads as id 0.
+Talvek::EntityHandle entityArgument(const ScriptArgs& args, SQInteger at) {
+    SQInteger id = 0;
+    if (!args.ReadInteger(at, id)) {
+        id = 0;
     }
-    return value;
-}
-
-// Argument n as a float (an integer converts), 0 when absent or of another type.
-float floatArgument(HSQUIRRELVM vm, SQInteger n) {
-    SQFloat value = 0;
-    const SQObjectType type = sq_gettop(vm) >= n ? sq_gettype(vm, n) : OT_NULL;
-    if ((type == OT_FLOAT || type == OT_INTEGER) && SQ_FAILED(sq_getfloat(vm, n, &value))) {
-        value = 0;
-    }
-    return float(value);
-}
-
-// Argument n true only for a script bool true.
-bool boolArgument(HSQUIRRELVM vm, SQInteger n) {
-    SQBool value = SQFalse;
-    if (sq_gettop(vm) >= n && sq_gettype(vm, n) == OT_BOOL && SQ_FAILED(sq_getbool(vm, n, &value))) {
-        value = SQFalse;
-    }
-    return value != SQFalse;
-}
-
-// The live entity of a script id, or an empty handle.
-Talvek::EntityHandle entityOf(Talvek::World& world, SQInteger id) {
-    if (id < 0 || !world.IsLive(unsigned(id))) {
-        return Talvek::EntityHandle();
-    }
-    return Talvek::EntityHandle(&world, unsigned(id));
+    return args.LiveEntity(id);
 }
 
 }  // namespace
@@ -72,7 +45,7 @@ bool SplineFollowerSystem::PostInit() {
 }
 
 void SplineFollowerSystem::InitComponent(unsigned* component) {
-    ComponentEntity(*component).GetTransform(transform_[*component]);
+    transform_[*component] = ComponentEntity(*component).Get<Talvek::TransformHandle>();
 }
 
 void SplineFollowerSystem::SetSpline(unsigned row, const SplineHandle& spline, float duration, bool keepRotation,
@@ -109,13 +82,12 @@ void SplineFollowerSystem::Update(float dt) {
 
 bool SplineFollowerSystem::readPair_(HSQUIRRELVM vm, SplineFollowerSystem*& system, unsigned& row,
                                      SplineHandle& spline) {
-    Talvek::World* world = ScriptEntitySwitch::WorldOf(vm);
-    if (world == nullptr) {
+    const ScriptArgs args(vm);
+    if (args.World() == nullptr) {
         return false;
     }
-    SplineFollowerHandle follower;
-    entityOf(*world, integerArgument(vm, 2)).Get(follower);
-    entityOf(*world, integerArgument(vm, 3)).Get(spline);
+    SplineFollowerHandle follower = entityArgument(args, 2).Get<SplineFollowerHandle>();
+    spline = entityArgument(args, 3).Get<SplineHandle>();
     if (!follower.Exists() || !spline.Exists()) {
         return false;
     }
@@ -129,7 +101,7 @@ SQInteger SplineFollowerSystem::SetSplineNative(HSQUIRRELVM vm) {
     unsigned row = 0;
     SplineHandle spline;
     if (readPair_(vm, system, row, spline)) {
-        system->SetSpline(row, spline, floatArgument(vm, 4), boolArgument(vm, 5), true);
+        system->SetSpline(row, spline, ScriptArgs(vm).Float(4), ScriptArgs(vm).IsTrue(5), true);
     }
     return 1;
 }
@@ -139,7 +111,7 @@ SQInteger SplineFollowerSystem::PlaceOnSplineStartNative(HSQUIRRELVM vm) {
     unsigned row = 0;
     SplineHandle spline;
     if (readPair_(vm, system, row, spline)) {
-        system->SetSpline(row, spline, 1.0f, boolArgument(vm, 4), false);
+        system->SetSpline(row, spline, 1.0f, ScriptArgs(vm).IsTrue(4), false);
     }
     return 1;
 }

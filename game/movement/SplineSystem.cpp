@@ -27,8 +27,7 @@ void SplineSystem::InitComponent(unsigned* component) {
     knots_[i].push_back(-2.0f / d);
     knots_[i].push_back(-1.0f / d);
     for (unsigned c = 0; c < count; ++c) {
-        Talvek::TransformHandle transform;
-        entity.Child(c).GetTransform(transform);
+        Talvek::TransformHandle transform = entity.Child(c).Get<Talvek::TransformHandle>();
         if (!transform.Exists()) {
             continue;   // no point, but it keeps its place in the knot numbering
         }

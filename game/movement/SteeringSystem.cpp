@@ -99,16 +99,15 @@ bool SteeringSystem::PostInit() {
 void SteeringSystem::InitComponent(unsigned* component) {
     const unsigned i = *component;
     const Talvek::EntityHandle entity = ComponentEntity(i);
-    entity.GetTransform(transform_[i]);
-    entity.GetKinematicBody(body_[i]);
+    transform_[i] = entity.Get<Talvek::TransformHandle>();
+    body_[i] = entity.Get<KinematicBodyHandle>();
     if (!transform_[i].Exists() || !body_[i].Exists()) {
         Talvek::Log::Warning("steering of %s: no %s, so it %s", entity.Name().c_str(),
                              transform_[i].Exists() ? "kinematic body" : "transform",
                              transform_[i].Exists() ? "turns but never walks" : "is skipped");
     }
     goal_[i] = Talvek::Vector2(-1, 0);
-    ColliderSphereHandle sphere;
-    entity.Get(sphere);
+    ColliderSphereHandle sphere = entity.Get<ColliderSphereHandle>();
     footprintSize_[i] = sphere.Exists() ? sphere.Radius() : 0.0f;
     targetYaw_[i] = currentYaw_(i);
 }

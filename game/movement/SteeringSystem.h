@@ -136,15 +136,12 @@ public:
     float TurnProgress() const { return system_->turnProgress_[*component_]; }
     float TurnTime() const { return system_->turnTime_[*component_]; }
     float TurnRate() const { return system_->turnRate_[*component_]; }
-    float Speed() const { return system_->speed_[*component_]; }
-    void Speed(float speed) { system_->speed_[*component_] = speed; }
+    TALVEK_COLUMN_ACCESSORS(float, Speed, speed_)
     bool Flee() const { return system_->flee_[*component_] != 0; }
     void Flee(bool flee) { system_->flee_[*component_] = flee ? 1 : 0; }
     bool Moving() const { return system_->moving_[*component_] != 0; }
-    float FootprintSize() const { return system_->footprintSize_[*component_]; }
-    void FootprintSize(float size) { system_->footprintSize_[*component_] = size; }
-    uint32_t RotationLock() const { return system_->rotationLock_[*component_]; }
-    void RotationLock(uint32_t lock) { system_->rotationLock_[*component_] = lock; }
+    TALVEK_COLUMN_ACCESSORS(float, FootprintSize, footprintSize_)
+    TALVEK_COLUMN_ACCESSORS(uint32_t, RotationLock, rotationLock_)
     // World (x, z); x below 0 means no goal.
     Talvek::Vector2 Goal() const { return system_->goal_[*component_]; }
     // Cells as (column, row); x below 0 means none.

@@ -6,7 +6,7 @@ namespace Quillmoor {
 
 bool ColliderHost::Find(const Talvek::EntityHandle& entity, const char* component, KinematicBodyHandle& host) {
     host = KinematicBodyHandle();
-    entity.GetKinematicBody(host);
+    host = entity.Get<KinematicBodyHandle>();
     if (host.Exists() && host.Body() != nullptr) {
         return true;
     }

@@ -44,8 +44,7 @@ void ColliderOBBSystem::InitComponent(unsigned* component) {
     if (!ColliderHost::Find(entity, "ColliderOBB", host)) {
         return;
     }
-    Talvek::TransformHandle transform;
-    entity.GetTransform(transform);
+    Talvek::TransformHandle transform = entity.Get<Talvek::TransformHandle>();
     if (!transform.Exists()) {
         Talvek::Log::Error("entity \"%s\" (%u): its ColliderOBB has no Transform to take the box from; it gets no walls",
                            entity.Name().c_str(), entity.Handle());

@@ -94,9 +94,9 @@ bool JumpableEntitySystem::PostInit() {
 void JumpableEntitySystem::AwakeComponent(unsigned* component) {
     const unsigned i = *component;
     const EntityHandle entity = ComponentEntity(i);
-    entity.GetKinematicBody(kinematicBody_[i]);
-    entity.Get(sphereCollider_[i]);
-    entity.GetTransform(transform_[i]);
+    kinematicBody_[i] = entity.Get<KinematicBodyHandle>();
+    sphereCollider_[i] = entity.Get<ColliderSphereHandle>();
+    transform_[i] = entity.Get<Talvek::TransformHandle>();
     landingHeight_[i] = 0.0f;
     takeOffHeight_[i] = 0.0f;
     lastFloorPlane_[i] = nullptr;

@@ -7,7 +7,7 @@
 #include "game/physics/KinematicBody.h"
 #include "game/physics/Physics.h"
 #include "game/physics/PhysicsWorld.h"
-#include "game/framework/ScriptEntitySwitch.h"
+#include "game/framework/ScriptArgs.h"
 
 using Talvek::EntityHandle;
 using Talvek::TransformHandle;
@@ -70,8 +70,7 @@ bool KinematicBodySystem::PostInit() {
 void KinematicBodySystem::AwakeComponent(unsigned* component) {
     const unsigned i = *component;
     const EntityHandle entity = ComponentEntity(i);
-    TransformHandle transform;
-    entity.GetTransform(transform);
+    TransformHandle transform = entity.Get<TransformHandle>();
     transform_[i] = transform;
     if (!transform.Exists()) {
         Talvek::Log::Error("entity \"%s\" (%u): its KinematicBody has no Transform to follow; it gets no body",
@@ -166,11 +165,10 @@ void KinematicBodySystem::followGround_(unsigned i, const Vector3& transformPosi
 SQInteger KinematicBodySystem::EnableKinematicBody(HSQUIRRELVM vm) {
     EntityHandle entity;
     bool on = false;
-    if (!ScriptEntitySwitch::Read(vm, entity, on)) {
+    if (!ScriptArgs(vm).ReadEntitySwitch(entity, on)) {
         return 0;
     }
-    KinematicBodyHandle handle;
-    entity.GetKinematicBody(handle);
+    KinematicBodyHandle handle = entity.Get<KinematicBodyHandle>();
     if (!handle.Exists() || handle.Body() == nullptr) {
         return 0;
     }

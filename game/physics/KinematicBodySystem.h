@@ -110,8 +110,7 @@ public:
     // The entity's transform, or a null handle.
     const Talvek::TransformHandle& Transform() const { return system_->transform_[*component_]; }
     // "UseHeightMap": non-zero, the entity stands on the ground the probe finds.
-    uint8_t UseHeightMap() const { return system_->useHeightMap_[*component_]; }
-    void UseHeightMap(uint8_t use) { system_->useHeightMap_[*component_] = use; }
+    TALVEK_COLUMN_ACCESSORS(uint8_t, UseHeightMap, useHeightMap_)
 
 private:
     KinematicBodySystem* system_ = nullptr;

@@ -56,8 +56,7 @@ void ParentedPlaneSystem::InitComponent(unsigned* component) {
     if (!ColliderHost::Find(entity, "ParentedPlane", host)) {
         return;
     }
-    Talvek::TransformHandle transform;
-    entity.GetTransform(transform);
+    Talvek::TransformHandle transform = entity.Get<Talvek::TransformHandle>();
     if (!transform.Exists()) {
         // The update places the body by the transform: without one the component stays inert.
         Talvek::Log::Error("entity \"%s\" (%u): its ParentedPlane has no Transform to follow; it gets no plane",

@@ -76,20 +76,20 @@ void BonusStatsSystem::InitComponent(unsigned* component) {
     transform_[i] = Talvek::TransformHandle();
     model_[i] = Talvek::ModelHandle();
     sound_[i] = Talvek::SoundEmitterHandle();
-    crystal.GetCombat(combat_[i]);
-    crystal.GetTransform(transform_[i]);
-    crystal.Get(model_[i]);
-    crystal.GetSoundEmitter(sound_[i]);
+    combat_[i] = crystal.Get<CombatHandle>();
+    transform_[i] = crystal.Get<Talvek::TransformHandle>();
+    model_[i] = crystal.Get<Talvek::ModelHandle>();
+    sound_[i] = crystal.Get<Talvek::SoundEmitterHandle>();
     restPosition_[i] = transform_[i].Exists() ? transform_[i].Position() : Vector3::Zero;
     shakeTime_[i] = 0.0f;
     timeLeft_[i] = duration_[i];
     burst_[i] = Talvek::ParticleSystemHandle();
     sparkle_[i] = Talvek::ParticleSystemHandle();
     if (crystal.ChildCount() > 0) {
-        crystal.Child(0).GetParticleSystem(burst_[i]);
+        burst_[i] = crystal.Child(0).Get<Talvek::ParticleSystemHandle>();
     }
     if (crystal.ChildCount() > 1) {
-        crystal.Child(1).GetParticleSystem(sparkle_[i]);
+        sparkle_[i] = crystal.Child(1).Get<Talvek::ParticleSystemHandle>();
     }
     hintIcon_[i] = UIOverlayInteractIconHandle();
     if (hintName_[i].CStr()[0] != '\0') {
@@ -162,8 +162,8 @@ void BonusStatsSystem::grant_(unsigned i, float delta) {
     LaylaHandle layla;
     CombatHandle combat;
     if (player.Exists() && World()->IsLive(player)) {
-        player.GetLayla(layla);
-        player.GetCombat(combat);
+        layla = player.Get<LaylaHandle>();
+        combat = player.Get<CombatHandle>();
     }
     if (!layla.Exists() || !combat.Exists() || !layla.System()->HasRecord(*layla.Component())) {
         return;
@@ -204,7 +204,7 @@ void BonusStatsSystem::shatter_(unsigned i) {
     const Talvek::EntityHandle parent = ComponentEntity(i).Parent();
     KinematicBodyHandle body;
     if (parent.Exists()) {
-        parent.GetKinematicBody(body);
+        body = parent.Get<KinematicBodyHandle>();
     }
     if (body.Exists() && body.Body() != nullptr) {
         body.Body()->flags_ &= ~PhysicsBody::Enabled;

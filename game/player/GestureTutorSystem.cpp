@@ -1,5 +1,6 @@
 #include "game/player/GestureTutorSystem.h"
 
+#include "game/framework/ScriptArgs.h"
 #include "game/framework/ScriptNativeRegistry.h"
 #include "game/gestures/GestureManager.h"
 
@@ -8,26 +9,20 @@ namespace Quillmoor {
 namespace {
 
 // Reads the points from stack slot 2 on; a value that is no number reads as 0.
-GesturePoints readPoints(HSQUIRRELVM v, int count) {
+GesturePoints readPoints(const ScriptArgs& args, int count) {
     GesturePoints points;
     for (int i = 0; i < count; ++i) {
-        SQFloat x = 0, y = 0;
-        if (SQ_FAILED(sq_getfloat(v, 2 + 2 * i, &x))) {
-            x = 0;
-        }
-        if (SQ_FAILED(sq_getfloat(v, 3 + 2 * i, &y))) {
-            y = 0;
-        }
-        points.emplace_back(float(x), float(y));
+        points.emplace_back(args.Float(2 + 2 * i), args.Float(3 + 2 * i));
     }
     return points;
 }
 
 SQInteger show(HSQUIRRELVM v, int shape, int pointCount) {
-    if (sq_gettop(v) != 1 + 2 * pointCount) {
+    const ScriptArgs args(v);
+    if (args.Count() != 2 * pointCount) {
         return 0;
     }
-    GestureManager::Instance().StartTutor(shape, readPoints(v, pointCount));
+    GestureManager::Instance().StartTutor(shape, readPoints(args, pointCount));
     return 1;
 }
 

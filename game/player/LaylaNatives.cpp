@@ -8,7 +8,7 @@
 #include "engine/world/TransformSystem.h"
 #include "engine/world/World.h"
 #include "game/framework/ScriptNativeRegistry.h"
-#include "game/framework/ScriptEntitySwitch.h"
+#include "game/framework/ScriptArgs.h"
 #include "game/player/LaylaSystem.h"
 #include "script/squirrel.h"
 
@@ -17,10 +17,10 @@ namespace {
 
 // The player of the machine's world, when the call has `arguments` values after `this`.
 bool playerOf(HSQUIRRELVM vm, SQInteger arguments, LaylaHandle& player) {
-    if (arguments >= 0 && sq_gettop(vm) != arguments + 1) {
+    if (arguments >= 0 && ScriptArgs(vm).Count() != arguments) {
         return false;
     }
-    Talvek::World* world = ScriptEntitySwitch::WorldOf(vm);
+    Talvek::World* world = ScriptArgs::WorldOf(vm);
     if (world == nullptr) {
         return false;
     }
@@ -29,29 +29,14 @@ bool playerOf(HSQUIRRELVM vm, SQInteger arguments, LaylaHandle& player) {
     if (!entity.Exists()) {
         return false;
     }
-    entity.GetLayla(player);
+    player = entity.Get<LaylaHandle>();
     return player.Exists();
-}
-
-SQInteger intArg(HSQUIRRELVM vm, SQInteger at) {
-    SQInteger value = 0;
-    return SQ_SUCCEEDED(sq_getinteger(vm, at, &value)) ? value : 0;
-}
-
-float floatArg(HSQUIRRELVM vm, SQInteger at) {
-    SQFloat value = 0;
-    return SQ_SUCCEEDED(sq_getfloat(vm, at, &value)) ? static_cast<float>(value) : 0.0f;
-}
-
-bool boolArg(HSQUIRRELVM vm, SQInteger at) {
-    SQBool value = SQFalse;
-    return SQ_SUCCEEDED(sq_getbool(vm, at, &value)) && value != SQFalse;
 }
 
 // The spell bit of a name ("Slash", "Entangle", "Lightning", "Vortex", exactly), or 0.
 unsigned spellBit(HSQUIRRELVM vm, SQInteger at) {
-    const SQChar* name = nullptr;
-    if (SQ_FAILED(sq_getstring(vm, at, &name)) || name == nullptr) {
+    const SQChar* name = ScriptArgs(vm).String(at);
+    if (name == nullptr) {
         return 0;
     }
     struct Spell {
@@ -69,13 +54,12 @@ unsigned spellBit(HSQUIRRELVM vm, SQInteger at) {
 
 // The world position of the live entity whose id is the argument, when it has a transform.
 bool targetOf(HSQUIRRELVM vm, SQInteger at, const LaylaHandle& player, Talvek::Vector3& position) {
-    const SQInteger id = intArg(vm, at);
+    const SQInteger id = ScriptArgs(vm).Whole(at);
     Talvek::World* world = player.Record().entity.GetWorld();
     if (id < 0 || !world->IsLive(static_cast<unsigned>(id))) {
         return false;
     }
-    Talvek::TransformHandle transform;
-    Talvek::EntityHandle(world, static_cast<unsigned>(id)).GetTransform(transform);
+    Talvek::TransformHandle transform = Talvek::EntityHandle(world, static_cast<unsigned>(id)).Get<Talvek::TransformHandle>();
     if (!transform.Exists()) {
         return false;
     }
@@ -94,7 +78,7 @@ SQInteger laylaEnd(HSQUIRRELVM vm) {
 SQInteger setSpellBitMask(HSQUIRRELVM vm) {
     LaylaHandle player;
     if (playerOf(vm, 1, player)) {
-        player.SpellBitmask(static_cast<unsigned>(intArg(vm, 2)));
+        player.SpellBitmask(static_cast<unsigned>(ScriptArgs(vm).Whole(2)));
     }
     return 0;
 }
@@ -120,16 +104,16 @@ SQInteger lockSpell(HSQUIRRELVM vm) {
 }
 
 SQInteger laylaGetState(HSQUIRRELVM vm) {
-    if (sq_gettop(vm) != 2) {
+    const ScriptArgs args(vm);
+    if (args.Count() != 1) {
         return 0;
     }
-    Talvek::World* world = ScriptEntitySwitch::WorldOf(vm);
-    const SQInteger id = intArg(vm, 2);
+    Talvek::World* world = args.World();
+    const SQInteger id = args.Whole(2);
     if (world == nullptr || id < 0 || !world->IsLive(static_cast<unsigned>(id))) {
         return 0;
     }
-    LaylaHandle player;
-    Talvek::EntityHandle(world, static_cast<unsigned>(id)).GetLayla(player);
+    LaylaHandle player = Talvek::EntityHandle(world, static_cast<unsigned>(id)).Get<LaylaHandle>();
     if (!player.Exists()) {
         return 0;
     }
@@ -140,7 +124,7 @@ SQInteger laylaGetState(HSQUIRRELVM vm) {
 SQInteger setLaylaCine(HSQUIRRELVM vm) {
     LaylaHandle player;
     if (playerOf(vm, 1, player)) {
-        player.ChangeState(boolArg(vm, 2) ? PlayerState::CinematicHold : PlayerState::Idle);
+        player.ChangeState(ScriptArgs(vm).IsTrue(2) ? PlayerState::CinematicHold : PlayerState::Idle);
     }
     return 0;
 }
@@ -148,7 +132,7 @@ SQInteger setLaylaCine(HSQUIRRELVM vm) {
 SQInteger setLaylaAnimState(HSQUIRRELVM vm) {
     LaylaHandle player;
     if (playerOf(vm, 2, player)) {
-        player.SetAnimState(static_cast<int>(intArg(vm, 2)), static_cast<int>(intArg(vm, 3)));
+        player.SetAnimState(static_cast<int>(ScriptArgs(vm).Whole(2)), static_cast<int>(ScriptArgs(vm).Whole(3)));
     }
     return 0;
 }
@@ -157,7 +141,7 @@ SQInteger moveLayla(HSQUIRRELVM vm) {
     LaylaHandle player;
     Talvek::Vector3 target;
     if (playerOf(vm, 2, player) && targetOf(vm, 2, player, target)) {
-        player.MoveTo(target, boolArg(vm, 3));
+        player.MoveTo(target, ScriptArgs(vm).IsTrue(3));
     }
     return 0;
 }
@@ -166,7 +150,7 @@ SQInteger customMoveLayla(HSQUIRRELVM vm) {
     LaylaHandle player;
     Talvek::Vector3 target;
     if (playerOf(vm, 2, player) && targetOf(vm, 2, player, target)) {
-        player.Context().BeginCustomMove(floatArg(vm, 3), target);
+        player.Context().BeginCustomMove(ScriptArgs(vm).Float(3), target);
     }
     return 0;
 }
@@ -184,7 +168,7 @@ SQInteger teleportLayla(HSQUIRRELVM vm) {
 SQInteger setLaylaYaw(HSQUIRRELVM vm) {
     LaylaHandle player;
     if (playerOf(vm, 1, player)) {
-        player.SetYaw(floatArg(vm, 2));
+        player.SetYaw(ScriptArgs(vm).Float(2));
     }
     return 0;
 }
@@ -192,7 +176,7 @@ SQInteger setLaylaYaw(HSQUIRRELVM vm) {
 SQInteger setStaffBool(HSQUIRRELVM vm) {
     LaylaHandle player;
     if (playerOf(vm, 1, player)) {
-        player.HasStaff((intArg(vm, 2) & 0xFF) != 0);
+        player.HasStaff((ScriptArgs(vm).Whole(2) & 0xFF) != 0);
     }
     return 0;
 }

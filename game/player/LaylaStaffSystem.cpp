@@ -7,7 +7,7 @@
 #include "engine/graphics/render/ModelSystem.h"
 #include "engine/world/World.h"
 #include "game/framework/ScriptNativeRegistry.h"
-#include "game/framework/ScriptEntitySwitch.h"
+#include "game/framework/ScriptArgs.h"
 
 namespace Quillmoor {
 
@@ -16,8 +16,7 @@ const Talvek::SystemRegistrar laylaStaffRegistrar(LaylaStaffSystem::Id, &LaylaSt
 const bool showRegistered = ScriptNativeRegistry::Register("LaylaStaffShow", &LaylaStaffSystem::LaylaStaffShow);
 
 void showModel(const Talvek::EntityHandle& entity, bool visible) {
-    Talvek::ModelHandle model;
-    entity.Get(model);
+    Talvek::ModelHandle model = entity.Get<Talvek::ModelHandle>();
     if (model.Exists()) {
         model.Visible(visible ? 1 : 0);
     }
@@ -45,8 +44,7 @@ void LaylaStaffSystem::AwakeComponent(unsigned* component) {
     const Talvek::EntityHandle staff = ComponentEntity(i);
     glows_[i].clear();
     for (unsigned c = 0; c < staff.ChildCount(); ++c) {
-        DissolveEffectHandle effect;
-        staff.Child(c).Get(effect);
+        DissolveEffectHandle effect = staff.Child(c).Get<DissolveEffectHandle>();
         if (effect.Exists()) {
             glows_[i].push_back({effect, 0.0f, 0.0f});
         }
@@ -56,7 +54,7 @@ void LaylaStaffSystem::AwakeComponent(unsigned* component) {
     }
     particles_[i] = Talvek::ParticleSystemHandle();
     if (staff.ChildCount() > 0) {
-        staff.Child(0).GetParticleSystem(particles_[i]);
+        particles_[i] = staff.Child(0).Get<Talvek::ParticleSystemHandle>();
     }
     previousGlow_[i] = glow_[i] = 0;
     fadeTime_[i] = 0.0f;
@@ -108,26 +106,16 @@ void LaylaStaffHandle::Show(bool visible) {
 }
 
 SQInteger LaylaStaffSystem::LaylaStaffShow(HSQUIRRELVM v) {
-    if (sq_gettop(v) != 3) {
-        return 0;
-    }
-    Talvek::World* world = ScriptEntitySwitch::WorldOf(v);
-    SQInteger id = -1;
-    if (world == nullptr || SQ_FAILED(sq_getinteger(v, 2, &id)) || id < 0 || !world->IsLive(static_cast<unsigned>(id))) {
-        return 0;
-    }
+    const ScriptArgs args(v);
     Talvek::EntityHandle entity;
-    world->EntityById(entity, static_cast<unsigned>(id));
-    LaylaStaffHandle staff;
-    entity.Get(staff);
+    if (args.Count() != 2 || !args.ReadEntity(2, entity)) {
+        return 0;
+    }
+    LaylaStaffHandle staff = entity.Get<LaylaStaffHandle>();
     if (!staff.Exists()) {
         return 0;
     }
-    SQBool visible = SQFalse;
-    if (SQ_FAILED(sq_getbool(v, 3, &visible))) {
-        visible = SQFalse;
-    }
-    staff.Show(visible != SQFalse);
+    staff.Show(args.IsTrue(3));
     return 0;
 }
 

@@ -133,17 +133,17 @@ void LaylaSystem::InitComponent(unsigned* component) {
     Talvek::AudioManager::Instance().SetFactors(1.0f, 1.0f, 1.0f);
 
     r.entity = ComponentEntity(i);
-    r.entity.GetSoundEmitter(r.sound);
-    r.entity.GetTransform(r.transform);
-    r.entity.GetKinematicBody(r.body);
-    r.entity.Get(r.jumpable);
-    r.entity.GetAnimTree(r.animTree);
-    r.entity.GetCombat(r.combat);
+    r.sound = r.entity.Get<Talvek::SoundEmitterHandle>();
+    r.transform = r.entity.Get<Talvek::TransformHandle>();
+    r.body = r.entity.Get<KinematicBodyHandle>();
+    r.jumpable = r.entity.Get<JumpableEntityHandle>();
+    r.animTree = r.entity.Get<Talvek::AnimTreeHandle>();
+    r.combat = r.entity.Get<CombatHandle>();
 
     r.moveInput = Vector2(-1.0f, 1.0f).Normalized();
     const unsigned cameraId = cameraEntity_[i];
     if (cameraId != EntityHandle::None && World()->IsLive(cameraId)) {
-        EntityHandle(World(), cameraId).GetTransform(r.cameraEntityTransform);
+        r.cameraEntityTransform = EntityHandle(World(), cameraId).Get<Talvek::TransformHandle>();
     }
     const Talvek::CameraHandle camera = Talvek::CameraSystem::MainCamera();
     if (camera.Exists()) {
@@ -152,13 +152,13 @@ void LaylaSystem::InitComponent(unsigned* component) {
     World()->EntityByName(r.cameraPivot, "CameraPivot");
     r.cameraShake = CameraShakeHandle();
     if (r.cameraPivot.Exists() && World()->IsLive(r.cameraPivot) && r.cameraPivot.ChildCount() > 0) {
-        r.cameraPivot.Child(0).Get(r.cameraShake);
+        r.cameraShake = r.cameraPivot.Child(0).Get<CameraShakeHandle>();
     }
     Talvek::EntityHandle staff;
     World()->EntityByName(staff, "LaylaStaff");
     r.staff = LaylaStaffHandle();
     if (staff.Exists() && World()->IsLive(staff)) {
-        staff.Get(r.staff);
+        r.staff = staff.Get<LaylaStaffHandle>();
     }
 
     // Without its settings the manager still draws strokes but judges none; the player plays on.
@@ -698,8 +698,7 @@ void LaylaSystem::lateComponent_(float dt, unsigned i) {
         float* glows[] = {&r.healthGlowTime, &r.manaGlowTime};
         for (unsigned child = 4; child <= 5; ++child) {
             float& glow = *glows[child - 4];
-            Talvek::ParticleSystemHandle particles;
-            r.entity.Child(child).GetParticleSystem(particles);
+            Talvek::ParticleSystemHandle particles = r.entity.Child(child).Get<Talvek::ParticleSystemHandle>();
             const bool on = glow > 0.0f;
             if (on) {
                 glow -= dt;

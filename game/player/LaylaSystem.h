@@ -172,8 +172,7 @@ public:
     float Mana() const { return Record().mana; }
     void Mana(float value) { Record().mana = value; }
     // "Mana": the most mana she can hold.
-    float MaxMana() const { return system_->maxMana_[*component_]; }
-    void MaxMana(float value) { system_->maxMana_[*component_] = value; }
+    TALVEK_COLUMN_ACCESSORS(float, MaxMana, maxMana_)
     // "BaseMana" and "BaseHP": the maxima the heads-up bar's full lengths stand for.
     float BaseMana() const { return system_->baseMana_[*component_]; }
     float BaseHP() const { return system_->baseHP_[*component_]; }
@@ -183,8 +182,7 @@ public:
     float MoveSpeed() const { return system_->moveSpeed_[*component_]; }
     bool HasStaff() const { return system_->hasStaff_[*component_] != 0; }
     void HasStaff(bool has) { system_->hasStaff_[*component_] = has ? 1 : 0; }
-    float InitialRunDuration() const { return system_->initialRunDuration_[*component_]; }
-    void InitialRunDuration(float seconds) { system_->initialRunDuration_[*component_] = seconds; }
+    TALVEK_COLUMN_ACCESSORS(float, InitialRunDuration, initialRunDuration_)
     const Talvek::Vector3& InitialVelocity() const { return system_->initialVelocity_[*component_]; }
 
     // Lights the staff's glow (0 idle, 1 light, 2 heavy) and holds it for 3 s.

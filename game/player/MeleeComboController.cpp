@@ -129,8 +129,8 @@ void MeleeComboController::Init(Talvek::AnimTree* tree, CombatSystem* combat, Ta
         display.text = Talvek::BitmapTextHandle();
         display.size = Talvek::UIResizeHandle();
         if (entity.Exists() && world->IsLive(entity.Handle())) {
-            entity.Get(display.text);
-            entity.Get(display.size);
+            display.text = entity.Get<Talvek::BitmapTextHandle>();
+            display.size = entity.Get<Talvek::UIResizeHandle>();
         }
     }
 }
@@ -192,7 +192,7 @@ bool MeleeComboController::playerHandle_(LaylaHandle& layla) const {
         !player_.ComponentExists(Talvek::ComponentTypeId::Combat)) {
         return false;
     }
-    player_.GetLayla(layla);
+    layla = player_.Get<LaylaHandle>();
     return layla.Exists() && layla.System()->HasRecord(*layla.Component());
 }
 
@@ -237,8 +237,7 @@ bool MeleeComboController::crossed_(float moment) const {
 }
 
 void MeleeComboController::playSounds_() {
-    Talvek::SoundEmitterHandle sound;
-    player_.GetSoundEmitter(sound);
+    Talvek::SoundEmitterHandle sound = player_.Get<Talvek::SoundEmitterHandle>();
     if (!sound.Exists()) {
         return;
     }
@@ -336,7 +335,7 @@ std::vector<LungeCandidate> MeleeComboController::Candidates(const Vector3& at) 
         candidate.distance = d;
         candidate.reach = combat.Radius() + combat.LungeOffset();
         candidate.entity = s.ComponentEntity(*it);
-        candidate.entity.GetTransform(candidate.transform);
+        candidate.transform = candidate.entity.Get<Talvek::TransformHandle>();
         candidates.push_back(candidate);
     }
     std::stable_sort(candidates.begin(), candidates.end(),

@@ -62,20 +62,20 @@ void OrbSystem::InitComponent(unsigned* component) {
     const unsigned i = *component;
     Talvek::EntityHandle entity = ComponentEntity(i);
     transform_[i] = Talvek::TransformHandle();
-    entity.GetTransform(transform_[i]);
+    transform_[i] = entity.Get<Talvek::TransformHandle>();
     player_[i] = Talvek::EntityHandle();
     World()->EntityByName(player_[i], "Player");
     state_[i] = Flying;
     linger_[i] = Linger;
     speed_[i] = Talvek::Math::Random(1.0f, 3.0f);
     model_[i] = Talvek::ModelHandle();
-    entity.Get(model_[i]);
+    model_[i] = entity.Get<Talvek::ModelHandle>();
     particles_[i] = Talvek::ParticleSystemHandle();
     if (entity.ChildCount() > 0) {
-        entity.Child(0).GetParticleSystem(particles_[i]);
+        particles_[i] = entity.Child(0).Get<Talvek::ParticleSystemHandle>();
     }
     sound_[i] = Talvek::SoundEmitterHandle();
-    entity.GetSoundEmitter(sound_[i]);
+    sound_[i] = entity.Get<Talvek::SoundEmitterHandle>();
     ReparentComponent(component);
 }
 
@@ -122,7 +122,7 @@ void OrbSystem::updateOrb_(float dt, unsigned i, Homing& homing) {
             homing.player = player_[i];
             Talvek::TransformHandle at;
             if (player_[i].Exists() && World()->IsLive(player_[i])) {
-                player_[i].GetTransform(at);
+                at = player_[i].Get<Talvek::TransformHandle>();
             }
             homing.found = at.Exists();
             homing.target = homing.found ? at.WorldPosition() : Vector3::Zero;
@@ -153,8 +153,8 @@ void OrbSystem::updateOrb_(float dt, unsigned i, Homing& homing) {
 void OrbSystem::collect_(unsigned i) {
     LaylaHandle layla;
     CombatHandle combat;
-    player_[i].GetLayla(layla);
-    player_[i].GetCombat(combat);
+    layla = player_[i].Get<LaylaHandle>();
+    combat = player_[i].Get<CombatHandle>();
     if (layla.Exists() && layla.System()->HasRecord(*layla.Component())) {
         layla.Mana(std::min(layla.Mana() + mana_[i], layla.MaxMana()));
     }

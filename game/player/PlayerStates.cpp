@@ -465,7 +465,7 @@ void finaleTick(PlayerStateContext& c, float) {
     c.system->World()->EntityByName(target, reaction.trigger);
     TriggerListHandle list;
     if (target.Exists()) {
-        target.GetTriggerList(list);
+        list = target.Get<TriggerListHandle>();
     }
     list.Trigger();
 }

@@ -36,14 +36,14 @@ bool RegenFountainSystem::PostInit() {
 void RegenFountainSystem::AwakeComponent(unsigned* component) {
     const unsigned i = *component;
     transform_[i] = Talvek::TransformHandle();
-    ComponentEntity(i).GetTransform(transform_[i]);
+    transform_[i] = ComponentEntity(i).Get<Talvek::TransformHandle>();
     player_ = LaylaHandle();
     combat_ = CombatHandle();
     Talvek::EntityHandle player;
     World()->EntityByName(player, "Player");
     if (player.Exists() && World()->IsLive(player)) {
-        player.GetLayla(player_);
-        player.GetCombat(combat_);
+        player_ = player.Get<LaylaHandle>();
+        combat_ = player.Get<CombatHandle>();
     }
 }
 

@@ -18,7 +18,7 @@
 #include "engine/world/World.h"
 #include "game/combat/GroundPick.h"
 #include "game/framework/ScriptNativeRegistry.h"
-#include "game/framework/ScriptEntitySwitch.h"
+#include "game/framework/ScriptArgs.h"
 #include "game/player/LaylaSystem.h"
 
 namespace Quillmoor {
@@ -128,12 +128,12 @@ void SpiritCursorSystem::ReleaseSmokeTarget(Talvek::Material* material) {
 void SpiritCursorSystem::AwakeComponent(unsigned* component) {
     const unsigned i = *component;
     self_[i] = Talvek::TransformHandle();
-    ComponentEntity(i).GetTransform(self_[i]);
+    self_[i] = ComponentEntity(i).Get<Talvek::TransformHandle>();
     tracked_[i] = Talvek::TransformHandle();
     Talvek::EntityHandle tracked;
     World()->EntityByName(tracked, playerName_[i].Str());
     if (tracked.Exists() && World()->IsLive(tracked)) {
-        tracked.GetTransform(tracked_[i]);
+        tracked_[i] = tracked.Get<Talvek::TransformHandle>();
     }
     pauseMenu_[i] = firstOf<UIPauseMenuFamilyControllerHandle>(World());
     uiCursor_[i] = firstOf<UICursorHandle>(World());
@@ -264,10 +264,11 @@ void SpiritCursorSystem::bindSmoke_(void* request) {
 }
 
 SQInteger SpiritCursorSystem::SpiritCursorActivate(HSQUIRRELVM v) {
-    if (sq_gettop(v) != 2) {
+    const ScriptArgs args(v);
+    if (args.Count() != 1) {
         return 0;
     }
-    Talvek::World* world = ScriptEntitySwitch::WorldOf(v);
+    Talvek::World* world = args.World();
     auto* spirits = world != nullptr ? static_cast<SpiritCursorSystem*>(world->SystemByType(Id)) : nullptr;
     if (spirits == nullptr) {
         return 0;
@@ -276,11 +277,7 @@ SQInteger SpiritCursorSystem::SpiritCursorActivate(HSQUIRRELVM v) {
     if (!it.Valid()) {
         return 0;
     }
-    SQBool on = SQFalse;
-    if (SQ_FAILED(sq_getbool(v, 2, &on))) {
-        on = SQFalse;
-    }
-    spirits->state_[*it] = on != SQFalse ? FollowMouse : Deactivated;
+    spirits->state_[*it] = args.IsTrue(2) ? FollowMouse : Deactivated;
     return 0;
 }
 

@@ -21,8 +21,7 @@ constexpr KeyRow keyRows[] = {{'1', 0, UNCHANGED}, {'2', 1, UNCHANGED}, {'3', 2,
                               {'5', 2, 2},         {'6', 2, 3},         {'7', 3, UNCHANGED}, {'8', 4, UNCHANGED}};
 
 Talvek::AnimTree* treeOf(const Talvek::EntityHandle& entity) {
-    Talvek::AnimTreeHandle tree;
-    entity.GetAnimTree(tree);
+    Talvek::AnimTreeHandle tree = entity.Get<Talvek::AnimTreeHandle>();
     return tree.Exists() ? tree.AnimationTree() : nullptr;
 }
 }  // namespace

@@ -4,7 +4,7 @@
 
 #include "engine/animation/AnimTreeSystem.h"
 #include "game/framework/ScriptNativeRegistry.h"
-#include "game/framework/ScriptEntityNumbers.h"
+#include "game/framework/ScriptArgs.h"
 #include "game/presentation/AnimTreeGetters.h"
 
 namespace Quillmoor {
@@ -36,8 +36,7 @@ void AnimationTransitionSystem::state_(void* context, unsigned* out) {
 }
 
 Talvek::AnimTree* AnimationTransitionSystem::tree_(unsigned index) const {
-    Talvek::AnimTreeHandle tree;
-    ComponentEntity(index).GetAnimTree(tree);
+    Talvek::AnimTreeHandle tree = ComponentEntity(index).Get<Talvek::AnimTreeHandle>();
     return tree.Exists() ? tree.AnimationTree() : nullptr;
 }
 
@@ -71,11 +70,10 @@ void AnimationTransitionSystem::DeinitComponent(unsigned* component) {
 SQInteger AnimationTransitionSystem::SetStateNative(HSQUIRRELVM vm) {
     Talvek::EntityHandle entity;
     SQInteger values[2] = {0, 0};
-    if (!ScriptEntityNumbers::Read(vm, 3, entity, values)) {
+    if (!ScriptArgs(vm).ReadEntityNumbers(3, entity, values)) {
         return 0;
     }
-    AnimationTransitionHandle transitions;
-    entity.GetAnimationTransition(transitions);
+    AnimationTransitionHandle transitions = entity.Get<AnimationTransitionHandle>();
     if (transitions.Exists() && values[0] >= 0) {
         transitions.State(static_cast<unsigned>(values[0]), static_cast<uint32_t>(values[1]));
     }

@@ -2,7 +2,7 @@
 
 #include "engine/foundation/math/Math.h"
 #include "game/framework/ScriptNativeRegistry.h"
-#include "game/framework/ScriptEntityNumbers.h"
+#include "game/framework/ScriptArgs.h"
 
 namespace Quillmoor {
 
@@ -28,7 +28,7 @@ bool CameraShakeSystem::PostInit() {
 void CameraShakeSystem::AwakeComponent(unsigned* component) {
     const unsigned i = *component;
     transform_[i] = Talvek::TransformHandle();
-    ComponentEntity(i).GetTransform(transform_[i]);
+    transform_[i] = ComponentEntity(i).Get<Talvek::TransformHandle>();
 }
 
 void CameraShakeSystem::Update(float dt) {
@@ -52,20 +52,15 @@ void CameraShakeSystem::Update(float dt) {
 }
 
 SQInteger CameraShakeSystem::ShakeNative(HSQUIRRELVM vm) {
+    const ScriptArgs args(vm);
     Talvek::EntityHandle entity;
     SQInteger ignored[2] = {0, 0};
-    if (!ScriptEntityNumbers::Read(vm, 3, entity, ignored)) {
+    if (!args.ReadEntityNumbers(3, entity, ignored)) {
         return 0;
     }
-    SQFloat magnitude = 0;
-    SQFloat duration = 0;
-    if (SQ_FAILED(sq_getfloat(vm, 3, &magnitude)) || SQ_FAILED(sq_getfloat(vm, 4, &duration))) {
-        return 0;
-    }
-    CameraShakeHandle shake;
-    entity.GetCameraShake(shake);
+    CameraShakeHandle shake = entity.Get<CameraShakeHandle>();
     if (shake.Exists()) {
-        shake.Shake(static_cast<float>(magnitude), static_cast<float>(duration));
+        shake.Shake(args.Float(3), args.Float(4));
     }
     return 0;
 }

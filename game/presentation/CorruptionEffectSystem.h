@@ -61,8 +61,7 @@ public:
     CorruptionEffectHandle(CorruptionEffectSystem* system, unsigned* component) : system_(system), component_(component) {}
 
     bool Exists() const { return system_ != nullptr; }
-    float Radius() const { return system_->radius_[*component_]; }
-    void Radius(float radius) { system_->radius_[*component_] = radius; }
+    TALVEK_COLUMN_ACCESSORS(float, Radius, radius_)
     const Talvek::Vector2& OffsetA() const { return system_->offsetA_[*component_]; }
     const Talvek::Vector2& OffsetB() const { return system_->offsetB_[*component_]; }
     const ModelEffectContext* Context() const { return system_->Context(*component_); }

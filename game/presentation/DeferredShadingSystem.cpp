@@ -38,7 +38,7 @@ bool DeferredShadingSystem::PostInit() {
 }
 
 Talvek::Camera* DeferredShadingSystem::cameraOf_(unsigned index) const {
-    const auto camera = Talvek::FindComponent<Talvek::CameraSystem, Talvek::CameraHandle>(ComponentEntity(index));
+    const auto camera = ComponentEntity(index).Get<Talvek::CameraHandle>();
     return camera.Exists() ? camera.GraphicsCamera() : nullptr;
 }
 

@@ -56,8 +56,7 @@ public:
 
     bool Exists() const { return system_ != nullptr && component_ != nullptr; }
     // "Direction" (the shadow fit points its camera along it).
-    const Talvek::Vector3& Direction() const { return system_->direction_[*component_]; }
-    void Direction(const Talvek::Vector3& direction) { system_->direction_[*component_] = direction; }
+    TALVEK_COLUMN_ACCESSORS(Talvek::Vector3, Direction, direction_)
     // The light object (null outside the component's life).
     DirectionalLight* Light() const { return system_->light_[*component_]; }
 

@@ -51,8 +51,7 @@ public:
     DissolveEffectHandle(DissolveEffectSystem* system, unsigned* component) : system_(system), component_(component) {}
 
     bool Exists() const { return system_ != nullptr; }
-    float Amount() const { return system_->amount_[*component_]; }
-    void Amount(float amount) { system_->amount_[*component_] = amount; }
+    TALVEK_COLUMN_ACCESSORS(float, Amount, amount_)
     const ModelEffectContext* Context() const { return system_->Context(*component_); }
 
 private:

@@ -14,8 +14,7 @@ constexpr unsigned SPARK_COUNTS[] = {25, 10};
 
 // The particle system of an entity ready to emit, or null.
 Talvek::ParticleSystem* particlesOf(const Talvek::EntityHandle& entity) {
-    Talvek::ParticleSystemHandle particles;
-    entity.GetParticleSystem(particles);
+    Talvek::ParticleSystemHandle particles = entity.Get<Talvek::ParticleSystemHandle>();
     return particles.Exists() ? particles.GraphicsParticleSystem() : nullptr;
 }
 
@@ -39,7 +38,7 @@ void EffectSetSystem::AwakeComponent(unsigned* component) {
     const unsigned i = *component;
     const Talvek::EntityHandle entity = ComponentEntity(i);
     for (unsigned effect = 0; effect < EFFECT_COUNT && effect < entity.ChildCount(); ++effect) {
-        entity.Child(effect).GetTransform(effect_[effect][i]);
+        effect_[effect][i] = entity.Child(effect).Get<Talvek::TransformHandle>();
     }
 }
 
@@ -71,8 +70,7 @@ void EffectSetSystem::emitChildren_(unsigned effect, const Talvek::Vector3& posi
             if (effect == 0) {
                 count = n < std::size(SPARK_COUNTS) ? SPARK_COUNTS[n] : 0;
             } else {
-                Talvek::ParticleSystemHandle handle;
-                grandchild.GetParticleSystem(handle);
+                Talvek::ParticleSystemHandle handle = grandchild.Get<Talvek::ParticleSystemHandle>();
                 const float amount = handle.SpawnAmount().x;
                 count = amount > 0.0f ? static_cast<unsigned>(amount) : 0;
             }

@@ -10,11 +10,7 @@
 namespace Quillmoor {
 
 namespace {
-const bool registered = [] {
-    Talvek::CompositorChain::CompositorTable()[Fog::Name] =
-        [](Talvek::GraphicsSystem* graphics) -> Talvek::CompositorBase* { return new Fog(graphics); };
-    return true;
-}();
+const bool registered = Talvek::CompositorChain::RegisterPass<Fog>();
 }  // namespace
 
 void Fog::Init() {

@@ -51,7 +51,7 @@ bool FogSystem::PostInit() {
 }
 
 Fog* FogSystem::currentPass_(unsigned index) const {
-    const auto camera = Talvek::FindComponent<Talvek::CameraSystem, Talvek::CameraHandle>(ComponentEntity(index));
+    const auto camera = ComponentEntity(index).Get<Talvek::CameraHandle>();
     Talvek::Camera* graphics = camera.Exists() ? camera.GraphicsCamera() : nullptr;
     Talvek::CompositorChain* chain = graphics != nullptr ? graphics->CompositorChain() : nullptr;
     return chain != nullptr ? dynamic_cast<Fog*>(chain->GetCompositor(Fog::Name)) : nullptr;

@@ -8,11 +8,7 @@
 namespace Quillmoor {
 
 namespace {
-const bool registered = [] {
-    Talvek::CompositorChain::CompositorTable()[Forward::Name] =
-        [](Talvek::GraphicsSystem* graphics) -> Talvek::CompositorBase* { return new Forward(graphics); };
-    return true;
-}();
+const bool registered = Talvek::CompositorChain::RegisterPass<Forward>();
 
 constexpr unsigned ForwardColour = 1;
 }  // namespace

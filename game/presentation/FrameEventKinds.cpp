@@ -147,8 +147,7 @@ void FrameEventSystem::fireCameraShake_(unsigned i, unsigned e) {
     if (!camera.Exists()) {
         return;   // no main camera: nothing to shake
     }
-    CameraShakeHandle shake;
-    camera.ParentEntity().GetCameraShake(shake);
+    CameraShakeHandle shake = camera.ParentEntity().Get<CameraShakeHandle>();
     if (shake.Exists()) {
         shake.Shake(cameraShakeMagnitude_[i][e], cameraShakeDuration_[i][e]);
     }
@@ -170,8 +169,7 @@ void FrameEventSystem::fireModelVisible_(unsigned i, unsigned e) {
         for (unsigned n = 0; n < children; ++n) {
             work.push_back(entity.Child(n));
         }
-        Talvek::ModelHandle model;
-        entity.Get(model);
+        Talvek::ModelHandle model = entity.Get<Talvek::ModelHandle>();
         if (model.Exists()) {
             model.Visible(visible);
         }
@@ -183,8 +181,7 @@ void FrameEventSystem::fireParticle_(unsigned i, unsigned e) {
     if (!child.Exists()) {
         return;
     }
-    Talvek::ParticleSystemHandle particles;
-    child.GetParticleSystem(particles);
+    Talvek::ParticleSystemHandle particles = child.Get<Talvek::ParticleSystemHandle>();
     if (!particles.Exists()) {
         return;
     }
@@ -200,8 +197,7 @@ void FrameEventSystem::fireSound_(unsigned i, unsigned e) {
     if (!child.Exists()) {
         return;
     }
-    Talvek::SoundEmitterHandle emitter;
-    child.GetSoundEmitter(emitter);
+    Talvek::SoundEmitterHandle emitter = child.Get<Talvek::SoundEmitterHandle>();
     if (emitter.Exists()) {
         emitter.Play(soundName_[i][e].Str(), -1.0f);
     }

@@ -12,8 +12,7 @@ const Talvek::SystemRegistrar frameEventRegistrar(FrameEventSystem::Id, &FrameEv
 constexpr uint32_t EVENT_TABLE_BUCKETS = 20;   // the next prime, 23, is the bucket count
 
 ModelHandle modelOf(const Talvek::EntityHandle& entity) {
-    ModelHandle model;
-    entity.Get(model);
+    ModelHandle model = entity.Get<ModelHandle>();
     return model;
 }
 }  // namespace

@@ -14,11 +14,7 @@
 namespace Quillmoor {
 
 namespace {
-const bool registered = [] {
-    Talvek::CompositorChain::CompositorTable()[HDR::Name] =
-        [](Talvek::GraphicsSystem* graphics) -> Talvek::CompositorBase* { return new HDR(graphics); };
-    return true;
-}();
+const bool registered = Talvek::CompositorChain::RegisterPass<HDR>();
 
 constexpr unsigned RGBA16F = 10, RGBA8 = 28, R32F = 41;
 constexpr float BlurSizes[HDR::BlurLevels] = {128, 64, 32, 16};

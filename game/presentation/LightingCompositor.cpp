@@ -14,11 +14,7 @@
 namespace Quillmoor {
 
 namespace {
-const bool registered = [] {
-    Talvek::CompositorChain::CompositorTable()[LightingCompositor::Name] =
-        [](Talvek::GraphicsSystem* graphics) -> Talvek::CompositorBase* { return new LightingCompositor(graphics); };
-    return true;
-}();
+const bool registered = Talvek::CompositorChain::RegisterPass<LightingCompositor>();
 }  // namespace
 
 void LightingCompositor::Init() {

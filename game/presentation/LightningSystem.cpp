@@ -93,7 +93,7 @@ void LightningSystem::AwakeComponent(unsigned* component) {
     const unsigned i = *component;
     material_[i] = Talvek::ParticleRendererWiring::Load(*this, materialFile_[i]);
     transform_[i] = Talvek::TransformHandle();
-    ComponentEntity(i).GetTransform(transform_[i]);
+    transform_[i] = ComponentEntity(i).Get<Talvek::TransformHandle>();
     GenerateBolt(i);
 }
 

@@ -100,12 +100,9 @@ public:
     // The entity that owns the bolt.
     Talvek::EntityHandle Entity() const { return system_->ComponentEntity(*component_); }
 
-    const std::vector<Talvek::Vector3>& ControlPoints() const { return system_->controlPoints_[*component_]; }
-    void ControlPoints(const std::vector<Talvek::Vector3>& points) { system_->controlPoints_[*component_] = points; }
-    const std::vector<float>& Thickness() const { return system_->thickness_[*component_]; }
-    void Thickness(const std::vector<float>& values) { system_->thickness_[*component_] = values; }
-    const Talvek::Color& Color() const { return system_->color_[*component_]; }
-    void Color(const Talvek::Color& colour) { system_->color_[*component_] = colour; }
+    TALVEK_COLUMN_ACCESSORS(std::vector<Talvek::Vector3>, ControlPoints, controlPoints_)
+    TALVEK_COLUMN_ACCESSORS(std::vector<float>, Thickness, thickness_)
+    TALVEK_COLUMN_ACCESSORS(Talvek::Color, Color, color_)
 
 private:
     LightningSystem* system_ = nullptr;

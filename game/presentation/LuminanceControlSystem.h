@@ -65,11 +65,9 @@ public:
     unsigned* Component() const { return component_; }
 
     // The colour the model is drawn with.
-    const Talvek::Color& Color() const { return system_->color_[*component_]; }
-    void Color(const Talvek::Color& color) { system_->color_[*component_] = color; }
+    TALVEK_COLUMN_ACCESSORS(Talvek::Color, Color, color_)
     // The second colour, reaching the shader only when the component allows modifiers.
-    const Talvek::Color& Modifier() const { return system_->modifier_[*component_]; }
-    void Modifier(const Talvek::Color& modifier) { system_->modifier_[*component_] = modifier; }
+    TALVEK_COLUMN_ACCESSORS(Talvek::Color, Modifier, modifier_)
     const ModelEffectContext* Context() const { return system_->Context(*component_); }
 
 private:

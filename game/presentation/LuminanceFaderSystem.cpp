@@ -2,26 +2,13 @@
 
 #include "engine/world/World.h"
 #include "game/framework/ScriptNativeRegistry.h"
-#include "game/framework/ScriptEntitySwitch.h"
+#include "game/framework/ScriptArgs.h"
 
 namespace Quillmoor {
 
 namespace {
 const Talvek::SystemRegistrar faderRegistrar(LuminanceFaderSystem::Id, &LuminanceFaderSystem::Create);
 const bool fadeRegistered = ScriptNativeRegistry::Register("FadeLuminance", &LuminanceFaderSystem::FadeNative);
-
-// The argument at a stack position as a float; missing or not a number: 0.
-float number(HSQUIRRELVM vm, SQInteger at) {
-    if (at > sq_gettop(vm)) {
-        return 0.0f;
-    }
-    const SQObjectType type = sq_gettype(vm, at);
-    SQFloat value = 0;
-    if ((type != OT_INTEGER && type != OT_FLOAT) || SQ_FAILED(sq_getfloat(vm, at, &value))) {
-        return 0.0f;
-    }
-    return static_cast<float>(value);
-}
 }  // namespace
 
 const bool LuminanceFaderSystem::attributesRegistered_ = [] {
@@ -53,7 +40,7 @@ bool LuminanceFaderSystem::PostInit() {
 void LuminanceFaderSystem::AwakeComponent(unsigned* component) {
     const unsigned i = *component;
     control_[i] = LuminanceControlHandle();
-    ComponentEntity(i).Get(control_[i]);
+    control_[i] = ComponentEntity(i).Get<LuminanceControlHandle>();
     elapsed_[i] = 0.0f;
 }
 
@@ -87,20 +74,17 @@ void LuminanceFaderSystem::Update(float dt) {
 }
 
 SQInteger LuminanceFaderSystem::FadeNative(HSQUIRRELVM vm) {
-    Talvek::World* world = ScriptEntitySwitch::WorldOf(vm);
-    SQInteger id = -1;
-    if (sq_gettop(vm) >= 2 && (sq_gettype(vm, 2) == OT_INTEGER || sq_gettype(vm, 2) == OT_FLOAT)) {
-        (void)sq_getinteger(vm, 2, &id);   // a number always converts
-    }
+    const ScriptArgs args(vm);
     LuminanceFaderHandle fader;
-    if (world != nullptr && id >= 0 && world->IsLive(static_cast<unsigned>(id))) {
-        Talvek::EntityHandle(world, static_cast<unsigned>(id)).Get(fader);
+    const Talvek::EntityHandle entity = args.Entity(2);
+    if (entity.Exists()) {
+        fader = entity.Get<LuminanceFaderHandle>();
     }
     if (!fader.Exists()) {
         return 1;
     }
-    fader.Fade(Talvek::Color(number(vm, 4), number(vm, 5), number(vm, 6), 1.0f),
-               Talvek::Color(number(vm, 7), number(vm, 8), number(vm, 9), 1.0f), number(vm, 3));
+    fader.Fade(Talvek::Color(args.Float(4), args.Float(5), args.Float(6), 1.0f),
+               Talvek::Color(args.Float(7), args.Float(8), args.Float(9), 1.0f), args.Float(3));
     return 0;
 }
 

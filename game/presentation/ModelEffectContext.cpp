@@ -92,7 +92,7 @@ ModelEffectContext* ModelEffectContext::Bind(const Talvek::EntitySystem& system,
     const Talvek::EntityHandle entity = system.ComponentEntity(index);
     Retire(system.World(), model, slot);
     model = Talvek::ModelHandle();
-    entity.Get(model);
+    model = entity.Get<Talvek::ModelHandle>();
     if (!model.Exists()) {
         return nullptr;
     }

@@ -10,11 +10,7 @@
 namespace Quillmoor {
 
 namespace {
-const bool registered = [] {
-    Talvek::CompositorChain::CompositorTable()[MotionBlur::Name] =
-        [](Talvek::GraphicsSystem* graphics) -> Talvek::CompositorBase* { return new MotionBlur(graphics); };
-    return true;
-}();
+const bool registered = Talvek::CompositorChain::RegisterPass<MotionBlur>();
 }  // namespace
 
 void MotionBlur::Init() {

@@ -67,7 +67,7 @@ void PerspectiveProjectorSystem::AwakeComponent(unsigned* component) {
     if (factory != nullptr && factory->TextureCache() != nullptr) {
         texture_[i] = factory->TextureCache()->Load(std::string(textureFile_[i].View()));
     }
-    transform_[i] = Talvek::FindComponent<Talvek::TransformSystem, Talvek::TransformHandle>(entity);
+    transform_[i] = entity.Get<Talvek::TransformHandle>();
     if (!transform_[i].Exists()) {
         Talvek::Log::Warning("PerspectiveProjector of entity \"%s\" has no Transform: it is not drawn",
                              entity.Name().c_str());

@@ -50,7 +50,7 @@ void PointLightSystem::copy_(unsigned index) {
 void PointLightSystem::AwakeComponent(unsigned* component) {
     const unsigned i = *component;
     const Talvek::EntityHandle entity = ComponentEntity(i);
-    transform_[i] = Talvek::FindComponent<Talvek::TransformSystem, Talvek::TransformHandle>(entity);
+    transform_[i] = entity.Get<Talvek::TransformHandle>();
     if (!transform_[i].Exists()) {
         Talvek::Log::Warning("PointLight of entity \"%s\" has no Transform: it is not drawn", entity.Name().c_str());
     }

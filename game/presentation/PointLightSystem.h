@@ -60,10 +60,8 @@ public:
     bool Exists() const { return system_ != nullptr && component_ != nullptr; }
     unsigned* Component() const { return component_; }
 
-    const Talvek::Color& Color() const { return system_->color_[*component_]; }
-    void Color(const Talvek::Color& colour) { system_->color_[*component_] = colour; }
-    float Radius() const { return system_->radius_[*component_]; }
-    void Radius(float radius) { system_->radius_[*component_] = radius; }
+    TALVEK_COLUMN_ACCESSORS(Talvek::Color, Color, color_)
+    TALVEK_COLUMN_ACCESSORS(float, Radius, radius_)
     bool Enabled() const { return system_->enabled_[*component_] != 0; }
     void Enabled(bool enabled) { system_->enabled_[*component_] = enabled ? 1 : 0; }
     // The light object (null outside the component's life).

@@ -12,11 +12,7 @@
 namespace Quillmoor {
 
 namespace {
-const bool registered = [] {
-    Talvek::CompositorChain::CompositorTable()[SSAO::Name] =
-        [](Talvek::GraphicsSystem* graphics) -> Talvek::CompositorBase* { return new SSAO(graphics); };
-    return true;
-}();
+const bool registered = Talvek::CompositorChain::RegisterPass<SSAO>();
 constexpr unsigned R32F = 41;
 }  // namespace
 

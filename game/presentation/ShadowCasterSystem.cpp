@@ -43,8 +43,8 @@ void ShadowCasterSystem::Deinit() {
 void ShadowCasterSystem::AwakeComponent(unsigned* component) {
     const unsigned i = *component;
     const Talvek::EntityHandle entity = ComponentEntity(i);
-    model_[i] = Talvek::FindComponent<Talvek::ModelSystem, Talvek::ModelHandle>(entity);
-    transform_[i] = Talvek::FindComponent<Talvek::TransformSystem, Talvek::TransformHandle>(entity);
+    model_[i] = entity.Get<Talvek::ModelHandle>();
+    transform_[i] = entity.Get<Talvek::TransformHandle>();
     if (!model_[i].Exists()) {
         Talvek::Log::Warning("ShadowCaster of entity \"%s\" has no Model: it joins the shadow fit but casts nothing",
                              entity.Name().c_str());

@@ -55,7 +55,7 @@ void ShadowSourceSystem::AwakeComponent(unsigned* component) {
     const unsigned i = *component;
     const Talvek::EntityHandle entity = ComponentEntity(i);
     cameraId_[i] = Talvek::RenderQueue::NoCamera;
-    entity.Get(light_[i]);
+    light_[i] = entity.Get<DirectionalLightHandle>();
     if (!light_[i].Exists()) {
         Talvek::Log::Warning("ShadowSource of entity \"%s\" has no DirectionalLight: it casts no shadow",
                              entity.Name().c_str());

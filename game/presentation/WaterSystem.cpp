@@ -51,7 +51,7 @@ void WaterSystem::AwakeComponent(unsigned* component) {
     }
     offset0_[i] = Talvek::Vector2(0, 0);
     offset1_[i] = Talvek::Vector2(0, 0);
-    model_[i] = Talvek::FindComponent<Talvek::ModelSystem, Talvek::ModelHandle>(ComponentEntity(i));
+    model_[i] = ComponentEntity(i).Get<Talvek::ModelHandle>();
     if (context_[i] == nullptr) {
         context_[i] = new Context{this, component, {}, {}};
     }
@@ -69,7 +69,7 @@ void WaterSystem::DeinitComponent(unsigned* component) {
         return;
     }
     // A model that stays (only the water went) must not call the context once it is gone.
-    Talvek::ModelHandle model = Talvek::FindComponent<Talvek::ModelSystem, Talvek::ModelHandle>(ComponentEntity(i));
+    Talvek::ModelHandle model = ComponentEntity(i).Get<Talvek::ModelHandle>();
     if (model.Exists() && model.DrawCallback().Object() == context) {
         model.DrawCallback(Talvek::ModelSystem::DrawCallback());
     }

@@ -4,7 +4,7 @@
 #include "game/combat/CombatEvent.h"
 #include "game/combat/CombatNames.h"
 #include "game/framework/ScriptNativeRegistry.h"
-#include "game/framework/ScriptEntitySwitch.h"
+#include "game/framework/ScriptArgs.h"
 
 using Talvek::EntityHandle;
 
@@ -58,13 +58,13 @@ void CombatTriggerSystem::AwakeComponent(unsigned* component) {
     const EntityHandle entity = ComponentEntity(i);
     combat_[i] = CombatHandle();
     triggerList_[i] = TriggerListHandle();
-    entity.GetCombat(combat_[i]);
+    combat_[i] = entity.Get<CombatHandle>();
     if (combat_[i].Exists() && listener_[i] == nullptr) {
         listenerRecords_.push_back(HitListener{this, component});
         listener_[i] = &listenerRecords_.back();
         combat_[i].HitListeners().Add(DelegateList::Listener(listener_[i], &CombatTriggerSystem::onHit_));
     }
-    entity.GetTriggerList(triggerList_[i]);
+    triggerList_[i] = entity.Get<TriggerListHandle>();
 }
 
 void CombatTriggerSystem::DeinitComponent(unsigned* component) {
@@ -130,9 +130,8 @@ void CombatTriggerSystem::Update(float dt) {
 SQInteger CombatTriggerSystem::EnableNative(HSQUIRRELVM vm) {
     EntityHandle entity;
     bool on = false;
-    if (ScriptEntitySwitch::Read(vm, entity, on)) {
-        CombatTriggerHandle trigger;
-        entity.GetCombatTrigger(trigger);
+    if (ScriptArgs(vm).ReadEntitySwitch(entity, on)) {
+        CombatTriggerHandle trigger = entity.Get<CombatTriggerHandle>();
         if (trigger.Exists()) {
             trigger.Enabled(on ? 1 : 0);
         }

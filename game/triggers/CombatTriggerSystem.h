@@ -90,8 +90,7 @@ public:
     bool Exists() const { return system_ != nullptr; }
     unsigned* Component() const { return component_; }
 
-    uint32_t Enabled() const { return system_->enabled_[*component_]; }
-    void Enabled(uint32_t enabled) { system_->enabled_[*component_] = enabled; }
+    TALVEK_COLUMN_ACCESSORS(uint32_t, Enabled, enabled_)
     // 1 ready, 0 spent, 2 waiting for its delay.
     int32_t State() const { return system_->state_[*component_]; }
 

@@ -3,7 +3,7 @@
 #include "engine/foundation/core/Log.h"
 #include "engine/foundation/math/Matrix.h"
 #include "game/framework/ScriptNativeRegistry.h"
-#include "game/framework/ScriptEntitySwitch.h"
+#include "game/framework/ScriptArgs.h"
 
 using Talvek::EntityHandle;
 using Talvek::Matrix;
@@ -49,13 +49,13 @@ bool OBBTriggerSystem::PostInit() {
 void OBBTriggerSystem::AwakeComponent(unsigned* component) {
     const unsigned i = *component;
     const EntityHandle entity = ComponentEntity(i);
-    entity.GetTransform(transform_[i]);
-    entity.GetTriggerList(triggerList_[i]);
+    transform_[i] = entity.Get<Talvek::TransformHandle>();
+    triggerList_[i] = entity.Get<TriggerListHandle>();
     EntityHandle tracker;
     if (World() != nullptr) {
         World()->EntityByName(tracker, trackerName_[i].Str());
     }
-    tracker.GetTransform(trackerTransform_[i]);
+    trackerTransform_[i] = tracker.Get<Talvek::TransformHandle>();
 
     const char* missing = !transform_[i].Exists()          ? "has no Transform"
                           : !triggerList_[i].Exists()      ? "has no TriggerList to fire"
@@ -108,9 +108,8 @@ void OBBTriggerSystem::test_(unsigned i) {
 SQInteger OBBTriggerSystem::EnableOBBTrigger(HSQUIRRELVM vm) {
     EntityHandle entity;
     bool on = false;
-    if (ScriptEntitySwitch::Read(vm, entity, on)) {
-        OBBTriggerHandle trigger;
-        entity.GetOBBTrigger(trigger);
+    if (ScriptArgs(vm).ReadEntitySwitch(entity, on)) {
+        OBBTriggerHandle trigger = entity.Get<OBBTriggerHandle>();
         if (trigger.Exists()) {
             trigger.Enabled(on);
         }

@@ -35,7 +35,7 @@ void TimeTriggerSystem::AwakeComponent(unsigned* component) {
     const unsigned i = *component;
     running_[i] = startAutomatically_[i] != 0 ? 1 : 0;
     triggerList_[i] = TriggerListHandle();
-    ComponentEntity(i).GetTriggerList(triggerList_[i]);
+    triggerList_[i] = ComponentEntity(i).Get<TriggerListHandle>();
 }
 
 void TimeTriggerSystem::TriggerComponent(unsigned* component) { running_[*component] = 1; }

@@ -35,7 +35,7 @@ void TriggerControlSystem::AwakeComponent(unsigned* component) {
     }
     const unsigned i = *component;
     triggerList_[i] = TriggerListHandle();
-    ComponentEntity(i).GetTriggerList(triggerList_[i]);
+    triggerList_[i] = ComponentEntity(i).Get<TriggerListHandle>();
     watched_[i].clear();
     for (const Talvek::FixedString& name : triggerNames_[i]) {
         if (name.Str().empty() || World() == nullptr) {
@@ -45,7 +45,7 @@ void TriggerControlSystem::AwakeComponent(unsigned* component) {
         World()->EntityByName(entity, name.Str());
         CombatTriggerHandle trigger;
         if (entity.Exists()) {
-            entity.GetCombatTrigger(trigger);
+            trigger = entity.Get<CombatTriggerHandle>();
         }
         if (trigger.Exists()) {
             watched_[i].push_back(trigger);

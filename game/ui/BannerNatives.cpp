@@ -8,19 +8,18 @@
 #include "engine/world/World.h"
 #include "game/framework/ScriptNativeRegistry.h"
 #include "game/ui/UIBossControllerSystem.h"
-#include "game/ui/UIScriptArgs.h"
+#include "game/framework/ScriptArgs.h"
 #include "game/ui/UITutorialControllerSystem.h"
 
 namespace Quillmoor {
 namespace {
 
-using Args = UIScriptArgs;
-
 // The system of type id and the picture named by argument 4, for a call of three arguments.
 Talvek::EntitySystem* pictureCall(HSQUIRRELVM vm, unsigned id, Talvek::EntityHandle& picture) {
-    Talvek::World* world = Args::WorldOf(vm);
-    const SQChar* name = Args::String(vm, 4);
-    if (Args::Count(vm) != 3 || world == nullptr || name == nullptr) {
+    const ScriptArgs args(vm);
+    Talvek::World* world = args.World();
+    const SQChar* name = args.String(4);
+    if (args.Count() != 3 || world == nullptr || name == nullptr) {
         return nullptr;
     }
     world->EntityByName(picture, name);
@@ -29,27 +28,30 @@ Talvek::EntitySystem* pictureCall(HSQUIRRELVM vm, unsigned id, Talvek::EntityHan
 }
 
 SQInteger bossIntro(HSQUIRRELVM vm) {
+    const ScriptArgs args(vm);
     Talvek::EntityHandle picture;
     auto* boss = static_cast<UIBossControllerSystem*>(pictureCall(vm, UIBossControllerSystem::Id, picture));
     if (boss == nullptr) {
         return 0;
     }
-    boss->Intro(picture, Args::Float(vm, 2), Args::Float(vm, 3));
+    boss->Intro(picture, args.Float(2), args.Float(3));
     return 1;
 }
 
 SQInteger showMessage(HSQUIRRELVM vm) {
+    const ScriptArgs args(vm);
     Talvek::EntityHandle picture;
     auto* tutorial = static_cast<UITutorialControllerSystem*>(pictureCall(vm, UITutorialControllerSystem::Id, picture));
     if (tutorial == nullptr) {
         return 0;
     }
-    tutorial->ShowMessage(Args::Float(vm, 2), Args::Float(vm, 3), picture);
+    tutorial->ShowMessage(args.Float(2), args.Float(3), picture);
     return 1;
 }
 
 SQInteger clearMessage(HSQUIRRELVM vm) {
-    UITutorialControllerSystem* tutorial = UITutorialControllerSystem::Of(Args::WorldOf(vm));
+    const ScriptArgs args(vm);
+    UITutorialControllerSystem* tutorial = UITutorialControllerSystem::Of(args.World());
     if (tutorial == nullptr) {
         return 0;
     }

@@ -12,45 +12,47 @@
 #include "game/ui/CinematicSystem.h"
 #include "game/ui/ScreenFamily.h"
 #include "game/ui/UIPauseMenuFamilyControllerSystem.h"
+#include "game/framework/ScriptArgs.h"
 #include "game/ui/UIPlayerHooks.h"
-#include "game/ui/UIScriptArgs.h"
 
 namespace Quillmoor {
 namespace {
 
-using Args = UIScriptArgs;
-
 CinematicSystem* cinematicOf(HSQUIRRELVM vm) {
-    Talvek::World* world = Args::WorldOf(vm);
+    const ScriptArgs args(vm);
+    Talvek::World* world = args.World();
     return world != nullptr ? static_cast<CinematicSystem*>(world->SystemByType(CinematicSystem::Id)) : nullptr;
 }
 
 SQInteger moveToPlayer(HSQUIRRELVM vm) {
+    const ScriptArgs args(vm);
     if (CinematicSystem* cinematic = cinematicOf(vm)) {
-        cinematic->MoveToPlayer(CinematicSystem::EasingCode(Args::String(vm, 2)), Args::Float(vm, 3));
+        cinematic->MoveToPlayer(CinematicSystem::EasingCode(args.String(2)), args.Float(3));
     }
     return 1;
 }
 
 // An id that names no entity follows nothing: the camera heads for the origin.
 SQInteger moveCameraToEntity(HSQUIRRELVM vm) {
+    const ScriptArgs args(vm);
     if (CinematicSystem* cinematic = cinematicOf(vm)) {
         Talvek::TransformHandle tracked;
-        const Talvek::EntityHandle entity = Args::Entity(vm, cinematic->World(), 4);
+        const Talvek::EntityHandle entity = args.Entity(4);
         if (entity.Exists()) {
-            entity.GetTransform(tracked);
+            tracked = entity.Get<Talvek::TransformHandle>();
         }
-        cinematic->StartMove(CinematicSystem::EasingCode(Args::String(vm, 2)), Args::Float(vm, 3), tracked,
-                             Talvek::Vector3(0, 0, 0), Args::Float(vm, 5), Args::Float(vm, 6), Args::Float(vm, 7));
+        cinematic->StartMove(CinematicSystem::EasingCode(args.String(2)), args.Float(3), tracked,
+                             Talvek::Vector3(0, 0, 0), args.Float(5), args.Float(6), args.Float(7));
     }
     return 1;
 }
 
 SQInteger moveCamera(HSQUIRRELVM vm) {
+    const ScriptArgs args(vm);
     if (CinematicSystem* cinematic = cinematicOf(vm)) {
-        const Talvek::Vector3 point(Args::Float(vm, 4), Args::Float(vm, 5), Args::Float(vm, 6));
-        cinematic->StartMove(CinematicSystem::EasingCode(Args::String(vm, 2)), Args::Float(vm, 3), {}, point,
-                             Args::Float(vm, 7), Args::Float(vm, 8), Args::Float(vm, 9));
+        const Talvek::Vector3 point(args.Float(4), args.Float(5), args.Float(6));
+        cinematic->StartMove(CinematicSystem::EasingCode(args.String(2)), args.Float(3), {}, point,
+                             args.Float(7), args.Float(8), args.Float(9));
     }
     return 1;
 }
@@ -71,10 +73,11 @@ SQInteger endCine(HSQUIRRELVM vm) {
 
 // The system and the bool of a one-bool native, when it is called with exactly one argument.
 CinematicSystem* oneBool(HSQUIRRELVM vm, bool& value) {
-    if (Args::Count(vm) != 1) {
+    const ScriptArgs args(vm);
+    if (args.Count() != 1) {
         return nullptr;
     }
-    value = Args::Bool(vm, 2);
+    value = args.IsTrue(2);
     return cinematicOf(vm);
 }
 

@@ -94,9 +94,9 @@ void CinematicSystem::InitComponent(unsigned* component) {
     Talvek::EntityHandle pivot;
     world->EntityByName(pivot, pivotName_[i].Str());
     if (pivot.Exists()) {
-        pivot.GetTransform(pivot_[i]);
+        pivot_[i] = pivot.Get<Talvek::TransformHandle>();
         if (pivot.ChildCount() > 0) {
-            pivot.Child(0).GetTransform(camera_[i]);
+            camera_[i] = pivot.Child(0).Get<Talvek::TransformHandle>();
         }
     }
     hud_[i] = ScreenFamily::Member<UIBarFamilyControllerHandle>(world, "UIBarFamilyEntity");

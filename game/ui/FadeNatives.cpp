@@ -9,16 +9,15 @@
 #include "game/framework/ScriptNativeRegistry.h"
 #include "game/ui/FadeSystem.h"
 #include "game/ui/SubtitlesSystem.h"
-#include "game/ui/UIScriptArgs.h"
+#include "game/framework/ScriptArgs.h"
 
 namespace Quillmoor {
 namespace {
 
-using Args = UIScriptArgs;
-
 // The subtitles system and component index of the id argument.
 SubtitlesSystem* subtitlesOf(HSQUIRRELVM vm, unsigned& index) {
-    const Talvek::EntityHandle entity = Args::Entity(vm, Args::WorldOf(vm), 2);
+    const ScriptArgs args(vm);
+    const Talvek::EntityHandle entity = args.Entity(2);
     if (!entity.Exists()) {
         return nullptr;
     }
@@ -32,29 +31,32 @@ SubtitlesSystem* subtitlesOf(HSQUIRRELVM vm, unsigned& index) {
 }
 
 FadeHandle fadeOf(HSQUIRRELVM vm) {
+    const ScriptArgs args(vm);
     FadeHandle fade;
-    const Talvek::EntityHandle entity = Args::Entity(vm, Args::WorldOf(vm), 2);
+    const Talvek::EntityHandle entity = args.Entity(2);
     if (entity.Exists()) {
-        entity.GetFade(fade);
+        fade = entity.Get<FadeHandle>();
     }
     return fade;
 }
 
 SQInteger subtitlesShow(HSQUIRRELVM vm) {
+    const ScriptArgs args(vm);
     unsigned i = 0;
-    if (Args::Count(vm) != 3) {
+    if (args.Count() != 3) {
         return 0;
     }
     if (SubtitlesSystem* subtitles = subtitlesOf(vm, i)) {
-        const SQChar* text = Args::String(vm, 3);
-        subtitles->Show(i, text != nullptr ? text : "", Args::Float(vm, 4));
+        const SQChar* text = args.String(3);
+        subtitles->Show(i, text != nullptr ? text : "", args.Float(4));
     }
     return 0;
 }
 
 SQInteger subtitlesClear(HSQUIRRELVM vm) {
+    const ScriptArgs args(vm);
     unsigned i = 0;
-    if (Args::Count(vm) != 1) {
+    if (args.Count() != 1) {
         return 0;
     }
     if (SubtitlesSystem* subtitles = subtitlesOf(vm, i)) {
@@ -64,23 +66,25 @@ SQInteger subtitlesClear(HSQUIRRELVM vm) {
 }
 
 SQInteger fadeToColor(HSQUIRRELVM vm) {
-    const SQInteger count = Args::Count(vm);
+    const ScriptArgs args(vm);
+    const SQInteger count = args.Count();
     if (count < 3) {
         return 0;
     }
     if (FadeHandle fade = fadeOf(vm); fade.Exists()) {
-        const Talvek::Color colour(Args::Float(vm, 5), Args::Float(vm, 6), Args::Float(vm, 7), 1.0f);
-        fade.FadeTo(Args::Float(vm, 3), Args::Float(vm, 4), colour, count >= 7 ? Args::Float(vm, 8) : -1.0f);
+        const Talvek::Color colour(args.Float(5), args.Float(6), args.Float(7), 1.0f);
+        fade.FadeTo(args.Float(3), args.Float(4), colour, count >= 7 ? args.Float(8) : -1.0f);
     }
     return 0;
 }
 
 SQInteger fadeFlicker(HSQUIRRELVM vm) {
-    if (Args::Count(vm) != 3) {
+    const ScriptArgs args(vm);
+    if (args.Count() != 3) {
         return 0;
     }
     if (FadeHandle fade = fadeOf(vm); fade.Exists()) {
-        fade.Flicker(Args::Float(vm, 3), Args::Float(vm, 4));
+        fade.Flicker(args.Float(3), args.Float(4));
     }
     return 0;
 }

@@ -40,8 +40,8 @@ bool FadeSystem::PostInit() {
 void FadeSystem::AwakeComponent(unsigned* component) {
     const unsigned i = *component;
     const Talvek::EntityHandle entity = ComponentEntity(i);
-    entity.GetSprite(sprite_[i]);
-    entity.GetUIResize(resize_[i]);
+    sprite_[i] = entity.Get<Talvek::SpriteHandle>();
+    resize_[i] = entity.Get<Talvek::UIResizeHandle>();
 }
 
 void FadeSystem::Update(float) {

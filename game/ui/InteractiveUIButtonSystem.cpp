@@ -41,8 +41,8 @@ void InteractiveUIButtonSystem::InitComponent(unsigned* component) {
     const Talvek::EntityHandle entity = ComponentEntity(i);
     sprite_[i] = Talvek::SpriteHandle();
     button_[i] = Talvek::UIButtonHandle();
-    entity.Get(sprite_[i]);
-    entity.Get(button_[i]);
+    sprite_[i] = entity.Get<Talvek::SpriteHandle>();
+    button_[i] = entity.Get<Talvek::UIButtonHandle>();
     if (sprite_[i].Exists()) {
         sprite_[i].AddMaterial(rollOutMaterial_[i].Str());
         sprite_[i].AddMaterial(rollOverMaterial_[i].Str());

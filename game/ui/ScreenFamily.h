@@ -25,7 +25,7 @@ public:
         Talvek::EntityHandle entity;
         world->EntityByName(entity, name);
         if (entity.Exists()) {
-            entity.Get(handle);
+            handle = entity.Get<Handle>();
         }
         return handle;
     }

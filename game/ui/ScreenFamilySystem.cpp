@@ -45,8 +45,8 @@ void ScreenFamilySystem::initMembers_(unsigned i, std::initializer_list<MemberDe
         if (!entity.Exists()) {
             ScreenFamily::ReportMissing(world, desc.name, nullptr);
         } else {
-            entity.Get(m.sprite);
-            entity.Get(m.resize);
+            m.sprite = entity.Get<Talvek::SpriteHandle>();
+            m.resize = entity.Get<Talvek::UIResizeHandle>();
             if (!m.sprite.Exists()) {
                 ScreenFamily::ReportMissing(world, desc.name, "Sprite");
             }
@@ -54,7 +54,7 @@ void ScreenFamilySystem::initMembers_(unsigned i, std::initializer_list<MemberDe
                 ScreenFamily::ReportMissing(world, desc.name, "UIResize");
             }
             if ((desc.roles & Button) != 0) {
-                entity.Get(m.button);
+                m.button = entity.Get<InteractiveUIButtonHandle>();
                 if (!m.button.Exists()) {
                     ScreenFamily::ReportMissing(world, desc.name, "InteractiveUIButton");
                 }

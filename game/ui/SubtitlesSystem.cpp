@@ -35,12 +35,12 @@ void SubtitlesSystem::AwakeComponent(unsigned* component) {
     const unsigned i = *component;
     const Talvek::EntityHandle entity = ComponentEntity(i);
     text_[i] = {};
-    entity.Get(text_[i]);
+    text_[i] = entity.Get<Talvek::BitmapTextHandle>();
     overlay_[i] = ScreenFamily::Member<Talvek::SpriteHandle>(World(), "UISubtitlesOverlay");
     Talvek::EntityHandle backdrop;
     World()->EntityByName(backdrop, "UISubtitlesOverlay");
     if (!backdrop.Exists()) {
-        entity.GetSprite(overlay_[i]);
+        overlay_[i] = entity.Get<Talvek::SpriteHandle>();
     }
 }
 

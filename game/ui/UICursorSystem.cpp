@@ -33,8 +33,8 @@ void UICursorSystem::AwakeComponent(unsigned* component) {
     const Talvek::EntityHandle own = ComponentEntity(i);
     resize_[i] = {};
     sprite_[i] = {};
-    own.GetUIResize(resize_[i]);
-    own.GetSprite(sprite_[i]);
+    resize_[i] = own.Get<Talvek::UIResizeHandle>();
+    sprite_[i] = own.Get<Talvek::SpriteHandle>();
 }
 
 void UICursorSystem::Update(float) {

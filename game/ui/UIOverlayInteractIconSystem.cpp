@@ -10,7 +10,7 @@
 #include "engine/world/World.h"
 #include "game/framework/ScriptNativeRegistry.h"
 #include "game/ui/ScreenFamily.h"
-#include "game/ui/UIScriptArgs.h"
+#include "game/framework/ScriptArgs.h"
 
 using Talvek::Vector3;
 
@@ -21,15 +21,16 @@ const Talvek::SystemRegistrar iconRegistrar(UIOverlayInteractIconSystem::Id, &UI
 
 // "EnableIconInteraction" (id, bool): hands back its last argument when it changes nothing.
 SQInteger enableIconInteraction(HSQUIRRELVM vm) {
-    const Talvek::EntityHandle entity = UIScriptArgs::Entity(vm, UIScriptArgs::WorldOf(vm), 2);
+    const ScriptArgs args(vm);
+    const Talvek::EntityHandle entity = args.Entity(2);
     UIOverlayInteractIconHandle icon;
-    if (UIScriptArgs::Count(vm) == 2 && entity.Exists()) {
-        entity.GetUIOverlayInteractIcon(icon);
+    if (args.Count() == 2 && entity.Exists()) {
+        icon = entity.Get<UIOverlayInteractIconHandle>();
     }
     if (!icon.Exists()) {
         return 1;
     }
-    icon.Enabled(UIScriptArgs::Bool(vm, 3));
+    icon.Enabled(args.IsTrue(3));
     return 0;
 }
 
@@ -76,8 +77,8 @@ void UIOverlayInteractIconSystem::AwakeComponent(unsigned* component) {
     const Talvek::EntityHandle own = ComponentEntity(i);
     sprite_[i] = {};
     resize_[i] = {};
-    own.GetSprite(sprite_[i]);
-    own.GetUIResize(resize_[i]);
+    sprite_[i] = own.Get<Talvek::SpriteHandle>();
+    resize_[i] = own.Get<Talvek::UIResizeHandle>();
 }
 
 namespace {

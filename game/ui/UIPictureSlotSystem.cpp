@@ -25,8 +25,8 @@ void UIPictureSlotSystem::InitComponent(unsigned* component) {
 void UIPictureSlotSystem::fill_(unsigned i, const Talvek::EntityHandle& picture, float fadeTime) {
     sprite_[i] = {};
     resize_[i] = {};
-    picture.GetSprite(sprite_[i]);
-    picture.GetUIResize(resize_[i]);
+    sprite_[i] = picture.Get<Talvek::SpriteHandle>();
+    resize_[i] = picture.Get<Talvek::UIResizeHandle>();
     fadeTime_[i] = fadeTime;
     fadeTimer_[i] = 0.0f;
     restPosition_[i] = resize_[i].Exists() ? resize_[i].Position() : Vector3(0, 0, 0);

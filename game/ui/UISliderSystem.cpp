@@ -37,8 +37,8 @@ void UISliderSystem::AwakeComponent(unsigned* component) {
     const Talvek::EntityHandle entity = ComponentEntity(i);
     button_[i] = InteractiveUIButtonHandle();
     resize_[i] = Talvek::UIResizeHandle();
-    entity.Get(button_[i]);
-    entity.Get(resize_[i]);
+    button_[i] = entity.Get<InteractiveUIButtonHandle>();
+    resize_[i] = entity.Get<Talvek::UIResizeHandle>();
     if (!resize_[i].Exists()) {
         return;
     }

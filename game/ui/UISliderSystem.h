@@ -63,10 +63,8 @@ public:
     void Value(float v) const;
     // (knob x - left) / (right - left), not clamped; 0 over a span of zero.
     float Value() const;
-    float LeftLimit() const { return system_->leftLimit_[*component_]; }
-    void LeftLimit(float x) const { system_->leftLimit_[*component_] = x; }
-    float RightLimit() const { return system_->rightLimit_[*component_]; }
-    void RightLimit(float x) const { system_->rightLimit_[*component_] = x; }
+    TALVEK_COLUMN_ACCESSORS(float, LeftLimit, leftLimit_)
+    TALVEK_COLUMN_ACCESSORS(float, RightLimit, rightLimit_)
 
 private:
     UISliderSystem* system_ = nullptr;

@@ -54,6 +54,9 @@ class BlendState final : public BlendStateBase {
 public:
     explicit BlendState(GraphicsSystem* system) : BlendStateBase(system) {}
     ~BlendState();
+    // Owns its device state, freed by the destructor: not copied.
+    BlendState(const BlendState&) = delete;
+    BlendState& operator=(const BlendState&) = delete;
 
     void Apply() override;
     // Binds with blend factor (0, 0, 0, 0).

@@ -15,6 +15,9 @@ class DDSImage : public ImageLoader {
 public:
     DDSImage() = default;
     ~DDSImage() override;
+    // Owns its store, freed by the destructor: not copied.
+    DDSImage(const DDSImage&) = delete;
+    DDSImage& operator=(const DDSImage&) = delete;
 
     // Reads the file (logged with its identifier when refused); with premultiply and not a
     // cube map, premultiplies what can be (other formats stay as they are, silently).

@@ -35,6 +35,9 @@ class DepthState final : public DepthStateBase {
 public:
     explicit DepthState(GraphicsSystem* system) : DepthStateBase(system) {}
     ~DepthState();
+    // Owns its device state, freed by the destructor: not copied.
+    DepthState(const DepthState&) = delete;
+    DepthState& operator=(const DepthState&) = delete;
 
     void Apply() override;
     void Set() override;

@@ -34,6 +34,9 @@ class RasterState final : public RasterStateBase {
 public:
     explicit RasterState(GraphicsSystem* system) : RasterStateBase(system) {}
     ~RasterState();
+    // Owns its device state, freed by the destructor: not copied.
+    RasterState(const RasterState&) = delete;
+    RasterState& operator=(const RasterState&) = delete;
 
     void Apply() override;
     void Set() override;

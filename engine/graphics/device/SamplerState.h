@@ -41,6 +41,9 @@ class SamplerState final : public SamplerStateBase {
 public:
     explicit SamplerState(GraphicsSystem* system) : SamplerStateBase(system) {}
     ~SamplerState();
+    // Owns its device state, freed by the destructor: not copied.
+    SamplerState(const SamplerState&) = delete;
+    SamplerState& operator=(const SamplerState&) = delete;
 
     void Apply() override;
     void Set(FragmentShader* shader, unsigned slot) override;

@@ -186,7 +186,7 @@ void CameraSystem::AwakeComponent(unsigned* component) {
     }
     UpdateProjection(component);
     viewportSize_[i] = screenSize_();
-    transform_[i] = FindComponent<TransformSystem, TransformHandle>(ComponentEntity(i));
+    transform_[i] = ComponentEntity(i).Get<TransformHandle>();
 
     RenderQueue* queue = World()->FactoryPtr() != nullptr ? World()->Factory().RenderQueue() : nullptr;
     cameraId_[i] = queue != nullptr ? queue->RegisterCamera(camera) : NoCamera;

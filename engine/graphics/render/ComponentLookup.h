@@ -11,22 +11,12 @@
 
 namespace Talvek {
 
-// The handle of the entity's component of System's type; an empty handle when the entity
-// has none or its world has no such system.
-template <class System, class Handle>
-Handle FindComponent(const EntityHandle& entity) {
-    static_assert(std::is_same_v<System, typename Handle::SystemType>, "the handle of another system");
-    Handle found;
-    entity.Get(found);
-    return found;
-}
-
 // Binds out to the entity's component of System's type when it has one. Otherwise out keeps
 // its value, and when that is empty too the entity is logged: the owner (a "sprite") lacks
 // what it needs (a "transform") and will be skipped.
 template <class System, class Handle>
 void BindComponent(Handle& out, const EntityHandle& entity, const char* owner, const char* needed) {
-    const Handle found = FindComponent<System, Handle>(entity);
+    const Handle found = entity.Get<Handle>();
     if (found.Exists()) {
         out = found;
     } else if (!out.Exists()) {

@@ -40,9 +40,17 @@ public:
     CompositorChain(const CompositorChain&) = delete;
     CompositorChain& operator=(const CompositorChain&) = delete;
 
-    // Pass name -> factory. Register with CompositorTable()[name] = factory; a later
-    // registration under a name replaces the earlier one.
+    // Pass name -> factory. A pass class registers with RegisterPass; a later registration
+    // under a name replaces the earlier one.
     static std::map<std::string, Factory>& CompositorTable();
+    // Registers the pass class Pass under Pass::Name, made as new Pass(graphics). Returns true,
+    // to initialise a static marker of the pass's file:
+    //   const bool registered = CompositorChain::RegisterPass<Fog>();
+    template <class Pass>
+    static bool RegisterPass() {
+        CompositorTable()[Pass::Name] = [](GraphicsSystem* graphics) -> CompositorBase* { return new Pass(graphics); };
+        return true;
+    }
     // A new pass from the name's factory (neither initialised nor added), or null for a name
     // that is not registered.
     CompositorBase* Create(const std::string& name) const;

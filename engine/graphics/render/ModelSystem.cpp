@@ -89,7 +89,7 @@ void ModelSystem::setModel_(unsigned index, const ModelHandleType& model) {
 void ModelSystem::AwakeComponent(unsigned* component) {
     const unsigned i = *component;
     ModelCache* cache = World()->FactoryPtr() != nullptr ? World()->Factory().ModelCache() : nullptr;
-    TransformHandle transform = FindComponent<TransformSystem, TransformHandle>(ComponentEntity(i));
+    TransformHandle transform = ComponentEntity(i).Get<TransformHandle>();
     if (transform.Exists()) {
         transform_[i] = transform;
     }

@@ -121,20 +121,15 @@ public:
     const FixedString& CameraType() const { return system_->cameraType_[*component_]; }
     void CameraType(const FixedString& type);
 
-    uint8_t RenderLayer() const { return system_->renderLayer_[*component_]; }
-    void RenderLayer(uint8_t layer) { system_->renderLayer_[*component_] = layer; }
-    uint32_t CameraId() const { return system_->cameraId_[*component_]; }
-    void CameraId(uint32_t id) { system_->cameraId_[*component_] = id; }
-    uint32_t SuppressRender() const { return system_->suppressRender_[*component_]; }
-    void SuppressRender(uint32_t suppress) { system_->suppressRender_[*component_] = suppress; }
-    uint32_t ReloadBitmapText() const { return system_->reloadBitmapText_[*component_]; }
-    void ReloadBitmapText(uint32_t reload) { system_->reloadBitmapText_[*component_] = reload; }
+    TALVEK_COLUMN_ACCESSORS(uint8_t, RenderLayer, renderLayer_)
+    TALVEK_COLUMN_ACCESSORS(uint32_t, CameraId, cameraId_)
+    TALVEK_COLUMN_ACCESSORS(uint32_t, SuppressRender, suppressRender_)
+    TALVEK_COLUMN_ACCESSORS(uint32_t, ReloadBitmapText, reloadBitmapText_)
     Talvek::BitmapFont* BitmapFont() const { return system_->bitmapFont_[*component_]; }
     void BitmapFont(Talvek::BitmapFont* font) { system_->bitmapFont_[*component_] = font; }
     Talvek::BitmapText* BitmapText() const { return system_->bitmapText_[*component_]; }
     void BitmapText(Talvek::BitmapText* text) { system_->bitmapText_[*component_] = text; }
-    const TransformHandle& Transform() const { return system_->transform_[*component_]; }
-    void Transform(const TransformHandle& transform) { system_->transform_[*component_] = transform; }
+    TALVEK_COLUMN_ACCESSORS(TransformHandle, Transform, transform_)
 
 private:
     BitmapTextSystem* system_ = nullptr;

@@ -129,22 +129,14 @@ public:
     unsigned NumFrame() const { return static_cast<unsigned>(system_->frames_[*component_].size()); }
     SpriteFrame& GetFrame(unsigned index) { return system_->frames_[*component_][index]; }
 
-    const FixedString& MaterialPath() const { return system_->materialPath_[*component_]; }
-    void MaterialPath(const FixedString& path) { system_->materialPath_[*component_] = path; }
-    const std::vector<MaterialCache::Handle>& MaterialHandle() const { return system_->materialHandle_[*component_]; }
-    void MaterialHandle(const std::vector<MaterialCache::Handle>& handles) { system_->materialHandle_[*component_] = handles; }
-    const Vector3& Diffuse() const { return system_->diffuse_[*component_]; }
-    void Diffuse(const Vector3& diffuse) { system_->diffuse_[*component_] = diffuse; }
-    float Opacity() const { return system_->opacity_[*component_]; }
-    void Opacity(float opacity) { system_->opacity_[*component_] = opacity; }
-    uint32_t CurrentMaterial() const { return system_->currentMaterial_[*component_]; }
-    void CurrentMaterial(uint32_t index) { system_->currentMaterial_[*component_] = index; }
-    uint32_t CurrentFrame() const { return system_->currentFrame_[*component_]; }
-    void CurrentFrame(uint32_t index) { system_->currentFrame_[*component_] = index; }
-    const std::vector<SpriteFrame>& Frames() const { return system_->frames_[*component_]; }
-    void Frames(const std::vector<SpriteFrame>& frames) { system_->frames_[*component_] = frames; }
-    const TransformHandle& Transform() const { return system_->transform_[*component_]; }
-    void Transform(const TransformHandle& transform) { system_->transform_[*component_] = transform; }
+    TALVEK_COLUMN_ACCESSORS(FixedString, MaterialPath, materialPath_)
+    TALVEK_COLUMN_ACCESSORS(std::vector<MaterialCache::Handle>, MaterialHandle, materialHandle_)
+    TALVEK_COLUMN_ACCESSORS(Vector3, Diffuse, diffuse_)
+    TALVEK_COLUMN_ACCESSORS(float, Opacity, opacity_)
+    TALVEK_COLUMN_ACCESSORS(uint32_t, CurrentMaterial, currentMaterial_)
+    TALVEK_COLUMN_ACCESSORS(uint32_t, CurrentFrame, currentFrame_)
+    TALVEK_COLUMN_ACCESSORS(std::vector<SpriteFrame>, Frames, frames_)
+    TALVEK_COLUMN_ACCESSORS(TransformHandle, Transform, transform_)
 
 private:
     SpriteSystem* system_ = nullptr;

@@ -115,10 +115,8 @@ public:
     const ButtonDelegate& OnReleaseDel() const { return system_->onRelease_[*component_]; }
     const ButtonDelegate& OnRollOutDel() const { return system_->onRollOut_[*component_]; }
 
-    const UIAABB& UIaabb() const { return system_->uiAABB_[*component_]; }
-    void UIaabb(const UIAABB& box) { system_->uiAABB_[*component_] = box; }
-    const UIResizeHandle& UIResize() const { return system_->uiResize_[*component_]; }
-    void UIResize(const UIResizeHandle& resize) { system_->uiResize_[*component_] = resize; }
+    TALVEK_COLUMN_ACCESSORS(UIAABB, UIaabb, uiAABB_)
+    TALVEK_COLUMN_ACCESSORS(UIResizeHandle, UIResize, uiResize_)
 
 private:
     UIButtonSystem* system_ = nullptr;

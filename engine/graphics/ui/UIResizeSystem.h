@@ -77,8 +77,7 @@ public:
     // These change their column only; the next layout applies them.
     bool UseScreenRatio() const { return system_->useScreenRatio_[*component_] != 0; }
     void UseScreenRatio(bool use) { system_->useScreenRatio_[*component_] = use ? 1 : 0; }
-    const TransformHandle& Transform() const { return system_->transform_[*component_]; }
-    void Transform(const TransformHandle& transform) { system_->transform_[*component_] = transform; }
+    TALVEK_COLUMN_ACCESSORS(TransformHandle, Transform, transform_)
 
 private:
     UIResizeSystem* system_ = nullptr;

@@ -40,8 +40,7 @@ protected:
         return Handle(static_cast<System*>(world_.SystemByType(System::Id)), entity.ComponentHandle(System::Id));
     }
     AnimTree* tree(const EntityHandle& entity) {
-        AnimTreeHandle found;
-        entity.GetAnimTree(found);
+        AnimTreeHandle found = entity.Get<AnimTreeHandle>();
         return found.Exists() ? found.AnimationTree() : nullptr;
     }
     ClipInstance* clip(const EntityHandle& entity, const char* name) {

@@ -68,8 +68,7 @@ protected:
     }
     template <class Handle>
     Handle Get(const EntityHandle& entity) {
-        Handle found;
-        entity.Get(found);
+        Handle found = entity.Get<Handle>();
         EXPECT_TRUE(found.Exists()) << entity.Name();
         return found;
     }

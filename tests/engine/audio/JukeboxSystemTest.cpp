@@ -194,7 +194,7 @@ TEST_F(JukeboxSystemTest, CuesLandOnTheBeatGridAndFireThroughTheCueEmitter) {
     SoundEmitterHandle cues;
     EntityHandle cueEntity;
     world_->EntityByName(cueEntity, "CueSoundEmitter");
-    cueEntity.GetSoundEmitter(cues);
+    cues = cueEntity.Get<SoundEmitterHandle>();
     Step();
     EXPECT_FALSE(cues.IsPlaying("Chime"));
     track->SetTrackPositionSecond(11.34);

@@ -90,8 +90,7 @@ TEST_F(SoundEmitterSystemTest, VolumeIsFixedWhenTheSoundStartsAndListenerIsFound
     EXPECT_NEAR(heard(LOW), 0.25f, 0.02f);
 
     // The player walks up to the emitter: the playing sound keeps its volume.
-    TransformHandle listener;
-    player.GetTransform(listener);
+    TransformHandle listener = player.Get<TransformHandle>();
     listener.Position(Vector3(12.5f, 0, 0));
     world_->Update(0.0f);
     EXPECT_NEAR(heard(LOW), 0.25f, 0.02f);

@@ -60,8 +60,7 @@ protected:
         ComponentRecord record(VideoClipSystem::Id);
         record.Set("VideoLocation", FixedString(video)).Set("MaterialLocation", FixedString(material));
         EntityHandle entity = Make("Screen", {record});
-        VideoClipHandle handle;
-        entity.Get(handle);
+        VideoClipHandle handle = entity.Get<VideoClipHandle>();
         EXPECT_TRUE(handle.Exists());
         return handle;
     }

@@ -208,9 +208,9 @@ protected:
         }
         ASSERT_TRUE(ParticleBuffers::MaterialReady(renderer.Material()));
     }
-    static Camera* lensOf(const EntityHandle& entity) { return FindComponent<CameraSystem, CameraHandle>(entity).GraphicsCamera(); }
+    static Camera* lensOf(const EntityHandle& entity) { return entity.Get<CameraHandle>().GraphicsCamera(); }
     ParticleBillboardRendererHandle billboardOf(const EntityHandle& entity) {
-        return FindComponent<ParticleBillboardRendererSystem, ParticleBillboardRendererHandle>(entity);
+        return entity.Get<ParticleBillboardRendererHandle>();
     }
 };
 
@@ -220,7 +220,7 @@ TEST_F(ParticleBillboardRendererSystemTest, TheRendererIsBuiltFromTheColumnsAndF
     ParticleBillboardRendererHandle component = billboardOf(effect);
     ParticleBillboardRenderer* renderer = component.Renderer();
     ASSERT_NE(renderer, nullptr);
-    const ParticleSystemHandle particles = FindComponent<ParticleSystemSystem, ParticleSystemHandle>(effect);
+    const ParticleSystemHandle particles = effect.Get<ParticleSystemHandle>();
     EXPECT_EQ(particles.GraphicsParticleSystem()->Renderer(), renderer);
     EXPECT_EQ(renderer->Camera(), lensOf(first));
     EXPECT_EQ(renderer->RenderLayer(), 3u);

@@ -56,7 +56,7 @@ protected:
     }
     template <class System, class Handle>
     Handle Get(const EntityHandle& entity) {
-        return FindComponent<System, Handle>(entity);
+        return entity.Get<Handle>();
     }
     // The particle system of the entity's particle-system component.
     ParticleSystem* Particles(const EntityHandle& entity) {

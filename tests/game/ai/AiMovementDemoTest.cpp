@@ -24,8 +24,7 @@ class AiMovementDemoTest : public Test::LevelFixture {
 protected:
     template <class Handle>
     static Handle handleOf(const char* name) {
-        Handle handle;
-        entity(name).Get(handle);
+        Handle handle = entity(name).Get<Handle>();
         return handle;
     }
     static Vector3 at(const char* name) { return handleOf<Talvek::TransformHandle>(name).WorldPosition(); }

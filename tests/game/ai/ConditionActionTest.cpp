@@ -150,8 +150,7 @@ TEST_F(ConditionActionTest, OnPlayerMeleeAsksWhetherHerSwingIsAboutToLandOnTheOw
     auto behind = combatant("Behind", {0, 0, 0.9f}, combat("ENEMY", 50.0f, 0.5f));
     auto far = combatant("Far", {0, 0, -2.5f}, combat("ENEMY", 50.0f, 0.5f));
     frame();
-    LaylaHandle layla;
-    player.GetLayla(layla);
+    LaylaHandle layla = player.Get<LaylaHandle>();
     ASSERT_TRUE(layla.Exists());
     MeleeComboController& combo = layla.Record().combo;
     const Keys keys{{"Player", "Player"}};

@@ -51,8 +51,7 @@ protected:
         }
     }
     static Talvek::Vector3 velocity(const Talvek::EntityHandle& entity) {
-        KinematicBodyHandle body;
-        entity.Get(body);
+        KinematicBodyHandle body = entity.Get<KinematicBodyHandle>();
         return body.Body()->velocity_;
     }
     static Talvek::Vector3 positionOf(const Talvek::EntityHandle& entity) {

@@ -45,8 +45,7 @@ protected:
     std::vector<std::string> queued() {
         std::vector<std::string> names;
         atSeam([&] {
-            SpawnerHandle spawner;
-            entity("LandSpawner").Get(spawner);
+            SpawnerHandle spawner = entity("LandSpawner").Get<SpawnerHandle>();
             ASSERT_TRUE(spawner.Exists());
             for (unsigned p = 0; p < spawner.PointCount(); ++p) {
                 names.insert(names.end(), spawner.Queue(p).begin(), spawner.Queue(p).end());
@@ -84,8 +83,7 @@ TEST_F(MasterControllerSystemTest, MWithZeroAndTwoOnlyFadesOut) {
     press({'M'});
     press({'0', '2'});
     atSeam([] {
-        Talvek::JukeboxHandle jukebox;
-        entity("Jukebox").Get(jukebox);
+        Talvek::JukeboxHandle jukebox = entity("Jukebox").Get<Talvek::JukeboxHandle>();
         ASSERT_TRUE(jukebox.Exists());
         EXPECT_EQ(jukebox.RMode(), 3u);
         EXPECT_EQ(jukebox.Fading(), 1u);
@@ -94,8 +92,7 @@ TEST_F(MasterControllerSystemTest, MWithZeroAndTwoOnlyFadesOut) {
     release({'0', '2'});
     press({'2'});
     atSeam([] {
-        Talvek::JukeboxHandle jukebox;
-        entity("Jukebox").Get(jukebox);
+        Talvek::JukeboxHandle jukebox = entity("Jukebox").Get<Talvek::JukeboxHandle>();
         EXPECT_EQ(jukebox.RMode(), 1u);
         EXPECT_EQ(jukebox.CurrentTrackId(), 1u);
     });

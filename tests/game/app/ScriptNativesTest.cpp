@@ -89,18 +89,15 @@ protected:
         return target_;
     }
     Talvek::TransformHandle transform() const {
-        Talvek::TransformHandle h;
-        target_.GetTransform(h);
+        Talvek::TransformHandle h = target_.Get<Talvek::TransformHandle>();
         return h;
     }
     unsigned visible() const {
-        Talvek::ModelHandle h;
-        target_.Get(h);
+        Talvek::ModelHandle h = target_.Get<Talvek::ModelHandle>();
         return h.Visible();
     }
     uint32_t alive() const {
-        MovingPlatformHandle h;
-        target_.GetMovingPlatform(h);
+        MovingPlatformHandle h = target_.Get<MovingPlatformHandle>();
         return h.Alive();
     }
     std::string id() const { return std::to_string(target_.Handle()); }
@@ -333,8 +330,7 @@ TEST_F(ScriptNativesTest, ParticleNativesDriveTheEntitysParticleSystem) {
     testing::internal::GetCapturedStderr();
     makeTarget();
     runAs(fire);
-    Talvek::ParticleSystemHandle particles;
-    fire.GetParticleSystem(particles);
+    Talvek::ParticleSystemHandle particles = fire.Get<Talvek::ParticleSystemHandle>();
     ASSERT_TRUE(particles.Exists());
     Talvek::ParticleSystem& system = *particles.GraphicsParticleSystem();
     const std::string f = std::to_string(fire.Handle());

@@ -52,8 +52,7 @@ protected:
         world_->ProcessQueues();
     }
     static unsigned live(const EntityHandle& e) {
-        Talvek::ParticleSystemHandle handle;
-        e.GetParticleSystem(handle);
+        Talvek::ParticleSystemHandle handle = e.Get<Talvek::ParticleSystemHandle>();
         const Talvek::ParticleSystem* p = handle.GraphicsParticleSystem();
         unsigned count = 0;
         for (uint32_t i = p->GetParticles().firstLive; i != Talvek::ParticleSystem::None; i = p->GetParticles().nextLive[i]) {

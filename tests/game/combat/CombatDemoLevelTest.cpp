@@ -22,8 +22,7 @@ class CombatDemoLevelTest : public Test::LevelFixture {
 protected:
     template <class Handle>
     static Handle of(const Talvek::EntityHandle& entity) {
-        Handle handle;
-        entity.Get(handle);
+        Handle handle = entity.Get<Handle>();
         return handle;
     }
     static CombatSystem& combat() { return *static_cast<CombatSystem*>(world()->SystemByType(CombatSystem::Id)); }

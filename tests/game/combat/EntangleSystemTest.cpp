@@ -40,8 +40,7 @@ protected:
         world_->ProcessQueues();
     }
     static unsigned visible(const EntityHandle& e) {
-        Talvek::ModelHandle model;
-        e.Get(model);
+        Talvek::ModelHandle model = e.Get<Talvek::ModelHandle>();
         return model.Visible();
     }
 };

@@ -30,8 +30,7 @@ class ProjectileDemoLevelTest : public Test::LevelFixture {
 protected:
     template <class Handle>
     static Handle of(const Talvek::EntityHandle& entity) {
-        Handle handle;
-        entity.Get(handle);
+        Handle handle = entity.Get<Handle>();
         return handle;
     }
     template <class System>

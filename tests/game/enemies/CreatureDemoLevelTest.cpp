@@ -40,8 +40,7 @@ class CreatureDemoLevelTest : public Test::LevelFixture {
 protected:
     template <class Handle>
     static Handle of(const EntityHandle& e) {
-        Handle handle;
-        e.Get(handle);
+        Handle handle = e.Get<Handle>();
         return handle;
     }
     static SpawnerHandle spawner() { return of<SpawnerHandle>(entity("LandSpawner")); }

@@ -39,8 +39,7 @@ class GuardianArenaTest : public Test::LevelFixture {
 protected:
     template <class Handle>
     static Handle of(const EntityHandle& entity) {
-        Handle handle;
-        entity.Get(handle);
+        Handle handle = entity.Get<Handle>();
         return handle;
     }
     static CombatSystem& combat() { return *static_cast<CombatSystem*>(world()->SystemByType(CombatSystem::Id)); }
@@ -105,7 +104,7 @@ TEST_F(GuardianArenaTest, LaylaWakesTheGuardianBringsItDownThriceAndTheExitOpens
     atSeam([&] {
         Talvek::Random::Shared().Seed(4242);
         guardian = entity("Guardian");
-        guardian.Get(boss);
+        boss = guardian.Get<Boss1Handle>();
         for (unsigned k = 1; k <= 8; ++k) {
             const std::string name = "Spawner" + std::to_string(k);
             spawnerAt[of<Talvek::TransformHandle>(entity(name.c_str())).Position().x] = k;

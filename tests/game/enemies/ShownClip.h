@@ -16,8 +16,7 @@ namespace Quillmoor::Test {
 // The name of the clip the entity's anim tree heads for, when that clip is in the model and
 // running; "" otherwise (no tree, a root that is no transition, a child that is no clip).
 inline std::string ShownClip(const Talvek::EntityHandle& entity) {
-    Talvek::AnimTreeHandle handle;
-    entity.Get(handle);
+    Talvek::AnimTreeHandle handle = entity.Get<Talvek::AnimTreeHandle>();
     const Talvek::AnimTree* tree = handle.Exists() ? handle.AnimationTree() : nullptr;
     const auto* state = tree != nullptr ? dynamic_cast<const Talvek::AnimTreeTransitionNode*>(tree->Root()) : nullptr;
     if (state == nullptr || state->WantedChild() >= state->ChildCount()) {

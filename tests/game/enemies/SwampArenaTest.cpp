@@ -40,20 +40,17 @@ protected:
     }
 
     static SwampQueenHandle queen() {
-        SwampQueenHandle q;
-        entity("SwampQueen").Get(q);
+        SwampQueenHandle q = entity("SwampQueen").Get<SwampQueenHandle>();
         return q;
     }
     static int queenState() { return queen().State(); }
     // The height of a gate's box (the middle of it), in the world.
     static float gateHeight(const char* gate) {
-        Talvek::TransformHandle t;
-        entity(gate).Get(t);
+        Talvek::TransformHandle t = entity(gate).Get<Talvek::TransformHandle>();
         return t.Exists() ? t.WorldPosition().y : -100.0f;
     }
     static LaylaHandle layla() {
-        LaylaHandle l;
-        entity("Player").GetLayla(l);
+        LaylaHandle l = entity("Player").Get<LaylaHandle>();
         return l;
     }
     void placePlayer(const Vector3& at) {
@@ -92,7 +89,7 @@ protected:
         atSeam([&] {
             Talvek::EntityHandle ball = entity("WaterBall");
             Talvek::TransformHandle t;
-            ball.Get(t);
+            t = ball.Get<decltype(t)>();
             LightningSpellEvent strike;
             strike.factionMask = CombatFaction::ENEMY | CombatFaction::NEUTRAL | CombatFaction::SWITCH;
             strike.damage = 10.0f;
@@ -145,8 +142,7 @@ TEST_F(SwampArenaTest, TheQueenIsBornFoughtExposedBeatenAndFadedAndTheCameraHand
     EXPECT_EQ(layla().Record().cameraHooked, 0);
     ASSERT_TRUE(untilState(S::Idle, 25));
     Talvek::EntityHandle water = entity("WaterControl");
-    Talvek::TransformHandle waterTransform;
-    water.Get(waterTransform);
+    Talvek::TransformHandle waterTransform = water.Get<Talvek::TransformHandle>();
     EXPECT_NEAR(waterTransform.Position().y, 0.5f, 1e-3f);   // a root: its position is its world's
     EXPECT_NE(TileMap::Instance().CellFlags(8, 14) & TileFlag::WallSouth, 0);   // gates shut
     // and their boxes stand in the rim's gaps, up to half a unit over the walkway.
@@ -155,10 +151,9 @@ TEST_F(SwampArenaTest, TheQueenIsBornFoughtExposedBeatenAndFadedAndTheCameraHand
         EXPECT_NEAR(gateHeight("GateEast"), 0.75f, 1e-3f);
     });
     // The rig rests 35 % of the way from her to the queen.
-    Talvek::TransformHandle rig, player, boss;
-    entity("CameraPivot").Get(rig);
-    entity("Player").Get(player);
-    boss = queen().Transform();
+    Talvek::TransformHandle rig = entity("CameraPivot").Get<Talvek::TransformHandle>();
+    Talvek::TransformHandle player = entity("Player").Get<Talvek::TransformHandle>();
+    Talvek::TransformHandle boss = queen().Transform();
     const Vector3 follow = player.Position() * 0.65f + boss.Position() * 0.35f;
     EXPECT_NEAR((rig.Position() - follow).Length(), 0.0f, 0.05f);
 
@@ -254,11 +249,11 @@ TEST_F(SwampArenaTest, RockDustMothCloudsAndTheBallsSplashBurstWhereTheyHappen) 
     Vector3 struck;
     atSeam([&] {
         CombatHandle moth;
-        entity("ToxicMoth").Get(moth);
+        moth = entity("ToxicMoth").Get<decltype(moth)>();
         ASSERT_TRUE(moth.Exists());
         moth.Health(0.0f);
         Talvek::TransformHandle at;
-        entity("ToxicMoth").Get(at);
+        at = entity("ToxicMoth").Get<decltype(at)>();
         struck = at.WorldPosition();
     });
     ASSERT_TRUE(frameUntil([&] { return bursting("Cloud") && bursting("Specks"); }, std::chrono::seconds(5)));
@@ -274,7 +269,7 @@ TEST_F(SwampArenaTest, RockDustMothCloudsAndTheBallsSplashBurstWhereTheyHappen) 
     ASSERT_TRUE(frameUntil([&] { return bursting("WaterSplash"); }, std::chrono::seconds(2)));
     atSeam([&] {
         Talvek::TransformHandle ball;
-        entity("WaterBall").Get(ball);
+        ball = entity("WaterBall").Get<decltype(ball)>();
         const Seen splash = see("WaterSplash");
         EXPECT_GE(splash.slots.size(), 40u);
         EXPECT_LT((splash.origin - ball.WorldPosition()).Length(), 1.5f) << "the splash bursts at the ball";

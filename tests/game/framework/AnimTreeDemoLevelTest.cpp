@@ -38,8 +38,7 @@ struct Wanted {
 class AnimTreeDemoLevelTest : public Quillmoor::Test::LevelFixture {
 protected:
     float weight(const char* clipName) {
-        AnimTreeHandle tree;
-        entity("Keeper").GetAnimTree(tree);
+        AnimTreeHandle tree = entity("Keeper").Get<AnimTreeHandle>();
         auto* node = dynamic_cast<AnimTreeClipNode*>(tree.AnimationTree()->NodeByName(clipName));
         return node != nullptr && node->Clip() != nullptr ? node->Clip()->Weight() : -1.0f;
     }
@@ -50,8 +49,7 @@ TEST_F(AnimTreeDemoLevelTest, TheKeeperFadesFromBowToIdleAndBackAndItsTorchFollo
     ASSERT_NE(world(), nullptr);
     bool ready = false;
     atSeam([&] {
-        AnimTreeHandle tree;
-        entity("Keeper").GetAnimTree(tree);
+        AnimTreeHandle tree = entity("Keeper").Get<AnimTreeHandle>();
         ready = tree.Exists() && !tree.AnimationTree()->Empty();
         EXPECT_GT(weight("Bow"), weight("Idle")) << "the tree starts on the bow";
     });
@@ -61,18 +59,15 @@ TEST_F(AnimTreeDemoLevelTest, TheKeeperFadesFromBowToIdleAndBackAndItsTorchFollo
 
     Wanted bow{1};
     atSeam([&] {
-        AnimTreeHandle tree;
-        entity("Keeper").GetAnimTree(tree);
+        AnimTreeHandle tree = entity("Keeper").Get<AnimTreeHandle>();
         tree.AnimationTree()->BindGetter("State", &bow, &Wanted::Get);
     });
     EXPECT_TRUE(frameUntil([&] { return weight("Bow") == 1.0f && weight("Idle") == 0.0f; }))
         << "a bound getter fades it back to the bow";
 
     atSeam([&] {
-        ModelHandle model;
-        entity("Keeper").Get(model);
-        ModelAttachmentHandle torch;
-        entity("Torch").Get(torch);
+        ModelHandle model = entity("Keeper").Get<ModelHandle>();
+        ModelAttachmentHandle torch = entity("Torch").Get<ModelAttachmentHandle>();
         ASSERT_TRUE(model.Exists() && torch.Exists());
         ASSERT_EQ(torch.Controller(), model.Controller());
         auto* transforms = static_cast<TransformSystem*>(world()->SystemByType(TransformSystem::Id));

@@ -17,7 +17,7 @@ using Talvek::TransformHandle;
 using Talvek::Test::ConceptBlock;
 using Talvek::Test::ConceptDesc;
 
-// A kind of the game's own with no named lookup, found with Get.
+// A kind of the game's own, found with Get.
 constexpr unsigned MARK_ID = 301;
 
 class MarkSystem : public Talvek::EntitySystem {
@@ -72,49 +72,34 @@ protected:
     std::vector<std::unique_ptr<ConceptBlock>> blocks_;
 };
 
-TEST_F(ComponentLookupTest, ALookupFillsTheHandleOnlyWhenEntityAndWorldHaveTheKind) {
+TEST_F(ComponentLookupTest, ALookupReturnsTheHandleOnlyWhenEntityAndWorldHaveTheKind) {
     const EntityHandle first = make(world_, {Talvek::ComponentTypeId::Transform, MARK_ID});
     const EntityHandle second = make(world_, {Talvek::ComponentTypeId::Transform});
     const EntityHandle plain = make(world_, {MARK_ID});
 
-    TransformHandle transform;
-    first.GetTransform(transform);
+    TransformHandle transform = first.Get<TransformHandle>();
     ASSERT_TRUE(transform.Exists());
     EXPECT_EQ(transform.Component(), first.ComponentHandle(Talvek::ComponentTypeId::Transform));
 
-    // Present: a handle that held another entity's component now holds this one's.
-    second.GetTransform(transform);
+    transform = second.Get<TransformHandle>();
     EXPECT_EQ(transform.Component(), second.ComponentHandle(Talvek::ComponentTypeId::Transform));
     EXPECT_EQ(transform.ParentEntity(), second);
 
-    // None: the entity lacks the kind, so the handle keeps what it held.
-    plain.GetTransform(transform);
-    EXPECT_EQ(transform.ParentEntity(), second);
-    TransformHandle empty;
-    plain.GetTransform(empty);
-    EXPECT_FALSE(empty.Exists());
+    // The entity lacks the kind: the handle is empty.
+    EXPECT_FALSE(plain.Get<TransformHandle>().Exists());
 
-    // Kinds without a named lookup go through Get the same way.
-    MarkHandle mark;
-    second.Get(mark);
-    EXPECT_EQ(mark.system_, nullptr);
-    first.Get(mark);
+    // A kind of the game's own goes through the same lookup.
+    EXPECT_EQ(second.Get<MarkHandle>().system_, nullptr);
+    const MarkHandle mark = first.Get<MarkHandle>();
     EXPECT_EQ(mark.system_, world_.SystemByType(MARK_ID));
     EXPECT_EQ(mark.component_, first.ComponentHandle(MARK_ID));
 }
 
-TEST_F(ComponentLookupTest, AWorldWithoutTheSystemOrAHandleWithoutWorldLeavesTheHandle) {
+TEST_F(ComponentLookupTest, AWorldWithoutTheSystemOrAHandleWithoutWorldGivesAnEmptyHandle) {
     const EntityHandle marked = make(bare_, {MARK_ID});
-    const EntityHandle other = make(world_, {Talvek::ComponentTypeId::Transform});
-    TransformHandle transform;
-    other.GetTransform(transform);
-    ASSERT_TRUE(transform.Exists());
-
     ASSERT_EQ(bare_.SystemByType(Talvek::ComponentTypeId::Transform), nullptr);
-    marked.GetTransform(transform);
-    EXPECT_EQ(transform.ParentEntity(), other);
-    EntityHandle().GetTransform(transform);
-    EXPECT_EQ(transform.ParentEntity(), other);
+    EXPECT_FALSE(marked.Get<TransformHandle>().Exists());
+    EXPECT_FALSE(EntityHandle().Get<TransformHandle>().Exists());
 }
 
 }  // namespace

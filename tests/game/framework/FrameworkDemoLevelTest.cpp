@@ -78,8 +78,7 @@ TEST_F(FrameworkDemoLevelTest, TheLevelLoadsShowsItsFloorWallsAndMarkerStepsAndR
     // A reload (the same path again) unloads and loads it at the next handshake.
     Talvek::EntityHandle floor;
     world()->EntityByName(floor, "Floor");
-    Talvek::TransformHandle moved;
-    floor.GetTransform(moved);
+    Talvek::TransformHandle moved = floor.Get<Talvek::TransformHandle>();
     ASSERT_TRUE(moved.Exists());
     moved.Position(Talvek::Vector3(1000, 0, 0));
     changeLevel(DEMO_LEVEL);

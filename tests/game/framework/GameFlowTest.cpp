@@ -74,8 +74,7 @@ Talvek::EntityHandle entity(const char* name) {
 }
 template <class Handle>
 Handle of(const char* name) {
-    Handle handle;
-    entity(name).Get(handle);
+    Handle handle = entity(name).Get<Handle>();
     return handle;
 }
 bool inWorld(const char* path, const char* name) {

@@ -153,8 +153,8 @@ TEST_P(GameWorldsTest, LoadsAndRunsTwoSecondsWithNoErrorAndHoldsItsNamedEntities
             const Talvek::EntityHandle camera = entity("CameraPivot").Child(0);
             Talvek::CameraHandle lens;
             CameraShakeHandle shake;
-            camera.Get(lens);
-            camera.GetCameraShake(shake);
+            lens = camera.Get<Talvek::CameraHandle>();
+            shake = camera.Get<CameraShakeHandle>();
             rigLit = lens.Exists() && lens.IsMainCamera() != 0 && lens.Composite() != 0 && shake.Exists();
         }
     });
@@ -183,8 +183,7 @@ TEST_P(GameWorldExitTest, SavesAndLoadsTheNextWorldOfTheList) {
     start(param.path);
     settle();
     atSeam([&] {
-        TriggerListHandle exit;
-        entity("ExitTrigger").GetTriggerList(exit);
+        TriggerListHandle exit = entity("ExitTrigger").Get<TriggerListHandle>();
         ASSERT_TRUE(exit.Exists());
         exit.Trigger();
     });
@@ -212,8 +211,7 @@ std::vector<WorldCase> levels() {
 class ElderGroveTest : public Test::LevelFixture {
 protected:
     static LaylaHandle layla() {
-        LaylaHandle player;
-        entity("Player").GetLayla(player);
+        LaylaHandle player = entity("Player").Get<LaylaHandle>();
         return player;
     }
     static bool standsFree() {
@@ -231,8 +229,7 @@ TEST_F(ElderGroveTest, TheExitIsShutUntilTheFinaleFellsThrundleAndThenLeadsToThe
     settle();
     const auto fire = [&](const char* name) {
         atSeam([&] {
-            TriggerListHandle list;
-            entity(name).GetTriggerList(list);
+            TriggerListHandle list = entity(name).Get<TriggerListHandle>();
             ASSERT_TRUE(list.Exists()) << name;
             list.Trigger();
         });
@@ -251,8 +248,7 @@ TEST_F(ElderGroveTest, TheExitIsShutUntilTheFinaleFellsThrundleAndThenLeadsToThe
     EXPECT_TRUE(frameUntil([] { return layla().State() == PlayerState::Finale; }));
     fire("EndEvent");
     ASSERT_TRUE(frameUntil([] {
-        ThrundleHandle thrundle;
-        entity("Thrundle").Get(thrundle);
+        ThrundleHandle thrundle = entity("Thrundle").Get<ThrundleHandle>();
         return thrundle.Exists() && thrundle.Machine().CurrentState() == ThrundleState::Fall && standsFree();
     })) << "Thrundle falls and she is let go";
     EXPECT_EQ(state().worldPath_, StateGame::Worlds[2]) << "the fight's end leaves her in the grove";
@@ -283,8 +279,8 @@ TEST_P(BossOpeningTest, TheEntryBoxRaisesTheBannerInTheCutSceneWhichThenLetsHerG
     Talvek::SpriteHandle banner;
     CinematicSystem* cinematic = nullptr;
     atSeam([&] {
-        entity("Player").GetLayla(player);
-        entity("UIBossName").Get(banner);
+        player = entity("Player").Get<LaylaHandle>();
+        banner = entity("UIBossName").Get<Talvek::SpriteHandle>();
         cinematic = static_cast<CinematicSystem*>(world()->SystemByType(CinematicSystem::Id));
         PlayerStates::PlaceAt(player.Record(), GetParam().entry);
     });
@@ -315,12 +311,10 @@ TEST_F(SwampArenaWayOutTest, IsOffUntilHerDeathAndLeadsToTheSwampMenuWithoutSavi
     settle();
     const std::string saved = GameDataSystem::SavedName();
     atSeam([] {
-        OBBTriggerHandle box;
-        entity("WayOutTrigger").GetOBBTrigger(box);
+        OBBTriggerHandle box = entity("WayOutTrigger").Get<OBBTriggerHandle>();
         ASSERT_TRUE(box.Exists());
         EXPECT_FALSE(box.Enabled()) << "shut while she lives";
-        TriggerListHandle list;
-        entity("WayOutTrigger").GetTriggerList(list);
+        TriggerListHandle list = entity("WayOutTrigger").Get<TriggerListHandle>();
         ASSERT_TRUE(list.Exists());
         list.Trigger();
     });

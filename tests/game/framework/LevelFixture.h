@@ -176,8 +176,7 @@ protected:
     // Takes the Player's own steering out (at a handshake), for tests that steer its body by
     // hand; nothing when the level has no player component.
     static void handSteerPlayer() {
-        LaylaHandle layla;
-        entity("Player").GetLayla(layla);
+        LaylaHandle layla = entity("Player").Get<LaylaHandle>();
         if (layla.Exists()) {
             // As the world's own removal does: deinitialised first, so what the player set up
             // (the gesture display's GPU objects) is given back.

@@ -53,7 +53,7 @@ class LevelFramingTest : public Test::LevelFixture, public testing::WithParamInt
 protected:
     static LaylaHandle layla() {
         LaylaHandle player;
-        entity("Player").GetLayla(player);
+        player = entity("Player").Get<decltype(player)>();
         return player;
     }
     static bool standsFree() {
@@ -64,7 +64,7 @@ protected:
         // The model's box is its own; the figures stand upright and unscaled at their place.
         const Talvek::AABB box = entity(name).BoundingBox();
         Talvek::TransformHandle transform;
-        entity(name).GetTransform(transform);
+        transform = entity(name).Get<decltype(transform)>();
         const Vector3 at = transform.WorldPosition();
         return {viewPoint(at + Vector3(0, box.Min().y, 0)), viewPoint(at + Vector3(0, box.Max().y, 0))};
     }
@@ -82,7 +82,6 @@ protected:
 TEST_P(LevelFramingTest, LaylaStandsNearTheMiddleTallAndTheRoomFillsThePicture) {
     const FramingCase& param = GetParam();
     const std::string name = std::filesystem::path(StateGame::Worlds[param.level]).stem().stem().string();
-    fixedFrames();
     start(StateGame::Worlds[param.level]);
     ASSERT_NE(world(), nullptr);
     untilSettled();

@@ -50,10 +50,8 @@ protected:
         Seen out;
         EntityHandle entity;
         world()->EntityByName(entity, name);
-        TransformHandle transform;
-        entity.GetTransform(transform);
-        ParticleSystemHandle component;
-        entity.GetParticleSystem(component);
+        TransformHandle transform = entity.Get<TransformHandle>();
+        ParticleSystemHandle component = entity.Get<ParticleSystemHandle>();
         if (!transform.Exists() || !component.Exists() || component.GraphicsParticleSystem() == nullptr) {
             return out;
         }

@@ -38,8 +38,7 @@ TEST_F(SaveDemoLevelTest, TheOpenedGateSavesTheLevel) {
     EXPECT_FALSE(std::filesystem::exists(saveFile()));
     // As the Player walking into the gate's box does.
     atSeam([] {
-        TriggerListHandle gate;
-        entity("GateTrigger").Get(gate);
+        TriggerListHandle gate = entity("GateTrigger").Get<TriggerListHandle>();
         ASSERT_TRUE(gate.Exists());
         gate.Trigger();
     });
@@ -68,8 +67,8 @@ TEST_F(SaveDemoLevelTest, ASavedGameGivesThePlayerItsMaximumsAtLoad) {
     atSeam([] {
         CombatHandle combat;
         LaylaHandle layla;
-        entity("Player").Get(combat);
-        entity("Player").Get(layla);
+        combat = entity("Player").Get<CombatHandle>();
+        layla = entity("Player").Get<LaylaHandle>();
         ASSERT_TRUE(combat.Exists());
         ASSERT_TRUE(layla.Exists());
         EXPECT_EQ(combat.MaxHealth(), 200.0f);
@@ -88,8 +87,7 @@ TEST_F(SaveDemoLevelTest, BThenTwoQueuesABeaconOnTheLandSpawner) {
     key('2', true);
     frame();
     ASSERT_TRUE(frameUntil([] {
-        SpawnerHandle spawner;
-        entity("LandSpawner").Get(spawner);
+        SpawnerHandle spawner = entity("LandSpawner").Get<SpawnerHandle>();
         if (!spawner.Exists()) {
             return false;
         }

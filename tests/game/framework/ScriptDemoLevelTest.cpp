@@ -38,8 +38,7 @@ protected:
 
     template <class Handle>
     static Handle of(const char* name) {
-        Handle handle;
-        entity(name).Get(handle);
+        Handle handle = entity(name).Get<Handle>();
         return handle;
     }
     static Vector3 player() { return of<Talvek::TransformHandle>("Player").WorldPosition(); }

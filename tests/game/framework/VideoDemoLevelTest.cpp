@@ -25,8 +25,7 @@ protected:
     static constexpr double FPS = 25.0;   // the welcome clip's rate
 
     static VideoClipHandle screen() {
-        VideoClipHandle handle;
-        entity("WelcomeScreen").Get(handle);
+        VideoClipHandle handle = entity("WelcomeScreen").Get<VideoClipHandle>();
         return handle;
     }
     // Whether the screen material shows the clip's texture.
@@ -72,8 +71,7 @@ TEST_F(VideoDemoLevelTest, TheScreenShowsThePictureOfTheClipsClock) {
     Talvek::Vector4 clip4;
     atSeam([&] {
         EXPECT_EQ(clip->PicturesDecoded(), picture);
-        Talvek::TransformHandle transform;
-        entity("WelcomeScreen").GetTransform(transform);
+        Talvek::TransformHandle transform = entity("WelcomeScreen").Get<Talvek::TransformHandle>();
         const Talvek::Vector3 centre = transform.WorldPosition();
         const Talvek::Camera* camera = Talvek::CameraSystem::MainCamera().GraphicsCamera();
         clip4 = Talvek::Vector4(centre.x, centre.y, centre.z, 1);

@@ -63,8 +63,7 @@ protected:
     }
 
     static Talvek::Vector3 positionOf(const Talvek::EntityHandle& entity) {
-        Talvek::TransformHandle t;
-        entity.GetTransform(t);
+        Talvek::TransformHandle t = entity.Get<Talvek::TransformHandle>();
         return t.Position();
     }
 

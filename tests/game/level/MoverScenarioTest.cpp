@@ -31,8 +31,7 @@ class MoverScenarioTest : public Test::LevelFixture {
 protected:
     template <class Handle>
     static Handle of(const char* name) {
-        Handle handle;
-        entity(name).Get(handle);
+        Handle handle = entity(name).Get<Handle>();
         return handle;
     }
     static Vector3 at(const char* name) { return of<TransformHandle>(name).WorldPosition(); }

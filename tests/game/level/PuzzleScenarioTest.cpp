@@ -46,8 +46,7 @@ class PuzzleScenarioTest : public Test::LevelFixture {
 protected:
     template <class Handle>
     static Handle of(const char* name) {
-        Handle handle;
-        entity(name).Get(handle);
+        Handle handle = entity(name).Get<Handle>();
         return handle;
     }
     static Vector3 at(const char* name) { return of<TransformHandle>(name).WorldPosition(); }
@@ -78,7 +77,7 @@ protected:
         const Talvek::EntityHandle pillar = entity("BridgePillar");
         Talvek::ParticleSystemHandle particles;
         if (pillar.ChildCount() > 0) {
-            pillar.Child(0).GetParticleSystem(particles);
+            particles = pillar.Child(0).Get<Talvek::ParticleSystemHandle>();
         }
         if (!particles.Exists() || particles.GraphicsParticleSystem() == nullptr) {
             return -1;

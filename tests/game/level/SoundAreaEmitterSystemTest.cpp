@@ -52,8 +52,7 @@ protected:
         return r;
     }
     void movePlayer(float x) {
-        Talvek::TransformHandle t;
-        player_.GetTransform(t);
+        Talvek::TransformHandle t = player_.Get<Talvek::TransformHandle>();
         t.Position(Vector3(x, 0, 0));
     }
     EntityHandle player_;

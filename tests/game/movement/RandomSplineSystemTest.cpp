@@ -17,8 +17,7 @@ protected:
                             Record(RandomSplineSystem::Id)});
     }
     static Vector3 velocity(const Talvek::EntityHandle& entity) {
-        KinematicBodyHandle body;
-        entity.Get(body);
+        KinematicBodyHandle body = entity.Get<KinematicBodyHandle>();
         return body.Body()->velocity_;
     }
 };

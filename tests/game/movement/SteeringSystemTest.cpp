@@ -40,8 +40,7 @@ protected:
     }
     static bool reserved(unsigned x, unsigned z) { return PathfindGrid::Instance().occupancy_[z * 8 + x] == 1; }
     static Vector3 velocity(const Talvek::EntityHandle& entity) {
-        KinematicBodyHandle body;
-        entity.Get(body);
+        KinematicBodyHandle body = entity.Get<KinematicBodyHandle>();
         return body.Body()->velocity_;
     }
 };

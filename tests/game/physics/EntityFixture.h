@@ -79,8 +79,7 @@ protected:
     // The handle of an entity's component (empty when it has none).
     template <class Handle>
     static Handle handleOf(const Talvek::EntityHandle& entity) {
-        Handle handle;
-        entity.Get(handle);
+        Handle handle = entity.Get<Handle>();
         return handle;
     }
 

@@ -64,8 +64,7 @@ TEST_F(PhysicsCoreDemoLevelTest, BodiesMeetTheLevelsWallsAndStepsAndTheProbesRea
         EXPECT_EQ(physics.Width(), 16u);
         EXPECT_EQ(physics.Depth(), 12u);
         for (const char* dummy : {"RootedDummy", "DummyWest"}) {
-            KinematicBodyHandle body;
-            entity(dummy).GetKinematicBody(body);
+            KinematicBodyHandle body = entity(dummy).Get<KinematicBodyHandle>();
             ASSERT_TRUE(body.Exists() && body.Body() != nullptr) << dummy;
             body.Body()->flags_ &= ~PhysicsBody::Enabled;
         }

@@ -26,8 +26,7 @@ class PhysicsDemoLevelTest : public Test::LevelFixture {
 protected:
     template <class Handle>
     static Handle of(const char* name) {
-        Handle handle;
-        entity(name).Get(handle);
+        Handle handle = entity(name).Get<Handle>();
         return handle;
     }
     static Vector3 at(const char* name) { return of<TransformHandle>(name).WorldPosition(); }

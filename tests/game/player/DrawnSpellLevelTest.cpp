@@ -17,13 +17,13 @@
 #include "game/app/StateGame.h"
 #include "game/combat/CombatSystem.h"
 #include "game/combat/StatusEffectSystem.h"
-#include "game/player/GestureManager.h"
+#include "game/gestures/GestureManager.h"
 #include "game/player/LaylaSystem.h"
 #include "game/player/PlayerStateContext.h"
 #include "game/player/PlayerStates.h"
 #include "tests/game/framework/LevelFixture.h"
 #include "tests/game/framework/TemporaryHome.h"
-#include "tests/game/player/GestureStrokes.h"
+#include "tests/game/gestures/GestureStrokes.h"
 
 namespace Quillmoor {
 namespace {
@@ -57,17 +57,17 @@ class DrawnSpellLevelTest : public Test::LevelFixture, public testing::WithParam
 protected:
     static LaylaHandle layla() {
         LaylaHandle player;
-        entity("Player").GetLayla(player);
+        player = entity("Player").Get<decltype(player)>();
         return player;
     }
     static Vector3 at(const char* name) {
         Talvek::TransformHandle transform;
-        entity(name).GetTransform(transform);
+        transform = entity(name).Get<decltype(transform)>();
         return transform.WorldPosition();
     }
     static float health(const char* name) {
         CombatHandle combat;
-        entity(name).GetCombat(combat);
+        combat = entity(name).Get<decltype(combat)>();
         return combat.Exists() ? combat.Health() : -1.0f;
     }
     // The cursor to a point of the view (-1..1, up), in the window's pixels.
@@ -123,12 +123,12 @@ protected:
             EXPECT_LT(health(spell.target), aim.health) << "the post is cut";
         } else if (name == "lightning") {
             Talvek::ModelHandle bars;
-            entity("SwitchGateBars").Get(bars);
+            bars = entity("SwitchGateBars").Get<decltype(bars)>();
             ASSERT_TRUE(bars.Exists());
             EXPECT_EQ(bars.Visible(), 0u) << "the struck switch opens the gate";
         } else if (name == "entangle") {
             StatusEffectHandle status;
-            entity(spell.target).GetStatusEffect(status);
+            status = entity(spell.target).Get<decltype(status)>();
             ASSERT_TRUE(status.Exists());
             EXPECT_TRUE(status.Has(StatusEffectFlags::Entangle | StatusEffectFlags::InEntangle)) << "the post is rooted";
         } else if (name == "teleport") {
@@ -145,7 +145,6 @@ protected:
 
 // Past her opening run and the tutor's traced slash: she stands free with full mana.
 void DrawnSpellLevelTest::standFree() {
-    fixedFrames();
     start(StateGame::Worlds[1]);
     ASSERT_NE(world(), nullptr);
     focus();

@@ -28,13 +28,11 @@ constexpr uint8_t KeyW = 87, KeyS = 83, KeyA = 65, KeyD = 68, KeySpace = 32;
 class LaylaScenarioTest : public Test::LevelFixture {
 protected:
     static LaylaHandle layla() {
-        LaylaHandle handle;
-        entity("Player").GetLayla(handle);
+        LaylaHandle handle = entity("Player").Get<LaylaHandle>();
         return handle;
     }
     static Vector3 at(const char* name) {
-        TransformHandle transform;
-        entity(name).GetTransform(transform);
+        TransformHandle transform = entity(name).Get<TransformHandle>();
         return transform.WorldPosition();
     }
     static int state() { return layla().State(); }
@@ -82,8 +80,7 @@ TEST_F(LaylaScenarioTest, RunsWithTheKeysAlongTheCameraRollsAndIsFollowed) {
     for (int i = 0; i < 30 && running; ++i) {
         frame();
         atSeam([&] {
-            Talvek::ModelHandle model;
-            entity("Player").Get(model);
+            Talvek::ModelHandle model = entity("Player").Get<Talvek::ModelHandle>();
             ASSERT_TRUE(model.Exists() && model.Controller() != nullptr);
             // A leg's forward swing: the z of its down direction (0 at rest).
             const auto swing = [&](const char* bone) { return -model.Controller()->BoneTransform(bone, 0)[2][1]; };
@@ -152,8 +149,7 @@ TEST_F(LaylaScenarioTest, RunsWithTheKeysAlongTheCameraRollsAndIsFollowed) {
     float health = 0.0f;
     atSeam([&] {
         health = layla().Health();
-        JumpableEntityHandle jump;
-        entity("Player").Get(jump);
+        JumpableEntityHandle jump = entity("Player").Get<JumpableEntityHandle>();
         safe = jump.SafePosition();
         layla().Record().teleportTarget = Vector3(11.5f, 0, 4.0f);
         layla().ChangeState(PlayerState::Teleport);

@@ -32,19 +32,16 @@ constexpr uint8_t SdlLeftButton = 1;
 class MeleeComboScenarioTest : public Test::LevelFixture {
 protected:
     static LaylaHandle layla() {
-        LaylaHandle handle;
-        entity("Player").GetLayla(handle);
+        LaylaHandle handle = entity("Player").Get<LaylaHandle>();
         return handle;
     }
     static MeleeComboController& combo() { return layla().Record().combo; }
     static CombatHandle combatOf(const char* name) {
-        CombatHandle handle;
-        entity(name).GetCombat(handle);
+        CombatHandle handle = entity(name).Get<CombatHandle>();
         return handle;
     }
     static Vector3 at(const char* name) {
-        Talvek::TransformHandle transform;
-        entity(name).GetTransform(transform);
+        Talvek::TransformHandle transform = entity(name).Get<Talvek::TransformHandle>();
         return transform.WorldPosition();
     }
     // The main camera's normalised screen point of a world point.
@@ -56,16 +53,14 @@ protected:
     }
     // The child a transition node of her tree heads for (-1 without the node).
     static int wanted(const char* node) {
-        Talvek::AnimTreeHandle tree;
-        entity("Player").GetAnimTree(tree);
+        Talvek::AnimTreeHandle tree = entity("Player").Get<Talvek::AnimTreeHandle>();
         auto* transition = tree.Exists() && tree.AnimationTree() != nullptr
                                ? dynamic_cast<Talvek::AnimTreeTransitionNode*>(tree.AnimationTree()->NodeByName(node))
                                : nullptr;
         return transition != nullptr ? int(transition->WantedChild()) : -1;
     }
     static bool playing(const std::string& name) {
-        Talvek::SoundEmitterHandle sound;
-        entity("Player").GetSoundEmitter(sound);
+        Talvek::SoundEmitterHandle sound = entity("Player").Get<Talvek::SoundEmitterHandle>();
         return sound.Exists() && sound.IsPlaying(name);
     }
     static bool playingAny(const std::string& prefix, int count) {
@@ -135,8 +130,7 @@ TEST_F(MeleeComboScenarioTest, ClicksAtADummySwingTheLightChainThenWithCtrlAHeav
     }
     EXPECT_TRUE(frameUntil([] { return combo().HitCount() == 4; }, seconds(2)));
     atSeam([] {
-        Talvek::BitmapTextHandle counter;
-        entity("UIComboCounter").Get(counter);
+        Talvek::BitmapTextHandle counter = entity("UIComboCounter").Get<Talvek::BitmapTextHandle>();
         ASSERT_TRUE(counter.Exists());
         EXPECT_EQ(counter.Text().Str(), "^h4 HIT");
         EXPECT_FLOAT_EQ(combatOf("DummyWest").Health(), 140.0f) << "10, 10, 15 and 25";

@@ -37,8 +37,7 @@ using Talvek::Vector3;
 class PlayerExtrasScenarioTest : public Test::LevelFixture {
 protected:
     static LaylaHandle layla() {
-        LaylaHandle handle;
-        entity("Player").GetLayla(handle);
+        LaylaHandle handle = entity("Player").Get<LaylaHandle>();
         return handle;
     }
     void frames(int n) {
@@ -53,8 +52,7 @@ TEST_F(PlayerExtrasScenarioTest, TheFountainRefillsHerHealthAndMana) {
     ASSERT_NE(world(), nullptr);
     focus();
     atSeam([] {
-        Talvek::TransformHandle fountain;
-        entity("Fountain").GetTransform(fountain);
+        Talvek::TransformHandle fountain = entity("Fountain").Get<Talvek::TransformHandle>();
         ASSERT_TRUE(fountain.Exists() && layla().Exists());
         PlayerStates::PlaceAt(layla().Record(), fountain.WorldPosition() + Vector3(0.5f, 0, 0));
         layla().Health(40.0f);
@@ -76,8 +74,7 @@ TEST_F(PlayerExtrasScenarioTest, AnOrbSpawnedBesideHerFliesToHerAndGivesItsMana)
     atSeam([&] {
         before = std::min(layla().Mana(), 50.0f);
         layla().Mana(before);
-        Talvek::TransformHandle player;
-        entity("Player").GetTransform(player);
+        Talvek::TransformHandle player = entity("Player").Get<Talvek::TransformHandle>();
         Talvek::ConceptData* orb = world()->CreateConceptInstance("Orb");
         ASSERT_NE(orb, nullptr);
         const Vector3 at = player.WorldPosition() + Vector3(3, 0, 0);
@@ -97,8 +94,7 @@ TEST_F(PlayerExtrasScenarioTest, HerStaffGlowsForASwingThenGoesBackToItsIdleGlow
     atSeam([] {
         ASSERT_TRUE(layla().Record().staff.Exists()) << "the Player holds the LaylaStaff";
         EXPECT_EQ(layla().Record().staff.Glows().size(), 3u);
-        Talvek::ParticleSystemHandle sparks;
-        entity("LaylaStaff").Child(0).GetParticleSystem(sparks);
+        Talvek::ParticleSystemHandle sparks = entity("LaylaStaff").Child(0).Get<Talvek::ParticleSystemHandle>();
         ASSERT_TRUE(sparks.Exists() && sparks.GraphicsParticleSystem() != nullptr);
         const Talvek::ParticleSystem& system = *sparks.GraphicsParticleSystem();
         const auto live = [&] { return system.Capacity() - system.GetParticles().freeSlots.size(); };
@@ -119,8 +115,7 @@ TEST_F(PlayerExtrasScenarioTest, BlowsOnTheBonusCrystalRaiseHerMaximumHealthUnti
     float before = 0.0f;
     // A blow as the player's attacks deliver it: a disc over the crystal, for its side.
     const auto blow = [] {
-        Talvek::TransformHandle crystal;
-        entity("BonusCrystal").GetTransform(crystal);
+        Talvek::TransformHandle crystal = entity("BonusCrystal").Get<Talvek::TransformHandle>();
         ASSERT_TRUE(crystal.Exists());
         CombatSystem* combat = static_cast<CombatSystem*>(world()->SystemByType(CombatSystem::Id));
         ASSERT_NE(combat, nullptr);
@@ -144,8 +139,7 @@ TEST_F(PlayerExtrasScenarioTest, BlowsOnTheBonusCrystalRaiseHerMaximumHealthUnti
     atSeam([&] {
         EXPECT_FLOAT_EQ(layla().MaxHealth(), before + 20.0f) << "220 damage in all: 20 more health";
         EXPECT_FLOAT_EQ(layla().Health(), layla().MaxHealth());
-        UIBarFamilyControllerHandle bar;
-        entity("UIBarFamilyEntity").GetUIBarFamilyController(bar);
+        UIBarFamilyControllerHandle bar = entity("UIBarFamilyEntity").Get<UIBarFamilyControllerHandle>();
         ASSERT_TRUE(bar.Exists());
         EXPECT_FLOAT_EQ(bar.HealthScale(), layla().MaxHealth() / 100.0f) << "the bar grows over her base 100";
     });
@@ -166,13 +160,11 @@ TEST_F(PlayerExtrasScenarioTest, TheSpiritStandsInForTheSystemsPointerWhichStays
         ASSERT_NE(spirit, nullptr);
         EXPECT_EQ(spirits->State(*spirit), SpiritCursorSystem::FollowMouse);
         EXPECT_TRUE(spirits->SmokeMaterial().Valid()) << "the smoke material is asked for";
-        UICursorHandle cursor;
-        entity("UICursor").GetUICursor(cursor);
+        UICursorHandle cursor = entity("UICursor").Get<UICursorHandle>();
         ASSERT_TRUE(cursor.Exists());
         EXPECT_FALSE(cursor.Visible()) << "the flat cursor hides while the spirit follows the mouse";
-        Talvek::TransformHandle at, player;
-        entity("SpiritCursor").GetTransform(at);
-        entity("Player").GetTransform(player);
+        Talvek::TransformHandle at = entity("SpiritCursor").Get<Talvek::TransformHandle>();
+        Talvek::TransformHandle player = entity("Player").Get<Talvek::TransformHandle>();
         EXPECT_NEAR(at.WorldPosition().y, player.WorldPosition().y, 1e-3f) << "at her height";
     });
 }

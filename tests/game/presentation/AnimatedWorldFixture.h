@@ -82,8 +82,7 @@ protected:
 
     template <class Handle>
     static Handle HandleOf(const Talvek::EntityHandle& entity) {
-        Handle handle;
-        entity.Get(handle);
+        Handle handle = entity.Get<Handle>();
         return handle;
     }
     static Talvek::AnimationController* ControllerOf(const Talvek::EntityHandle& entity) {

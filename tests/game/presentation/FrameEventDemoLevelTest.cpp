@@ -34,8 +34,7 @@ class FrameEventDemoLevelTest : public Quillmoor::Test::LevelFixture {
 protected:
     template <class Handle>
     static Handle of(const char* name) {
-        Handle handle;
-        entity(name).Get(handle);
+        Handle handle = entity(name).Get<Handle>();
         return handle;
     }
     // The float at a byte of what the effect writes at its next draw.
@@ -125,8 +124,7 @@ TEST_F(FrameEventDemoLevelTest, TheNumberKeysSteerThePuppetsTree) {
     ASSERT_NE(world(), nullptr);
     focus();
     const auto wanted = [] {
-        Talvek::AnimTreeHandle tree;
-        entity("Puppet").Get(tree);
+        Talvek::AnimTreeHandle tree = entity("Puppet").Get<Talvek::AnimTreeHandle>();
         return static_cast<Talvek::AnimTreeTransitionNode*>(tree.AnimationTree()->Root())->WantedChild();
     };
     for (const auto& [digit, child] : {std::pair<uint8_t, unsigned>{'2', 1u}, {'1', 0u}}) {

@@ -58,8 +58,7 @@ TEST_F(LightSystemTest, DisabledAndLoadingLightsAddNothingAndStopNoOther) {
     EXPECT_GT(At(output, {-1.25f, 0, 0}).pixel.b, 40) << "the blue one, loaded";
     EXPECT_TRUE(Talvek::Test::Near(At(output, {1.25f, 0, 0}).pixel, Lit(0, 0, 0))) << "the red one is off";
     // Switched on through the component, the red one shows from the next frame.
-    PointLightHandle handle;
-    red.Get(handle);
+    PointLightHandle handle = red.Get<PointLightHandle>();
     handle.Enabled(true);
     output = DrawFrame();
     EXPECT_GT(At(output, {1.25f, 0, 0}).pixel.r, 40);

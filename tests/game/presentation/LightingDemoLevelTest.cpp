@@ -68,9 +68,8 @@ TEST_F(LightingDemoLevelTest, TheTorchLightsTheFloorThePillarCastsTheSunsShadowA
     Spot nearTorch, shadow, sunlit, water, besideWater;
     PointLightHandle torch;
     atSeam([&] {
-        entity("Torch").Get(torch);
-        Talvek::TransformHandle placement;
-        entity("Torch").GetTransform(placement);
+        torch = entity("Torch").Get<PointLightHandle>();
+        Talvek::TransformHandle placement = entity("Torch").Get<Talvek::TransformHandle>();
         const Vector3 at = placement.WorldPosition();
         // The floor south of the training dummies, 2.5 from the torch.
         nearTorch = project({at.x - 0.6f, 0, at.z - 1.7f});

@@ -76,8 +76,7 @@ protected:
     }
     template <class Handle>
     static Handle of(const EntityHandle& entity) {
-        Handle handle;
-        entity.Get(handle);
+        Handle handle = entity.Get<Handle>();
         return handle;
     }
     static Talvek::ShaderProgram* programOf(const EntityHandle& entity) {

@@ -72,7 +72,7 @@ TEST_F(MotionBlurTest, AStillCameraLeavesTheImageAndATurnedOneSmearsAnEdge) {
     (void)DrawFrame();
     Talvek::RenderTarget* output = DrawFrame();
     EXPECT_EQ(changed(output), 0);
-    Talvek::FindComponent<Talvek::TransformSystem, Talvek::TransformHandle>(camera).Rotation({-90, 20, 0});
+    camera.Get<Talvek::TransformHandle>().Rotation({-90, 20, 0});
     output = DrawFrame();
     EXPECT_GT(changed(output), 2);
 }

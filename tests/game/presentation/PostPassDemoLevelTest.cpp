@@ -98,11 +98,10 @@ TEST_F(PostPassDemoLevelTest, TheWholeChainIsFiniteFogsThePitBloomsTheBeaconAndS
     Spot pit, beacon, far, flame;
     atSeam([&] {
         pit = project({12.0f, 0.02f, 3.6f});
-        Talvek::TransformHandle placement;
-        entity("PitBeacon").GetTransform(placement);
+        Talvek::TransformHandle placement = entity("PitBeacon").Get<Talvek::TransformHandle>();
         beacon = project(placement.WorldPosition());
         far = project({4.0f, 0, 3.0f});
-        entity("Flame").GetTransform(placement);
+        placement = entity("Flame").Get<Talvek::TransformHandle>();
         flame = project(placement.WorldPosition() + Vector3(0, 0.4f, 0));
     });
     frame();
@@ -140,11 +139,9 @@ TEST_F(PostPassDemoLevelTest, TheWholeChainIsFiniteFogsThePitBloomsTheBeaconAndS
     const int glowAtBeacon = bloom(beacon), glowFar = bloom(far);
     EXPECT_GT(glowAtBeacon, glowFar + 8) << "no bloom round the beacon at " << beacon.x << ", " << beacon.y;
     atSeam([] {
-        Talvek::ModelHandle model;
-        entity("PitBeacon").Get(model);
+        Talvek::ModelHandle model = entity("PitBeacon").Get<Talvek::ModelHandle>();
         model.Visible(0);
-        PointLightHandle light;
-        entity("PitBeaconLight").Get(light);
+        PointLightHandle light = entity("PitBeaconLight").Get<PointLightHandle>();
         light.Enabled(false);
     });
     for (int i = 0; i < 3; ++i) {

@@ -151,8 +151,7 @@ TEST_F(ShadowTest, EachSourceQueuesACasterForItsOwnCamera) {
 
 TEST_F(ShadowTest, WithNoCasterInViewTheCameraKeepsItsLastFit) {
     makeSun();
-    Talvek::TransformHandle caster;
-    makeCaster().Get(caster);
+    Talvek::TransformHandle caster = makeCaster().Get<Talvek::TransformHandle>();
     WaitForLoads();
     Frame();
     Frame();

@@ -257,8 +257,7 @@ TEST_F(WaterSystemTest, WithoutALitCameraTheDepthIsNotBoundAndALeavingWaterUnbin
     EXPECT_EQ(water()->PassByIndex(0).SamplerByIndex(WaterSystem::DepthSampler).Source(), placeholder);
     // Only the water goes: the model that stays no longer calls it.
     const unsigned i = index(entity);
-    Talvek::ModelHandle model;
-    entity.Get(model);
+    Talvek::ModelHandle model = entity.Get<Talvek::ModelHandle>();
     ASSERT_TRUE(model.Exists());
     EXPECT_FALSE(model.DrawCallback().Empty());
     unsigned* component = system()->ComponentHandle(i);

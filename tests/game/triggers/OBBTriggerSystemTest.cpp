@@ -158,8 +158,7 @@ TEST_F(OBBTriggerSystemTest, ATriggerListSignalsItsTargetsInOrderAndSkipsWhatItC
                                                 .SetStrings("Targets_Name", {"Nobody", "Target", "Target", "Target", "Target"})
                                                 .SetStrings("Targets_Component", {"SignalCounter", "NoSuchType", "Transform",
                                                                                   "SignalCounter", "SignalCounter"})});
-    TriggerListHandle handle;
-    list.GetTriggerList(handle);
+    TriggerListHandle handle = list.Get<TriggerListHandle>();
     ASSERT_TRUE(handle.Exists());
     handle.Trigger();
     EXPECT_EQ(signals, 2u);

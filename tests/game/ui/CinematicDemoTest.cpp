@@ -27,9 +27,8 @@ protected:
         Talvek::Vector3 turn, camera;
     };
     static View view() {
-        Talvek::TransformHandle pivot, camera;
-        entity("CameraPivot").GetTransform(pivot);
-        entity("Camera").GetTransform(camera);
+        Talvek::TransformHandle pivot = entity("CameraPivot").Get<Talvek::TransformHandle>();
+        Talvek::TransformHandle camera = entity("Camera").Get<Talvek::TransformHandle>();
         return pivot.Exists() && camera.Exists() ? View{pivot.Rotation(), camera.Position()} : View{};
     }
 };
@@ -42,8 +41,7 @@ TEST_F(CinematicDemoTest, TheGateSceneLocksPauseShowsItsLineAndFreesPause) {
     atSeam([&] {
         opening = view();
         ASSERT_TRUE(pauseAllowed());
-        SquirrelWrapHandle script;
-        entity("GateCineScript").Get(script);
+        SquirrelWrapHandle script = entity("GateCineScript").Get<SquirrelWrapHandle>();
         ASSERT_TRUE(script.Exists());
         world()->SystemByType(SquirrelWrapSystem::Id)->TriggerComponent(script.Component());
     });
@@ -70,8 +68,7 @@ TEST_F(CinematicDemoTest, TheGateSceneLocksPauseShowsItsLineAndFreesPause) {
     EXPECT_GT(bright, 10) << "the line's glyphs";
     bool banner = false;
     atSeam([&] {
-        Talvek::SpriteHandle sprite;
-        entity("UIBossName").GetSprite(sprite);
+        Talvek::SpriteHandle sprite = entity("UIBossName").Get<Talvek::SpriteHandle>();
         banner = sprite.Exists() && sprite.Opacity() > 0.9f;
     });
     EXPECT_TRUE(banner) << "the keeper's banner";
@@ -80,8 +77,7 @@ TEST_F(CinematicDemoTest, TheGateSceneLocksPauseShowsItsLineAndFreesPause) {
     EXPECT_TRUE(frameUntil([] { return pauseAllowed(); }, std::chrono::seconds(20)));
     // A strike in the scene shakes the camera to random places: compared once that has ended.
     EXPECT_TRUE(frameUntil([] {
-        CameraShakeHandle shake;
-        entity("Camera").GetCameraShake(shake);
+        const CameraShakeHandle shake = entity("Camera").Get<CameraShakeHandle>();
         return !shake.Exists() || shake.Remaining() <= 0.0f;
     }, std::chrono::seconds(20)));
     View after;
@@ -106,8 +102,7 @@ TEST_F(CinematicDemoTest, TheIntroPlaysAndSpaceSkipsToTheFirstLevel) {
     runFor(1.5f);
     std::string line;
     atSeam([&] {
-        Talvek::BitmapTextHandle text;
-        entity("SubtitleLine").Get(text);
+        Talvek::BitmapTextHandle text = entity("SubtitleLine").Get<Talvek::BitmapTextHandle>();
         ASSERT_TRUE(text.Exists());
         line = text.Text().Str();
     });

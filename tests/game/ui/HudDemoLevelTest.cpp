@@ -32,8 +32,7 @@ TEST_F(HudDemoLevelTest, AHitShrinksTheHealthBar) {
 
     // Her own update hands the bar the health the hit left.
     atSeam([] {
-        LaylaHandle player;
-        entity("Player").GetLayla(player);
+        LaylaHandle player = entity("Player").Get<LaylaHandle>();
         ASSERT_TRUE(player.Exists());
         player.Health(player.MaxHealth() * 0.5f);
     });
@@ -59,17 +58,14 @@ TEST_F(HudDemoLevelTest, TheStartShowsItsPromptAndTheGateSwitchIcon) {
     Talvek::Vector2 switchAt;
     atSeam([&] {
         const auto opacity = [](const char* name) {
-            Talvek::SpriteHandle sprite;
-            entity(name).GetSprite(sprite);
+            Talvek::SpriteHandle sprite = entity(name).Get<Talvek::SpriteHandle>();
             return sprite.Exists() ? sprite.Opacity() : -1.0f;
         };
         prompt = opacity("UITutorialStart");
         icon = opacity("GateIcon");
-        Talvek::UIResizeHandle place;
-        entity("GateIcon").GetUIResize(place);
+        Talvek::UIResizeHandle place = entity("GateIcon").Get<Talvek::UIResizeHandle>();
         iconAt = place.Position();
-        Talvek::TransformHandle target;
-        entity("GateSwitch").GetTransform(target);
+        Talvek::TransformHandle target = entity("GateSwitch").Get<Talvek::TransformHandle>();
         switchAt = viewPoint(target.WorldPosition());
     });
     EXPECT_FLOAT_EQ(prompt, 1.0f);

@@ -135,7 +135,7 @@ protected:
     static void checkCovers(const char* under, const ScreenFamilySystem::Member& panel) {
         Talvek::EntityHandle family = entity(under);
         ScreenFamilyHandle<UIMainMenuFamilyControllerSystem> menu;
-        family.Get(menu);
+        menu = family.Get<decltype(menu)>();
         ASSERT_TRUE(menu.Exists()) << under;
         const Rect cover = drawn(panel.resize);
         for (unsigned m = 0; m < menu.Family()->MembersOf(*menu.Component()); ++m) {
@@ -205,7 +205,7 @@ TEST_F(ScreenLayoutTest, ThePauseScreenFitsEveryWindowShapeOverThePrompts) {
         const float panel = pause.Family()->MemberAt(*pause.Component(), 0).resize.Transform().WorldPosition().z;
         for (const char* prompt : {"UITutorialStart", "UITutorialJumpWarning"}) {
             Talvek::TransformHandle transform;
-            entity(prompt).Get(transform);
+            transform = entity(prompt).Get<decltype(transform)>();
             ASSERT_TRUE(transform.Exists()) << prompt;
             EXPECT_GT(transform.WorldPosition().z, panel) << prompt << " is drawn over the pause screen";
         }
@@ -237,7 +237,7 @@ TEST_F(ScreenLayoutTest, TheHeadsUpBarsStayInsideTheirPlateAtAnyMaximum) {
     const char* BARS[] = {"UIHPBar", "UIHPBG", "UIMPBar", "UIMPBarLength", "UIMPBG", "UIAvatar"};
     const auto resizeOf = [](const char* name) {
         Talvek::UIResizeHandle resize;
-        entity(name).Get(resize);
+        resize = entity(name).Get<decltype(resize)>();
         return resize;
     };
     for (float scale : {1.0f, 2.0f}) {

@@ -57,7 +57,7 @@ protected:
     EntityHandle Make(const std::string& name, const std::vector<unsigned>& types) { return entities_.Make(name, types); }
     template <class System, class Handle>
     Handle Get(const EntityHandle& entity) {
-        return FindComponent<System, Handle>(entity);
+        return entity.Get<Handle>();
     }
 
     RenderQueue queue_{&graphics_, 2};

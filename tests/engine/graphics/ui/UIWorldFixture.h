@@ -63,7 +63,7 @@ protected:
 
     template <class System, class Handle>
     Handle Get(const EntityHandle& entity) {
-        return FindComponent<System, Handle>(entity);
+        return entity.Get<Handle>();
     }
 
     // Screen size as the layout reads it (the device is not started).
