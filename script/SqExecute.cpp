@@ -70,17 +70,25 @@ __attribute__((noinline)) void pushFrameSlow(SQVM* vm, Closure* cl, uint32_t bas
     vm->top = base + p->stackSize;
 }
 
-// The common call: exact argument count, room on the stack and in the frames.
-__attribute__((always_inline)) inline void pushFrame(SQVM* vm, Closure* cl, uint32_t base, uint32_t nargs,
-                                                     uint32_t resultSlot, bool entry) {
+// The common call: exact argument count, room on the stack and in the frames. Returns the
+// pushed frame, or null when the call needs pushFrameSlow.
+__attribute__((always_inline)) inline Frame* pushFrameFast(SQVM* vm, Closure* cl, uint32_t base, uint32_t nargs,
+                                                           uint32_t resultSlot, bool entry) {
     const Proto* p = cl->proto;
-    if (nargs == p->nparams && !p->varargs && vm->frames.size() < kMaxFrames &&
-        base + p->stackSize + kNativeReserve <= vm->stack.size()) {
-        vm->frames.push_back(Frame{cl, p->code.data(), base, resultSlot, entry});
-        vm->top = base + p->stackSize;
-        return;
+    if (nargs != p->nparams || p->varargs || base + p->stackSize + kNativeReserve > vm->stack.size()) {
+        return nullptr;
     }
-    pushFrameSlow(vm, cl, base, nargs, resultSlot, entry);
+    Frame* f = vm->frames.PushIfRoom(Frame{cl, p->code.data(), base, resultSlot, entry});
+    if (f) {
+        vm->top = base + p->stackSize;
+    }
+    return f;
+}
+
+inline void pushFrame(SQVM* vm, Closure* cl, uint32_t base, uint32_t nargs, uint32_t resultSlot, bool entry) {
+    if (!pushFrameFast(vm, cl, base, nargs, resultSlot, entry)) {
+        pushFrameSlow(vm, cl, base, nargs, resultSlot, entry);
+    }
 }
 
 struct NativeScope {
@@ -336,8 +344,13 @@ void setEnv(SQVM* vm, const Value& self, const Value& key, const Value& val) {
     Raise(vm, "the index '%s' does not exist", KeyText(vm, key).c_str());
 }
 
+// Both operands' types in one word, so that the common pairs are one test.
+inline uint32_t typePair(const Value& x, const Value& y) { return uint32_t(x.type) << 8 | uint32_t(y.type); }
+constexpr uint32_t kIntInt = uint32_t(T::Integer) << 8 | uint32_t(T::Integer);
+constexpr uint32_t kFltFlt = uint32_t(T::Float) << 8 | uint32_t(T::Float);
+
 inline bool lessThan(SQVM* vm, const Value& a, const Value& b) {
-    if (a.type == T::Integer && b.type == T::Integer) {
+    if (__builtin_expect(typePair(a, b) == kIntInt, 1)) {
         return a.i < b.i;
     }
     if (a.IsNumber() && b.IsNumber()) {
@@ -347,7 +360,7 @@ inline bool lessThan(SQVM* vm, const Value& a, const Value& b) {
 }
 
 inline bool lessEqual(SQVM* vm, const Value& a, const Value& b) {
-    if (a.type == T::Integer && b.type == T::Integer) {
+    if (__builtin_expect(typePair(a, b) == kIntInt, 1)) {
         return a.i <= b.i;
     }
     if (a.IsNumber() && b.IsNumber()) {
@@ -554,9 +567,9 @@ Exec execute(SQVM* vm, uint32_t entryIndex, Value& result, bool throwFirst) {
         L_##name: {                                                             \
             const Value& x = RB;                                                \
             const Value& y = RC;                                                \
-            if (x.type == T::Integer && y.type == T::Integer) {                 \
+            if (__builtin_expect(typePair(x, y) == kIntInt, 1)) {              \
                 RA = Value::Int(int32_t(intExpr));                              \
-            } else if (x.type == T::Float && y.type == T::Float) {              \
+            } else if (typePair(x, y) == kFltFlt) {                             \
                 RA = Value::Flt(fltExpr);                                       \
             } else {                                                            \
                 RA = Arith(vm, OPCODE, x, y);                                   \
@@ -636,8 +649,7 @@ Exec execute(SQVM* vm, uint32_t entryIndex, Value& result, bool throwFirst) {
             const int32_t offset = ArgSBx(*pc);    \
             pc += offset + 1;                      \
             if (offset < 0) {                      \
-                SpendBudget(vm);                   \
-                CheckGarbage(vm);                  \
+                Poll(vm);                          \
             }                                      \
         }                                          \
         DISPATCH();                                \
@@ -654,12 +666,11 @@ Exec execute(SQVM* vm, uint32_t entryIndex, Value& result, bool throwFirst) {
     do {                                                                            \
         Value& counter = RA;                                                        \
         const Value& bound = limit;                                                 \
-        if (counter.type == T::Integer && bound.type == T::Integer) {              \
-            counter.i = int32_t(uint32_t(counter.i) + uint32_t(ArgSC(ins)));       \
+        if (__builtin_expect(typePair(counter, bound) == kIntInt, 1)) {             \
+            counter.SetInt(int32_t(uint32_t(counter.i) + uint32_t(ArgSC(ins))));     \
             if (counter.i < bound.i) {                                              \
                 pc += ArgSBx(*pc) + 1;                                              \
-                SpendBudget(vm);                                                    \
-                CheckGarbage(vm);                                                   \
+                Poll(vm);                                                           \
             } else {                                                                \
                 ++pc;                                                               \
             }                                                                       \
@@ -677,8 +688,7 @@ Exec execute(SQVM* vm, uint32_t entryIndex, Value& result, bool throwFirst) {
             const int32_t offset = ArgSBx(ins);
             pc += offset;
             if (offset < 0) {
-                SpendBudget(vm);
-                CheckGarbage(vm);
+                Poll(vm);
             }
             DISPATCH();
         }
@@ -686,7 +696,7 @@ Exec execute(SQVM* vm, uint32_t entryIndex, Value& result, bool throwFirst) {
             if (RA.Truthy()) {
                 pc += ArgSBx(ins);
                 if (ArgSBx(ins) < 0) {
-                    SpendBudget(vm);
+                    Poll(vm);
                 }
             }
             DISPATCH();
@@ -694,7 +704,7 @@ Exec execute(SQVM* vm, uint32_t entryIndex, Value& result, bool throwFirst) {
             if (!RA.Truthy()) {
                 pc += ArgSBx(ins);
                 if (ArgSBx(ins) < 0) {
-                    SpendBudget(vm);
+                    Poll(vm);
                 }
             }
             DISPATCH();
@@ -702,10 +712,19 @@ Exec execute(SQVM* vm, uint32_t entryIndex, Value& result, bool throwFirst) {
             const uint32_t a = ArgA(ins);
             const Value fn = R[a];
             f->pc = pc;
-            if (fn.type == T::Closure) {
-                SpendBudget(vm);
-                CheckGarbage(vm);
-                pushFrame(vm, fn.c, f->base + a + 1, ArgB(ins), f->base + a, false);
+            if (__builtin_expect(fn.type == T::Closure, 1)) {
+                Poll(vm);
+                const uint32_t base = f->base + a + 1;
+                if (Frame* next = pushFrameFast(vm, fn.c, base, ArgB(ins), base - 1, false)) {
+                    // The callee's registers start at its first argument.
+                    f = next;
+                    cl = fn.c;
+                    pc = next->pc;
+                    R += a + 1;
+                    K = cl->proto->constants.data();
+                    DISPATCH();
+                }
+                pushFrameSlow(vm, fn.c, base, ArgB(ins), base - 1, false);
                 LOAD_FRAME();
                 DISPATCH();
             }
@@ -764,8 +783,7 @@ Exec execute(SQVM* vm, uint32_t entryIndex, Value& result, bool throwFirst) {
             if (!iterate(vm, R, ArgA(ins))) {
                 pc += ArgSBx(ins);
             }
-            SpendBudget(vm);
-            CheckGarbage(vm);
+            Poll(vm);
             DISPATCH();
         L_THROW: RaiseValue(vm, RA);
         L_PUSHTRAP:

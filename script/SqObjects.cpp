@@ -41,20 +41,11 @@ int32_t Table::findIndex_(const Value& key) const {
     if (nodes.empty()) {
         return -1;
     }
-    const uint32_t mask = uint32_t(nodes.size() - 1);
     if (key.type == T::String && key.s->Interned()) {
         // Interned strings (all names in scripts) compare by address.
-        for (uint32_t idx = key.s->Hash() & mask;; idx = (idx + 1) & mask) {
-            const Node& n = nodes[idx];
-            if (n.used) {
-                if (n.key.s == key.s && n.key.type == T::String) {
-                    return int32_t(idx);
-                }
-            } else if (n.val.type == T::Null) {
-                return -1;
-            }
-        }
+        return findInterned_(key.s);
     }
+    const uint32_t mask = uint32_t(nodes.size() - 1);
     for (uint32_t idx = hashOf_(key) & mask;; idx = (idx + 1) & mask) {
         const Node& n = nodes[idx];
         if (!n.used) {

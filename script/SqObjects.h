@@ -4,6 +4,7 @@
 // interned per machine, so equal strings are the same object.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -37,6 +38,10 @@ struct Closure;
 struct NativeClosure;
 struct Proto;
 
+// A value is a type tag and one payload word. Every write fills the whole word and every
+// copy moves the tag and the word separately: a 16-byte copy of a value that was just stored
+// as a tag byte and a word (or a word read back after a narrower store) cannot be forwarded
+// from the store buffer and stalls the interpreter for a dozen cycles.
 struct Value {
     T type = T::Null;
     union {
@@ -50,14 +55,23 @@ struct Value {
         Array* a;
         Closure* c;
         NativeClosure* nc;
+        uint64_t word;   // the whole payload, as written and copied
     };
 
-    Value() : p(nullptr) {}
-    static Value Int(int32_t v) { Value r; r.type = T::Integer; r.i = v; return r; }
-    static Value Flt(float v) { Value r; r.type = T::Float; r.f = v; return r; }
-    static Value Bool(bool v) { Value r; r.type = T::Bool; r.b = v; return r; }
+    Value() : word(0) {}
+    Value(const Value& v) : type(v.type), word(v.word) {}
+    Value& operator=(const Value& v) {
+        type = v.type;
+        word = v.word;
+        return *this;
+    }
+    static Value Int(int32_t v) { Value r; r.type = T::Integer; r.word = uint32_t(v); return r; }
+    static Value Flt(float v) { Value r; r.type = T::Float; r.word = std::bit_cast<uint32_t>(v); return r; }
+    static Value Bool(bool v) { Value r; r.type = T::Bool; r.word = v ? 1u : 0u; return r; }
     static Value Ptr(void* v) { Value r; r.type = T::UserPointer; r.p = v; return r; }
     static Value Object(T type, Obj* o) { Value r; r.type = type; r.o = o; return r; }
+    // Replaces an integer's payload in place (the tag stays).
+    void SetInt(int32_t v) { word = uint32_t(v); }
 
     bool IsNull() const { return type == T::Null; }
     bool IsObject() const { return type >= T::String; }
@@ -94,6 +108,9 @@ constexpr size_t kInternLimit = 40;
 
 struct String : Obj {
     std::string text;
+    // The node where a table last found this string as a key. Only a guess: a lookup checks
+    // the node's key before it trusts it, so a stale or foreign hint costs one probe.
+    mutable uint32_t slotHint = 0;
     String(std::string&& s) : Obj(T::String), text(std::move(s)) {}
     bool Interned() const { return text.size() <= kInternLimit; }
     uint32_t Hash() const {
@@ -155,6 +172,7 @@ struct Table : Obj {
 private:
     uint32_t hashOf_(const Value& key) const;
     int32_t findIndex_(const Value& key) const;
+    int32_t findInterned_(const String* key) const;
     void rehash_(uint32_t capacity);
 };
 
@@ -207,21 +225,34 @@ struct NativeClosure : Obj {
     explicit NativeClosure(SQFUNCTION f) : Obj(T::NativeClosure), fn(f) {}
 };
 
-inline const Value* Table::FindInterned(const String* key) const {
-    if (nodes.empty()) {
-        return nullptr;
+inline int32_t Table::findInterned_(const String* key) const {
+    const size_t size = nodes.size();
+    if (key->slotHint < size) {
+        const Node& n = nodes[key->slotHint];
+        if (n.used && n.key.s == key && n.key.type == T::String) {
+            return int32_t(key->slotHint);
+        }
     }
-    const uint32_t mask = uint32_t(nodes.size() - 1);
+    if (size == 0) {
+        return -1;
+    }
+    const uint32_t mask = uint32_t(size - 1);
     for (uint32_t idx = key->Hash() & mask;; idx = (idx + 1) & mask) {
         const Node& n = nodes[idx];
         if (n.used) {
             if (n.key.s == key && n.key.type == T::String) {
-                return &n.val;
+                key->slotHint = idx;
+                return int32_t(idx);
             }
         } else if (n.val.type == T::Null) {
-            return nullptr;
+            return -1;
         }
     }
+}
+
+inline const Value* Table::FindInterned(const String* key) const {
+    const int32_t idx = findInterned_(key);
+    return idx < 0 ? nullptr : &nodes[size_t(idx)].val;
 }
 
 // The name of a value's type as typeof reports it.

@@ -17,7 +17,9 @@ template <typename O>
 O* link(SQVM* vm, O* o) {
     o->next = vm->objects;
     vm->objects = o;
-    ++vm->objectCount;
+    if (++vm->objectCount >= vm->gcThreshold) {
+        vm->pollDue = true;
+    }
     return o;
 }
 
@@ -41,6 +43,9 @@ String* NewString(SQVM* vm, std::string&& text) {
         return NewString(vm, std::string_view(text));
     }
     vm->stringBytes += text.size();
+    if (vm->stringBytes >= vm->stringByteThreshold) {
+        vm->pollDue = true;
+    }
     return link(vm, new String(std::move(text)));
 }
 
@@ -198,6 +203,14 @@ void CollectGarbage(SQVM* vm) {
     vm->gcThreshold = live * 2 > 4096 ? live * 2 : 4096;
     vm->stringBytes = liveBytes;
     vm->stringByteThreshold = liveBytes * 2 > (8u << 20) ? liveBytes * 2 : (8u << 20);
+    vm->pollDue = vm->limited;
+}
+
+void PollSlow(SQVM* vm) {
+    SpendBudget(vm);
+    if (CollectionDue(vm)) {
+        CollectGarbage(vm);
+    }
 }
 
 void FreeAll(SQVM* vm) {

@@ -23,6 +23,8 @@ struct Frame {
     bool entry;             // the first frame of an Execute: RETURN leaves the interpreter
 };
 
+constexpr uint32_t kMaxFrames = 20000;        // script call depth
+
 // The call frames of a machine: a vector whose push and pop stay inline in the
 // interpreter (growth is the only out-of-line step).
 class FrameStack {
@@ -38,15 +40,28 @@ public:
         }
         data_[size_++] = f;
     }
+    // The call's push: the new top frame, or null when the storage held is full or the
+    // depth is at kMaxFrames (push_back then grows, or the caller raises).
+    Frame* PushIfRoom(const Frame& f) {
+        if (size_ >= room_) {
+            return nullptr;
+        }
+        data_[size_] = f;
+        return &data_[size_++];
+    }
     void pop_back() { --size_; }
     // Drops the frames from n up (n is at most size()).
     void resize(size_t n) { size_ = n; }
 
 private:
-    __attribute__((noinline)) void grow_() { data_.resize(data_.empty() ? 32 : data_.size() * 2); }
+    __attribute__((noinline)) void grow_() {
+        data_.resize(data_.empty() ? 32 : data_.size() * 2);
+        room_ = data_.size() < kMaxFrames ? data_.size() : kMaxFrames;
+    }
 
     std::vector<Frame> data_;
     size_t size_ = 0;
+    size_t room_ = 0;   // pushes below this need neither growth nor the depth check
 };
 
 struct Trap {
@@ -118,12 +133,13 @@ struct SQVM {
     // Optional bound on backward jumps and calls (tests running untrusted code use it).
     bool limited = false;
     uint64_t budget = 0;
+    // Set while the budget is on or a collection is due: loops and calls test this one flag.
+    bool pollDue = false;
 };
 
 namespace Sq {
 
 constexpr uint32_t kMaxStack = 1u << 20;      // values
-constexpr uint32_t kMaxFrames = 20000;        // script call depth
 constexpr int kMaxNativeDepth = 64;           // nested native -> script -> native chains
 constexpr uint32_t kNativeReserve = 24;       // free slots a native may use before growing
 constexpr size_t kMaxTraps = 10000;           // try blocks open at once
@@ -141,8 +157,12 @@ Upval* NewUpval(SQVM* vm);
 inline Value StrValue(SQVM* vm, std::string_view text) { return Value::Object(T::String, NewString(vm, text)); }
 
 void CollectGarbage(SQVM* vm);
+inline bool CollectionDue(const SQVM* vm) {
+    return vm->objectCount >= vm->gcThreshold || vm->stringBytes >= vm->stringByteThreshold;
+}
+// Collects when the objects or string bytes made since the last collection call for it.
 inline void CheckGarbage(SQVM* vm) {
-    if (vm->objectCount >= vm->gcThreshold || vm->stringBytes >= vm->stringByteThreshold) {
+    if (__builtin_expect(vm->pollDue, 0) && CollectionDue(vm)) {
         CollectGarbage(vm);
     }
 }
@@ -191,6 +211,7 @@ void RestoreSuspended(SQVM* vm, const Value& callResult);
 inline void SetInstructionBudget(SQVM* vm, uint64_t steps) {
     vm->limited = steps != 0;
     vm->budget = steps;
+    vm->pollDue = vm->limited || CollectionDue(vm);
 }
 // Bounds the bytes of uninterned strings the machine may hold (what it counts includes
 // garbage not yet collected); past the bound joining raises "not enough memory for strings".
@@ -198,6 +219,14 @@ inline void SetStringBudget(SQVM* vm, size_t bytes) { vm->stringBudget = bytes; 
 inline void SpendBudget(SQVM* vm) {
     if (vm->limited && (vm->budget == 0 || --vm->budget == 0)) {
         Raise(vm, "instruction budget exhausted");
+    }
+}
+// The safe point of a loop's back edge and of a script call: spends one step of the budget
+// and collects when due, behind one test of pollDue.
+void PollSlow(SQVM* vm);
+inline void Poll(SQVM* vm) {
+    if (__builtin_expect(vm->pollDue, 0)) {
+        PollSlow(vm);
     }
 }
 
