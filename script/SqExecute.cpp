@@ -531,14 +531,23 @@ Exec execute(SQVM* vm, uint32_t entryIndex, Value& result, bool throwFirst) {
         L_DELETE: RA = DeleteSlot(vm, RB, RC); DISPATCH();
         L_PREPCALLK: {
             const Value obj = RB;
+            const Value& key = K[ArgC(ins)];
             R[ArgA(ins) + 1] = obj;
-            if (obj.type == T::Table) {
-                if (const Value* v = obj.t->Find(K[ArgC(ins)])) {
-                    RA = *v;
-                    DISPATCH();
+            // A method name: the table's own slot, or the default delegate of an array or a
+            // string; everything else (and every miss) takes the whole lookup.
+            if (key.type == T::String && key.s->Interned()) {
+                const Table* where = obj.type == T::Table    ? obj.t
+                                     : obj.type == T::Array  ? vm->arrayDelegate
+                                     : obj.type == T::String ? vm->stringDelegate
+                                                             : nullptr;
+                if (where) {
+                    if (const Value* v = where->FindInterned(key.s)) {
+                        RA = *v;
+                        DISPATCH();
+                    }
                 }
             }
-            RA = GetSlot(vm, obj, K[ArgC(ins)]);
+            RA = GetSlot(vm, obj, key);
             DISPATCH();
         }
         L_NEWTABLE:

@@ -62,15 +62,6 @@ int32_t Table::findIndex_(const Value& key) const {
     }
 }
 
-const Value* Table::Find(const Value& key) const {
-    int32_t idx = findIndex_(key);
-    return idx < 0 ? nullptr : &nodes[size_t(idx)].val;
-}
-
-Value* Table::Find(const Value& key) {
-    return const_cast<Value*>(static_cast<const Table*>(this)->Find(key));
-}
-
 void Table::rehash_(uint32_t capacity) {
     std::vector<Node> old = std::move(nodes);
     nodes.assign(capacity, Node{});

@@ -59,8 +59,8 @@ struct Value {
     };
 
     Value() : word(0) {}
-    Value(const Value& v) : type(v.type), word(v.word) {}
-    Value& operator=(const Value& v) {
+    Value(const Value& v) noexcept : type(v.type), word(v.word) {}
+    Value& operator=(const Value& v) noexcept {
         type = v.type;
         word = v.word;
         return *this;
@@ -253,6 +253,15 @@ inline int32_t Table::findInterned_(const String* key) const {
 inline const Value* Table::FindInterned(const String* key) const {
     const int32_t idx = findInterned_(key);
     return idx < 0 ? nullptr : &nodes[size_t(idx)].val;
+}
+
+inline const Value* Table::Find(const Value& key) const {
+    const int32_t idx = key.type == T::String && key.s->Interned() ? findInterned_(key.s) : findIndex_(key);
+    return idx < 0 ? nullptr : &nodes[size_t(idx)].val;
+}
+
+inline Value* Table::Find(const Value& key) {
+    return const_cast<Value*>(static_cast<const Table*>(this)->Find(key));
 }
 
 // The name of a value's type as typeof reports it.

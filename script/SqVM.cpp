@@ -248,7 +248,7 @@ void RaiseValue(SQVM* vm, const Value& error) {
 
 // ---------------------------------------------------------------- stack
 
-void EnsureStack(SQVM* vm, uint32_t needed) {
+void GrowStack(SQVM* vm, uint32_t needed) {
     if (needed <= vm->stack.size()) {
         return;
     }
@@ -270,13 +270,6 @@ void EnsureStack(SQVM* vm, uint32_t needed) {
             u->v = now + (u->v - old);
         }
     }
-}
-
-void Push(SQVM* vm, Value v) {
-    if (vm->top >= vm->stack.size()) {
-        EnsureStack(vm, vm->top + 1);
-    }
-    vm->stack[vm->top++] = v;
 }
 
 // ---------------------------------------------------------------- conversions

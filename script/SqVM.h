@@ -175,8 +175,19 @@ void SetError(SQVM* vm, const char* text);
 
 // Stack.
 // Makes room for `needed` values in total; raises "stack overflow" past the limit.
-void EnsureStack(SQVM* vm, uint32_t needed);
-void Push(SQVM* vm, Value v);
+void GrowStack(SQVM* vm, uint32_t needed);   // EnsureStack's out-of-line half
+inline void EnsureStack(SQVM* vm, uint32_t needed) {
+    if (needed > vm->stack.size()) {
+        GrowStack(vm, needed);
+    }
+}
+// Takes v by value: growing the stack may move a value v refers to.
+inline void Push(SQVM* vm, Value v) {
+    if (vm->top >= vm->stack.size()) {
+        GrowStack(vm, vm->top + 1);
+    }
+    vm->stack[vm->top++] = v;
+}
 
 // Conversions.
 std::string ToText(SQVM* vm, const Value& v);

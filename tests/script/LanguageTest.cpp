@@ -204,6 +204,9 @@ TEST(ScriptLanguage, ControlFlow) {
         {"local s = 0, n = 2.5; for (local i = 0; i < n; i++) s += 1; return s", "3"},
         {"local s = 0, n = 4; for (local i = 0; i < n; i += 2) { if (i == 2) continue; s += 10 } return s", "10"},
         {"local s = 0; for (local i = 10; i < 3; i++) s++; return s", "0"},
+        {"local s = 0; for (local i = 0; i < 3; i++) { s++; if (i == 1) i = 1.5 } return s", "3"},
+        {"local s = 0; for (local i = 2147483645; i < 2147483647; i++) s++; return s", "2"},
+        {"local i = 2147483647; i++; return i", "-2147483648"},
         {"local i = 0, n = 0; while (i < 10 && n < 5) { i++; n += 1 } return i", "5"},
         {"local s = 0; for (local i = 0; i < 10 && i != 3; i++) s += i; return s", "3"},
         {"local i = 0; do i++; while (i == 1 || i < 4 ? true : false); return i", "4"},
@@ -321,6 +324,28 @@ TEST(ScriptLanguage, RuntimeErrorsReportMessageAndLine) {
     });
 }
 
+// A name is looked up first where it was last found; these move it between lookups.
+TEST(ScriptLanguage, NameLookupsFollowTablesThatChange) {
+    expectAll({
+        // The same name alternately in two tables that hold it in different places.
+        {"local a = {x = 1}; local b = {p = 0, q = 0, r = 0, x = 2}; local s = 0; "
+         "for (local i = 0; i < 4; i++) s += a.x * 10 + b.x; return s", "48"},
+        // Found, then the table grows and moves it.
+        {"local t = {x = 5}; local s = t.x; for (local i = 0; i < 100; i++) t[\"k\" + i] <- i; return s + t.x", "10"},
+        // Found, deleted, made again elsewhere.
+        {"local t = {x = 1, y = 2}; local a = t.x; delete t.x; local gone = !(\"x\" in t); "
+         "for (local i = 0; i < 8; i++) t[\"k\" + i] <- i; t.x <- 3; return a * 100 + (gone ? 10 : 0) + t.x", "113"},
+        // A global read through the root, then replaced by a slot of the same name in `this`.
+        {"g <- 1; local t = {g = 2, function f() { return g }}; function f() { return g } return f() * 10 + t.f()", "12"},
+        // A method found on one kind of value, then asked of a table holding a slot of that name.
+        {"local t = {len = function() { return 7 }}; return [1, 2].len() * 10 + t.len()", "27"},
+    });
+    expectErrors({
+        {"g <- 1\nlocal a = g\ngetroottable().rawdelete(\"g\")\nreturn g", "the index 'g' does not exist", 4},
+        {"local t = {x = 1}\nlocal a = t.x\ndelete t.x\nreturn t.x", "the index 'x' does not exist", 4},
+    });
+}
+
 // A machine told a smaller string budget raises at it; a fresh one still joins past it.
 TEST(ScriptLanguage, AStringBudgetBoundsWhatJoiningMayHold) {
     const std::string doubling = "local s = \"x\"\nfor (local i = 0; i < 12; ++i) s += s\nreturn s.len()";
@@ -362,6 +387,38 @@ TEST(ScriptLanguage, DeepNestingIsACompileErrorNotACrash) {
     std::string blocks(3000, '{');
     blocks += std::string(3000, '}');
     EXPECT_FALSE(RunScript(blocks).ok);
+}
+
+// Loops and calls test one flag for both the instruction budget and a due collection.
+TEST(ScriptLanguage, LoopsAndCallsStayWithinTheBudgetWhileTheyCollect) {
+    const char* endless[] = {
+        "while (true) { local t = {} }",                                  // collections on the way
+        "for (local i = 0; ; i++) { local a = [i] }",
+        "local i = 0\ndo { local t = {}; i++ } while (i >= 0)",
+        "function f() { local t = {}; return f() }\nf()",
+        "foreach (v in array(100000, 0)) { local t = {} }",
+    };
+    for (const char* source : endless) {
+        HSQUIRRELVM v = ScriptTest::OpenMachine();
+        Sq::SetInstructionBudget(v, 10000);
+        const ScriptTest::Outcome out = ScriptTest::Run(v, source);
+        EXPECT_FALSE(out.ok) << source;
+        EXPECT_NE(out.error.find("instruction budget exhausted"), std::string::npos) << source << ": " << out.error;
+        sq_close(v);
+    }
+}
+
+// Long strings count towards a collection by their bytes, not only as objects: a loop
+// making 20 MiB of them (far fewer objects than a collection waits for) keeps few.
+TEST(ScriptLanguage, LongStringGarbageIsCollectedByItsBytes) {
+    HSQUIRRELVM v = ScriptTest::OpenMachine();
+    const ScriptTest::Outcome out = ScriptTest::Run(v,
+        "local big = \"x\"\nfor (local i = 0; i < 14; i++) big += big\n"
+        "for (local i = 0; i < 1280; i++) { local s = big + i }\nreturn big.len()");
+    ASSERT_TRUE(out.ok) << out.error;
+    EXPECT_EQ(out.value, "16384");
+    EXPECT_LT(v->stringBytes, size_t(9) << 20);
+    sq_close(v);
 }
 
 TEST(ScriptLanguage, GarbageIsCollectedWhileScriptsRun) {
