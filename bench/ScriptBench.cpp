@@ -2,10 +2,13 @@
 // a 10-million-iteration numeric loop, building and summing a 1-million-element array, and
 // building a string piece by piece. Ours run in-process; Lua runs as the `lua5.4` program
 // (the Lua figures include its start-up, which BM_LuaStartup shows). Without lua5.4 the Lua
-// benchmarks are skipped.
+// benchmarks are skipped. On a loaded machine wall times swing with the scheduler, so each
+// Lua benchmark also reports the processor time its child used (`lua_cpu_ms` a run), to set
+// beside the `CPU` column of ours.
 #include <benchmark/benchmark.h>
 
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -59,14 +62,20 @@ void BM_Script(benchmark::State& state, const Workload* w) {
     sq_close(v);
 }
 
-bool runLua(const std::string& path) {
+// Runs lua5.4 on the file; adds the processor time the child used (user and system) to cpuMs.
+bool runLua(const std::string& path, double& cpuMs) {
     const char* argv[] = {"lua5.4", path.c_str(), nullptr};
     pid_t pid = 0;
     if (posix_spawnp(&pid, "lua5.4", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) {
         return false;
     }
     int status = 0;
-    waitpid(pid, &status, 0);
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid) {
+        return false;
+    }
+    cpuMs += (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+             (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-3;
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
@@ -76,12 +85,14 @@ void runLuaSource(benchmark::State& state, const char* name, const char* source)
         std::fputs(source, f);
         std::fclose(f);
     }
+    double cpuMs = 0.0;
     for (auto _ : state) {
-        if (!runLua(path)) {
+        if (!runLua(path, cpuMs)) {
             state.SkipWithError("lua5.4 is not available");
             break;
         }
     }
+    state.counters["lua_cpu_ms"] = benchmark::Counter(cpuMs, benchmark::Counter::kAvgIterations);
     std::remove(path.c_str());
 }
 
