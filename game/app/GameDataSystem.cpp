@@ -80,8 +80,8 @@ void readPlayer(const EntityHandle& player, SaveRecord& record) {
     if (!player.Exists()) {
         return;
     }
-    static_cast<void>(readStat(player, Talvek::ComponentTypeId::Combat, "Health", record.maxHealth));
-    static_cast<void>(readStat(player, Talvek::ComponentTypeId::Layla, "Mana", record.maxMana));
+    static_cast<void>(readStat(player, ComponentTypeId::Combat, "Health", record.maxHealth));
+    static_cast<void>(readStat(player, ComponentTypeId::Layla, "Mana", record.maxMana));
 }
 
 // Not-a-number compares false, so it is ignored with 0 and the negatives; an infinity is
@@ -119,7 +119,7 @@ void applyPlayer(const EntityHandle& player, const SaveRecord& record) {
         }
     }
     if (usable(record.maxMana)) {
-        writeStat(player, Talvek::ComponentTypeId::Layla, "Mana", record.maxMana);
+        writeStat(player, ComponentTypeId::Layla, "Mana", record.maxMana);
         LaylaHandle layla = player.Get<LaylaHandle>();
         if (layla.Exists() && layla.System()->HasRecord(*layla.Component())) {
             layla.Mana(record.maxMana);
@@ -140,12 +140,12 @@ void updateBar(Talvek::World& world, const EntityHandle& player) {
         return;
     }
     float health = 0.0f, baseHealth = 0.0f, mana = 0.0f, baseMana = 0.0f;
-    if (readStat(player, Talvek::ComponentTypeId::Combat, "Health", health) &&
-        readStat(player, Talvek::ComponentTypeId::Layla, "BaseHP", baseHealth) && baseHealth > 0.0f) {
+    if (readStat(player, ComponentTypeId::Combat, "Health", health) &&
+        readStat(player, ComponentTypeId::Layla, "BaseHP", baseHealth) && baseHealth > 0.0f) {
         bar.SetHealthScale(health / baseHealth);
     }
-    if (readStat(player, Talvek::ComponentTypeId::Layla, "Mana", mana) &&
-        readStat(player, Talvek::ComponentTypeId::Layla, "BaseMana", baseMana) && baseMana > 0.0f) {
+    if (readStat(player, ComponentTypeId::Layla, "Mana", mana) &&
+        readStat(player, ComponentTypeId::Layla, "BaseMana", baseMana) && baseMana > 0.0f) {
         bar.SetManaScale(mana / baseMana);
     }
 }
