@@ -33,11 +33,11 @@ std::string readAll(const fs::path& path) {
 class DecoderMutationTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        SetDecoderLogger([this](DecoderLogLevel, const std::string&) { ++messages_; });
+        SetDecoderLogger([this](DecoderLogLevel, const std::string& line) { lines_.push_back(line); });
     }
     void TearDown() override { SetDecoderLogger({}); }
 
-    unsigned messages_ = 0;
+    std::vector<std::string> lines_;
 };
 
 TEST_F(DecoderMutationTest, MutatedSoundsAndMusicDecodeOrAreRefused) {
@@ -109,6 +109,10 @@ TEST_F(DecoderMutationTest, MutatedClipsPlayOutOrAreRefused) {
         decoder.Close();
     }
     EXPECT_GT(opened, 0u);
+    // What the libraries said of the damage, they said of the clip by its path.
+    for (const std::string& line : lines_) {
+        EXPECT_EQ(line.rfind((dir / "mutated.mkv").string() + ": ", 0), 0u) << line;
+    }
     fs::remove_all(dir);
 }
 
