@@ -1,9 +1,10 @@
 // Every reader of the game's files against every way a file gets damaged on a player's disk:
-// each reads a small real file of the baked data, cut, flipped, emptied, zero-filled or grown
+// each reads a small real file (of the baked data, or made as the game or its tools make it), cut, flipped, emptied, zero-filled or grown
 // past what any such file holds. Each reader must refuse or accept without a crash, name the
 // file in every line it logs about it, refuse what cannot be a file of its kind, and leave
 // the file as it was.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include "engine/app/SettingsFile.h"
 #include "engine/audio/AudioManager.h"
 #include "engine/audio/Sound.h"
+#include "engine/audio/VideoClip.h"
 #include "engine/foundation/data/BakeHelper.h"
 #include "engine/foundation/data/DataLocation.h"
 #include "engine/graphics/device/DDSImage.h"
@@ -29,6 +31,7 @@
 #include "game/gestures/GestureSettings.h"
 #include "platform/audio/AudioDevice.h"
 #include "tests/support/TestPaths.h"
+#include "tests/support/ToolRun.h"
 
 namespace Quillmoor {
 namespace {
@@ -80,10 +83,9 @@ using Reader = std::function<bool(const std::string& path)>;
 
 struct ReaderCase {
     const char* name;
-    std::string path;     // virtual path in the scratch folder, copied from the baked data
-    std::string source;   // path under the baked data, or empty when `text` is the file
-    std::string text;
-    bool binary;          // a baked format: the unreadable damages must be refused
+    std::string path;                    // virtual path in the scratch folder
+    std::function<std::string()> whole;  // the undamaged file
+    bool binary;                         // a baked format: the unreadable damages must be refused
     Reader read;
 };
 
@@ -92,6 +94,28 @@ struct SaveFile : SaveGameSystem {
     static bool Read(const std::string& path, SaveRecord& record) { return readFile_(path, record); }
 };
 
+std::function<std::string()> baked(const std::string& path) {
+    return [path] { return readAll(fs::path(Talvek::Test::DataDir()) / path); };
+}
+
+std::function<std::string()> text(const std::string& bytes) {
+    return [bytes] { return bytes; };
+}
+
+// A clip of a second's pictures and tone, baked by the tool as the game's clips are.
+std::string bakedClip() {
+    const fs::path source = fs::temp_directory_path() / ("damaged-clip-" + std::to_string(::getpid()) + ".vid.yml");
+    const fs::path clip = fs::path(source).replace_extension(".mkv");
+    std::ofstream(source) << "Video:\n  Width: 32\n  Height: 24\n  FrameRate: 10\n  Duration: 1\n  Bars: 2\n"
+                             "  BarSpeed: 20\n  Tone: {Frequency: 441, Amplitude: 0.5}\n";
+    std::string errors;
+    const int status = Talvek::Test::RunTool("talvek-bake", {"video", source.string(), clip.string()}, errors);
+    std::string bytes = status == 0 ? readAll(clip) : std::string();
+    fs::remove(source);
+    fs::remove(clip);
+    return bytes;
+}
+
 std::vector<ReaderCase> readers() {
     SaveRecord saved;
     saved.maxHealth = 150.0f;
@@ -99,29 +123,29 @@ std::vector<ReaderCase> readers() {
     saved.name = "Data/Worlds/healthy-level-2_v02.wld.bin";
     const SaveRecord::Bytes record = saved.Write();
     return {
-        {"world", "Data/Worlds/Stands.wld.bin", "Data/Worlds/Stands.wld.bin", {}, true,
+        {"world", "Data/Worlds/Stands.wld.bin", baked("Data/Worlds/Stands.wld.bin"), true,
          [](const std::string& path) {
              Talvek::World world(Talvek::GameFactory::WORLD_PHASES, Talvek::ENGINE_SYSTEM_COUNT);
              const bool read = world.InitFile(Talvek::DataLocation(path));
              world.Deinit();
              return read;
          }},
-        {"concept", "Data/Concepts/Marker.bin", "Data/Concepts/Marker.bin", {}, true,
+        {"concept", "Data/Concepts/Marker.bin", baked("Data/Concepts/Marker.bin"), true,
          [](const std::string& path) {
              Talvek::BakedImage image;
              return image.Load(Talvek::DataLocation(path)) && Talvek::ConceptBuilder::FixupConcept(image);
          }},
-        {"concept index", "Data/edb.yml", "Data/edb.yml", {}, false,
+        {"concept index", "Data/edb.yml", baked("Data/edb.yml"), false,
          [](const std::string& path) {
              std::vector<Talvek::ConceptBuilder::IndexItem> items;
              return Talvek::ConceptBuilder::ReadIndex(Talvek::DataLocation(path), items);
          }},
-        {"font", "Fonts/UI.sft", "Fonts/UI.sft", {}, true,
+        {"font", "Fonts/UI.sft", baked("Fonts/UI.sft"), true,
          [](const std::string& path) {
              Talvek::BitmapFontFile font;
              return font.Load(Talvek::DataLocation(path));
          }},
-        {"DDS", "Textures/SoftDisc.dds", "Textures/SoftDisc.dds", {}, true,
+        {"DDS", "Textures/SoftDisc.dds", baked("Textures/SoftDisc.dds"), true,
          [](const std::string& path) {
              Talvek::DDSImage image;
              unsigned width = 0;
@@ -130,7 +154,7 @@ std::vector<ReaderCase> readers() {
              image.Deinit();
              return read;
          }},
-        {"sound", "Sounds/LaylaStep.wav", "Sounds/LaylaStep.wav", {}, true,
+        {"sound", "Sounds/LaylaStep.wav", baked("Sounds/LaylaStep.wav"), true,
          [](const std::string& path) {
              Talvek::AudioManager& audio = Talvek::AudioManager::Instance();
              // A sound that did not load has no sample, so playing it takes no channel.
@@ -141,21 +165,34 @@ std::vector<ReaderCase> readers() {
              audio.UnloadAll();
              return read;
          }},
-        {"gesture settings", GestureSettings::FILE_NAME, GestureSettings::FILE_NAME, {}, false,
+        {"video", "Videos/Clip.mkv", &bakedClip, true,
+         [](const std::string& path) {
+             Talvek::VideoClip clip;
+             if (!clip.Load(path)) {
+                 return false;
+             }
+             clip.Play();
+             for (int frame = 0; frame < 90; ++frame) {
+                 clip.Update(1.0f / 60.0f);
+             }
+             clip.Unload();
+             return true;
+         }},
+        {"gesture settings", GestureSettings::FILE_NAME, baked(GestureSettings::FILE_NAME), false,
          [](const std::string&) {
              GestureSettings settings;
              return settings.Load();
          }},
-        {"settings", "Settings.yml", {},
-         "Settings:\n  Fullscreen: false\n  Height: 720\n  MusicVolume: 0.8\n  SoundVolume: 1\n  VSync: false\n"
-         "  Width: 1280\n",
+        {"settings", "Settings.yml",
+         text("Settings:\n  Fullscreen: false\n  Height: 720\n  MusicVolume: 0.8\n  SoundVolume: 1\n  VSync: false\n"
+         "  Width: 1280\n"),
          false,
          [](const std::string& path) {
              Talvek::SettingsFile file;
              file.Read(Talvek::DataLocation(path));
              return !file.Unparsed();
          }},
-        {"save game", "GameData.bin", {}, std::string(record.data(), record.size()), true,
+        {"save game", "GameData.bin", text(std::string(record.data(), record.size())), true,
          [](const std::string& path) {
              SaveRecord read;
              return SaveFile::Read(path, read) && read.name == "Data/Worlds/healthy-level-2_v02.wld.bin";
@@ -191,10 +228,8 @@ protected:
 
 TEST_F(DamagedFileTest, EveryReaderRefusesOrAcceptsEveryDamageByNameAndLeavesTheFile) {
     for (const ReaderCase& reader : readers()) {
-        const std::string whole = reader.source.empty()
-                                      ? reader.text
-                                      : readAll(fs::path(Talvek::Test::DataDir()) / reader.source);
-        ASSERT_GT(whole.size(), 64u) << reader.name << ": no fixture " << reader.source;
+        const std::string whole = reader.whole();
+        ASSERT_GT(whole.size(), 64u) << reader.name << ": no fixture for " << reader.path;
         const std::string fileName = fs::path(reader.path).filename().string();
         {
             writeAll(dir_ / reader.path, whole);
