@@ -97,6 +97,11 @@ void checkRecord(const std::string& path, SaveRecord& record) {
             Talvek::Log::Warning("%s: the saved maximum %s is not a finite number; it is ignored", path.c_str(), what);
         }
     }
+    // No game writes a record without a level or a usable maximum: it is a zeroed file.
+    if (record.name.empty() && !usable(record.maxHealth) && !usable(record.maxMana)) {
+        Talvek::Log::Warning("%s: holds no saved level and no saved maximum; there is no saved game to continue",
+                             path.c_str());
+    }
     if (!record.name.empty() && !StateGame::IsLevel(record.name)) {
         Talvek::Log::Warning("%s: the saved level \"%s\" is not a level of the game; it is ignored", path.c_str(),
                              record.name.c_str());
