@@ -1,8 +1,8 @@
 #include "engine/world/GameFactory.h"
 
-#include "engine/graphics/resources/MaterialCache.h"
 #include "engine/world/ComponentTypes.h"
 #include "engine/world/ConceptBuilder.h"
+#include "engine/world/MaterialCacheHook.h"
 #include "engine/world/World.h"
 
 namespace Talvek {
@@ -10,13 +10,9 @@ namespace Talvek {
 std::vector<std::string> GameFactory::nameTable_;
 HashTable<std::string, unsigned> GameFactory::idTable_(COMPONENT_TYPE_NAME_BUCKETS);
 
-Talvek::TextureCache* GameFactory::TextureCache() const {
-    return materialCache_ != nullptr ? materialCache_->TextureCache() : nullptr;
-}
+Talvek::TextureCache* GameFactory::TextureCache() const { return MaterialCacheHook::Read(materialCache_).textures; }
 
-Talvek::ShaderCache* GameFactory::ShaderCache() const {
-    return materialCache_ != nullptr ? materialCache_->ShaderCache() : nullptr;
-}
+Talvek::ShaderCache* GameFactory::ShaderCache() const { return MaterialCacheHook::Read(materialCache_).shaders; }
 
 void GameFactory::RegisterUserSystems(unsigned count, const std::string* names,
                                       const HashTable<std::string, unsigned>& ids) {

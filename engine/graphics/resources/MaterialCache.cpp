@@ -1,8 +1,19 @@
 #include "engine/graphics/resources/MaterialCache.h"
 
 #include "engine/foundation/data/DataLocation.h"
+#include "engine/world/MaterialCacheHook.h"
 
 namespace Talvek {
+
+namespace {
+// The world's factory hands out the caches a material cache loads with, through this reader.
+[[maybe_unused]] const bool hookInstalled = [] {
+    MaterialCacheHook::Install([](const MaterialCache& materials) {
+        return MaterialCacheHook::Parts{materials.TextureCache(), materials.ShaderCache()};
+    });
+    return true;
+}();
+}  // namespace
 
 MaterialCache::MaterialCache(ThreadPool* pool, GraphicsSystem* graphics, Talvek::TextureCache* textures,
                              Talvek::ShaderCache* shaders)
