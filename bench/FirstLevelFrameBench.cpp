@@ -42,7 +42,6 @@ constexpr uint64_t TicksPerFrame = TicksPerSecond / 60;
 constexpr int WarmFrames = 90;
 constexpr int FramesPerRun = 60;
 constexpr int TimedPassFrames = 20;
-constexpr int FloorRounds = 20;
 
 double seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
 
@@ -335,23 +334,24 @@ void BM_FirstLevelFrame(benchmark::State& state) {
                 }
             }
         }
-        Talvek::CompositorChain::TimePasses(&clockPass);
-        for (int i = 0; i < TimedPassFrames; ++i) {
-            game.Update();
-        }
-        Talvek::CompositorChain::TimePasses(nullptr);
-
+        // The passes and their floors take turns, frame by frame, so that a change in the
+        // machine's load weighs on both alike.
         Floors floors(*game.GraphicsSystem()->Device_());
         for (const auto& [name, draws] : floorPasses()) {
             (void)floors.Time(name);   // the floor's shaders are built on their first draw
         }
-        for (const auto& [name, draws] : floorPasses()) {
-            double floor = 0;
-            for (int r = 0; r < FloorRounds; ++r) {
-                floor += floors.Time(name);
+        std::map<std::string, double> floorTimes;
+        for (int i = 0; i < TimedPassFrames; ++i) {
+            Talvek::CompositorChain::TimePasses(&clockPass);
+            game.Update();
+            Talvek::CompositorChain::TimePasses(nullptr);
+            for (const auto& [name, draws] : floorPasses()) {
+                floorTimes[name] += floors.Time(name);
             }
-            floor /= FloorRounds;
+        }
+        for (const auto& [name, draws] : floorPasses()) {
             const double pass = passTimes()[name] / TimedPassFrames;
+            const double floor = floorTimes[name] / TimedPassFrames;
             state.counters[name + "_ms"] = 1000 * pass;
             state.counters[name + "_floor_ms"] = 1000 * floor;
             state.counters[name + "/floor"] = floor > 0 ? pass / floor : 0;
