@@ -107,10 +107,9 @@ void HDR::Render() {
     std::initializer_list<const Talvek::MaterialCache::Handle*> all = {
         &materials_[0], &materials_[1], &materials_[2], &materials_[3],
         &materials_[4], &materials_[5], &materials_[6], &materials_[7]};
-    if (!begin_({}, all, true, false)) {
+    if (!ready_({}, all, false)) {
         return;
     }
-    output_->Unset();
     const float frameTime = Talvek::Game::Instance().FrameTime();
     const Talvek::Vector2 screen = graphics_->Size();
 

@@ -21,14 +21,11 @@ void PostPass::unload_(Talvek::MaterialCache::Handle& material) {
     material = Talvek::MaterialCache::Handle();
 }
 
-bool PostPass::begin_(std::initializer_list<const Talvek::RenderTarget*> needed,
-                      std::initializer_list<const Talvek::MaterialCache::Handle*> materials, bool depth,
-                      bool needsLitCamera) {
+bool PostPass::ready_(std::initializer_list<const Talvek::RenderTarget*> needed,
+                      std::initializer_list<const Talvek::MaterialCache::Handle*> materials, bool needsLitCamera) {
     if (output_ == nullptr) {
         return false;
     }
-    output_->Set(true);
-    output_->Clear(Talvek::Color(0, 0, 0, 1), depth);
     const char* missing = nullptr;
     if (needsLitCamera && LightManager::Instance().Camera() == nullptr) {
         missing = "a lit camera";
@@ -57,8 +54,21 @@ bool PostPass::begin_(std::initializer_list<const Talvek::RenderTarget*> needed,
         Talvek::Log::Warning("Compositor \"%s\" lacks %s: its output stays black", name_, missing);
         failing_ = true;
     }
+    output_->Set(true);
+    output_->Clear(Talvek::Color(0, 0, 0, 1), false);
     output_->Unset();
     return false;
+}
+
+bool PostPass::begin_(std::initializer_list<const Talvek::RenderTarget*> needed,
+                      std::initializer_list<const Talvek::MaterialCache::Handle*> materials, bool depth,
+                      bool needsLitCamera) {
+    if (!ready_(needed, materials, needsLitCamera)) {
+        return false;
+    }
+    output_->Set(true);
+    output_->Clear(Talvek::Color(0, 0, 0, 1), depth);
+    return true;
 }
 
 void PostPass::draw_(Talvek::Material* material) {

@@ -24,10 +24,15 @@ protected:
     static Talvek::MaterialCache::Handle load_(const char* path);
     // Unloads a valid handle and empties it.
     static void unload_(Talvek::MaterialCache::Handle& material);
-    // Sets the output and clears it to opaque black. True when the lit camera (unless the
-    // pass does without), every target listed, every material and an input are there;
-    // otherwise the output is unset again, the first failure in a row is logged, and the
-    // pass must draw nothing.
+    // True when the lit camera (unless the pass does without), every target listed, every
+    // material and an input are there. Otherwise the output is cleared to opaque black (and
+    // left unset), the first failure in a row is logged, and the pass must draw nothing.
+    // The output is not touched when the pass can draw: a pass that fills other targets
+    // first sets and clears its output itself, once, when it comes to it.
+    [[nodiscard]] bool ready_(std::initializer_list<const Talvek::RenderTarget*> needed,
+                              std::initializer_list<const Talvek::MaterialCache::Handle*> materials,
+                              bool needsLitCamera = true);
+    // ready_, and then the output set and cleared to opaque black (with its depth if asked).
     [[nodiscard]] bool begin_(std::initializer_list<const Talvek::RenderTarget*> needed,
                               std::initializer_list<const Talvek::MaterialCache::Handle*> materials, bool depth,
                               bool needsLitCamera = true);

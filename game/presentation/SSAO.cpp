@@ -78,11 +78,9 @@ void SSAO::Render() {
     LightManager& manager = LightManager::Instance();
     Talvek::RenderTarget* depth = manager.Target(LightManager::Depth);
     Talvek::RenderTarget* normal = manager.Target(LightManager::Normal);
-    if (!begin_({depth, normal, occlusion_, blurred_}, {&occlusionMaterial_, &blurMaterial_, &combineMaterial_},
-                false)) {
+    if (!ready_({depth, normal, occlusion_, blurred_}, {&occlusionMaterial_, &blurMaterial_, &combineMaterial_})) {
         return;
     }
-    output_->Unset();
 
     Talvek::Material* occlusion = occlusionMaterial_.Get();
     LightManager::Bind(occlusion, 0, depth);

@@ -1010,15 +1010,48 @@ void Device::SetViewport(float x, float y, float width, float height, float minD
     glDepthRangeIndexed(0, minDepth, maxDepth);
 }
 
-void Device::ClearRenderTarget(Texture* target, const float rgba[4]) {
-    if (target == nullptr || !requireMain_("render-target clear")) {
-        return;
-    }
+namespace {
+
+// The texture-image clear, for textures that cannot be a framebuffer's target.
+void clearTexture(Texture* target, const float rgba[4]) {
     if (target->format->integer) {
         const GLuint values[4] = {GLuint(rgba[0]), GLuint(rgba[1]), GLuint(rgba[2]), GLuint(rgba[3])};
         glClearTexImage(target->name, 0, GL_RGBA_INTEGER, GL_UNSIGNED_INT, values);
     } else {
         glClearTexImage(target->name, 0, GL_RGBA, GL_FLOAT, rgba);
+    }
+}
+
+}  // namespace
+
+void Device::ClearRenderTarget(Texture* target, const float rgba[4]) {
+    if (target == nullptr || !requireMain_("render-target clear")) {
+        return;
+    }
+    if ((target->desc.bind & BindRenderTarget) == 0) {
+        clearTexture(target, rgba);
+        return;
+    }
+    // Through a framebuffer of the target alone, as the depth clear is: the software
+    // rasteriser queues such a clear with the drawing and spreads it over its threads, where a
+    // texture clear stops everything queued so far and fills the texture on this thread.
+    // GL's framebuffer clear obeys the colour mask and the scissor, so both are lifted for it.
+    OutputKey key;
+    key.colour[0] = target->serial;
+    const GLuint framebuffer = framebuffer_(key, 1, &target, nullptr);
+    GLboolean mask[4] = {GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE};
+    glGetBooleani_v(GL_COLOR_WRITEMASK, 0, mask);
+    glColorMaski(0, GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDisable(GL_SCISSOR_TEST);
+    if (target->format->integer) {
+        const GLuint values[4] = {GLuint(rgba[0]), GLuint(rgba[1]), GLuint(rgba[2]), GLuint(rgba[3])};
+        glClearNamedFramebufferuiv(framebuffer, GL_COLOR, 0, values);
+    } else {
+        glClearNamedFramebufferfv(framebuffer, GL_COLOR, 0, rgba);
+    }
+    glColorMaski(0, mask[0], mask[1], mask[2], mask[3]);
+    if (scissor_) {
+        glEnable(GL_SCISSOR_TEST);
     }
 }
 

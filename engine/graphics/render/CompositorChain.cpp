@@ -1,5 +1,7 @@
 #include "engine/graphics/render/CompositorChain.h"
 
+#include <chrono>
+
 #include "engine/graphics/render/CompositorBase.h"
 #include "engine/graphics/device/GraphicsSystem.h"
 #include "engine/graphics/resources/Material.h"
@@ -12,6 +14,7 @@ namespace Talvek {
 VertexBuffer* CompositorChain::fullscreenQuad_ = nullptr;
 VertexFormat* CompositorChain::vertexFormat_ = nullptr;
 unsigned CompositorChain::count_ = 0;
+CompositorChain::PassClock CompositorChain::passClock_ = nullptr;
 
 namespace {
 
@@ -219,10 +222,24 @@ void CompositorChain::Render() {
     // A pass may have made its output after it was linked (set first, initialised later).
     relink_();
     for (size_t i = 0; i < compositors_.size(); ++i) {
-        if (enabled_[i]) {
+        if (!enabled_[i]) {
+            continue;
+        }
+        if (passClock_ != nullptr) {
+            renderTimed_(compositors_[i]);
+        } else {
             compositors_[i]->Render();
         }
     }
+}
+
+void CompositorChain::renderTimed_(CompositorBase* compositor) {
+    // The device works behind the calls: only waiting on both sides gives the pass its own time.
+    graphics_->Device_()->Finish();
+    const auto start = std::chrono::steady_clock::now();
+    compositor->Render();
+    graphics_->Device_()->Finish();
+    passClock_(compositor, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
 }
 
 void CompositorChain::DrawFullscreenQuad() {

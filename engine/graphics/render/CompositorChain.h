@@ -88,6 +88,11 @@ public:
 
     // Renders every enabled pass in order, each from its current input.
     void Render();
+    // Benchmark timing: while a clock is set, Render waits for the device before and after each
+    // pass it renders and hands the clock the pass and the seconds it took. Null (the default)
+    // renders without waiting. Main thread only.
+    using PassClock = void (*)(const CompositorBase* pass, double seconds);
+    static void TimePasses(PassClock clock) { passClock_ = clock; }
     // Draws the shared quad as a 4-vertex triangle strip (the pass's material is bound).
     void DrawFullscreenQuad();
 
@@ -103,6 +108,7 @@ private:
     // Rebuilds every pass's input from the chain input and the passes in effect.
     void relink_();
     bool inEffect_(size_t index) const;
+    void renderTimed_(CompositorBase* compositor);
 
     std::vector<CompositorBase*> compositors_;
     std::vector<bool> enabled_;   // parallel to compositors_
@@ -114,6 +120,7 @@ private:
     static VertexBuffer* fullscreenQuad_;
     static VertexFormat* vertexFormat_;
     static unsigned count_;
+    static PassClock passClock_;
 };
 
 }  // namespace Talvek

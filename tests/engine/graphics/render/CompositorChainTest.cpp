@@ -1,6 +1,7 @@
 #include "engine/graphics/render/CompositorChain.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -220,6 +221,33 @@ TEST_F(CompositorQuadTest, BasePassMakesAScreenSizedFloatOutput) {
     EXPECT_EQ(pass.Output()->Size().x, float(Width));
     pass.Deinit();
     EXPECT_EQ(pass.Output(), nullptr);
+}
+
+// The benchmarks' pass clock: each enabled pass once, with its own time, and only while set.
+std::vector<std::pair<const CompositorBase*, double>> clocked;
+void clockPass(const CompositorBase* pass, double seconds) { clocked.emplace_back(pass, seconds); }
+
+TEST_F(CompositorQuadTest, PassClockTimesEachRenderedPassOnceAndOnlyWhileSet) {
+    std::vector<uintptr_t> rendered;
+    CompositorChain chain(&graphics_);
+    ASSERT_TRUE(chain.Init());
+    for (uintptr_t id = 1; id <= 3; ++id) {
+        chain.AddCompositor(new FakePass(id, nullptr, &rendered), "", CompositorChain::Back);
+    }
+    chain.DisableCompositor(chain.GetCompositor("1"));
+    clocked.clear();
+    CompositorChain::TimePasses(&clockPass);
+    chain.Render();
+    CompositorChain::TimePasses(nullptr);
+    chain.Render();
+    ASSERT_EQ(clocked.size(), 2u);
+    EXPECT_EQ(clocked[0].first, chain.GetCompositor("0"));
+    EXPECT_EQ(clocked[1].first, chain.GetCompositor("2"));
+    for (const auto& [pass, seconds] : clocked) {
+        EXPECT_GE(seconds, 0.0);
+    }
+    EXPECT_EQ(rendered, (std::vector<uintptr_t>{1, 3, 1, 3}));
+    chain.Deinit();
 }
 
 }  // namespace
