@@ -60,6 +60,8 @@ public:
 
     unsigned LiveCount() const { return liveCount_; }
     unsigned Capacity() const { return capacity_; }
+    // The depth the quads are queued at (a smaller one is nearer the UI camera).
+    float Depth() const { return depth_; }
     const std::vector<GestureParticle>& Particles() const { return particles_; }
     const std::vector<Talvek::PositionUVColorVertex>& Vertices() const { return vertices_; }
 

@@ -364,7 +364,9 @@ void GestureStrokeDisplay::updateOverlay_() {
     const float frame = Game::Instance().FrameTime();
     overlayAlpha_ = std::clamp(overlayAlpha_ + frame * (overlayDarkening_ ? 1.5f : -1.5f), 0.0f,
                                overlayDarkening_ ? overlayTarget_ : 1.0f);
-    const Vector2 half = halfScreen_();
+    // A little past the screen's edges: the UI camera draws a quad at the overlay's depth a
+    // little smaller than the screen, which left a bright rim round a darkened scene.
+    const Vector2 half = halfScreen_() * 1.05f;
     const Vector2 corners[4] = {{-half.x, -half.y}, {half.x, -half.y}, {half.x, half.y}, {-half.x, half.y}};
     const uint32_t c = Color(1, 1, 1, overlayAlpha_).ColorU32();
     for (int k = 0; k < 4; ++k) {

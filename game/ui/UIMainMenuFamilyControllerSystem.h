@@ -4,7 +4,7 @@
 // how-to-play, credits and quit screens of the same world; Esc closes whichever of those is
 // shown, and the menu's buttons stay off while any is. The background flickers and the
 // three symbols keep their places on wider windows; pale sparkles drift out from a point above
-// the buttons (one emitter for the system, drawn by the UI camera). Leaving for a level fades the cover in
+// the buttons, behind them and the screens (one emitter for the system, drawn by the UI camera). Leaving for a level fades the cover in
 // over 1 s and then switches the game state to that level.
 // Continue is offered only for a saved name that is a world file of the game's data
 // ("Data/Worlds/<name>.wld.bin", relative, without ".."); otherwise it stays grey.
@@ -49,7 +49,10 @@ public:
     // Sparkles: pool, depth, interval, lifetime, size and speed factors, and the emission point
     // as fractions of the window height (pixels from the centre).
     static constexpr unsigned SparkleCapacity = 64;
-    static constexpr float SparkleDepth = -1.9f;
+    // The sparkles drift behind the menu's buttons, symbols and every screen it opens (all at
+    // 0.9 or nearer) and in front of its backdrop and veils (0.92 and beyond); a smaller depth
+    // is nearer.
+    static constexpr float SparkleDepth = 0.91f;
     static constexpr float SparkleInterval = 0.125f;
     static constexpr float SparkleLifetime = 8.0f;
     static constexpr float SparkleSize = 4.0f;

@@ -1,5 +1,6 @@
 #include "game/ui/UIOptionFamilyControllerSystem.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "engine/audio/AudioManager.h"
@@ -84,7 +85,8 @@ void UIOptionFamilyControllerSystem::InitComponent(unsigned* component) {
     // The fade below places and shades the members itself.
     initMembers_(i, {{"UIOptionBG", 0}, {"UIApply", Control}, {"UIOptionBack", Control}, {"UITick", Control},
                      {"UIOptionLeft", Control}, {"UIOptionRight", Control}, {"UIKnobBGM", Control},
-                     {"UIKnobSFX", Control}});
+                     {"UIKnobSFX", Control}, {"UITickBox", Panel}, {"UIKnobBGMTrack", Panel},
+                     {"UIKnobBGMLevel", Panel}, {"UIKnobSFXTrack", Panel}, {"UIKnobSFXLevel", Panel}});
     onRelease_<S, &S::back_>(i, Back);
     onRelease_<S, &S::previous_>(i, Left);
     onRelease_<S, &S::next_>(i, Right);
@@ -166,7 +168,7 @@ void UIOptionFamilyControllerSystem::layout_(unsigned i) {
         soundSlider_[i].RightLimit(soundRange_[i].y * r);
         soundSlider_[i].Value(audio.SoundVolume());
     }
-    for (unsigned member : {Left, Right, Tick}) {
+    for (unsigned member : {Left, Right, Tick, TickBox, MusicTrack, SoundTrack}) {
         Member& m = members_[i][member];
         if (m.resize.Exists()) {
             Vector3 at = m.resize.Position();
@@ -174,7 +176,30 @@ void UIOptionFamilyControllerSystem::layout_(unsigned i) {
             m.resize.Position(at);
         }
     }
+    placeLevels_(i);
     placeText_(i);
+}
+
+void UIOptionFamilyControllerSystem::placeLevels_(unsigned i) {
+    const Vector2 size = Talvek::Game::Instance().Size();
+    if (size.y <= 0.0f) {
+        return;
+    }
+    const auto place = [&](unsigned knob, unsigned level, const UISliderHandle& slider) {
+        const Member& k = members_[i][knob];
+        Member& l = members_[i][level];
+        if (!k.resize.Exists() || !l.resize.Exists() || !slider.Exists()) {
+            return;
+        }
+        // Places run in half-widths across, sizes in window heights.
+        const float left = slider.LeftLimit();
+        const Vector3 at = k.resize.Position();
+        const float right = std::max(at.x, left);
+        l.resize.Position(Vector3(0.5f * (left + right), at.y, l.base.z));
+        l.resize.Size(Vector2((right - left) * 0.5f * size.x / size.y, l.resize.Size().y));
+    };
+    place(MusicKnob, MusicLevel, musicSlider_[i]);
+    place(SoundKnob, SoundLevel, soundSlider_[i]);
 }
 
 void UIOptionFamilyControllerSystem::Show(unsigned i, bool open) {
@@ -233,9 +258,12 @@ void UIOptionFamilyControllerSystem::Update(float) {
             }
             if (m.resize.Exists()) {
                 const Vector3 current = m.resize.Position();
-                if (member == MusicKnob || member == SoundKnob) {
+                if (member == MusicLevel || member == SoundLevel) {
+                    // placed from its knob below
+                } else if (member == MusicKnob || member == SoundKnob) {
                     m.resize.Position(Vector3(current.x, m.base.y + slide, current.z));
-                } else if (member == Left || member == Right || member == Tick) {
+                } else if (member == Left || member == Right || member == Tick || member == TickBox ||
+                           member == MusicTrack || member == SoundTrack) {
                     m.resize.Position(Vector3(m.base.x * r, m.base.y + slide, m.base.z));
                 } else {
                     m.resize.Position(m.base + Vector3(0.0f, slide, 0.0f));
@@ -245,6 +273,7 @@ void UIOptionFamilyControllerSystem::Update(float) {
                 m.sprite.Opacity(opacity);
             }
         }
+        placeLevels_(i);
         if (!open && members_[i][Back].sprite.Exists()) {
             members_[i][Back].sprite.CurrentMaterial(0);
         }
@@ -301,12 +330,14 @@ void UIOptionFamilyControllerSystem::tick_(unsigned i) {
 void UIOptionFamilyControllerSystem::previewMusic_(unsigned i) {
     if (musicSlider_[i].Exists()) {
         Talvek::AudioManager::Instance().MusicVolume(musicSlider_[i].Value());
+        placeLevels_(i);
     }
 }
 
 void UIOptionFamilyControllerSystem::previewSound_(unsigned i) {
     if (soundSlider_[i].Exists()) {
         Talvek::AudioManager::Instance().SoundVolume(soundSlider_[i].Value());
+        placeLevels_(i);
     }
 }
 

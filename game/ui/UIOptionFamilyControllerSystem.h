@@ -1,8 +1,8 @@
 // The entity system of component type "UIOptionFamilyController": the options screen over the
 // main menu or the pause screen. Arrows step through the display's resolutions (no wrap),
 // "UIApply" applies the one shown, "UITick" switches full screen, two slider knobs set the
-// music and sound volumes (heard while dragged, stored when let go) and "UIOptionBack"
-// closes it. Whatever touches the window or the settings file runs on the main thread at the
+// music and sound volumes (heard while dragged, stored when let go; each knob lies on a track
+// lit up to it) and "UIOptionBack" closes it. The tick's box shows whether or not it is ticked. Whatever touches the window or the settings file runs on the main thread at the
 // next handshake, and the settings file is written at once. Horizontal places and the slider
 // spans follow the window's shape. Without any display resolution the text shows the window
 // size and the arrows and Apply stay off.
@@ -24,7 +24,24 @@ namespace Quillmoor {
 class UIOptionFamilyControllerSystem : public ScreenFamilySystem {
 public:
     static constexpr unsigned Id = ComponentTypeId::UIOptionFamilyController;
-    enum : unsigned { Background, Apply, Back, Tick, Left, Right, MusicKnob, SoundKnob, MemberCount };
+    // The tick's box, the knobs' tracks and their levels fade with the screen; each level runs
+    // along its track from the left limit to the knob's centre.
+    enum : unsigned {
+        Background,
+        Apply,
+        Back,
+        Tick,
+        Left,
+        Right,
+        MusicKnob,
+        SoundKnob,
+        TickBox,
+        MusicTrack,
+        MusicLevel,
+        SoundTrack,
+        SoundLevel,
+        MemberCount
+    };
 
     static EntitySystem* Create();
     unsigned SystemId() const override { return Id; }
@@ -66,6 +83,8 @@ private:
     void storeMusic_(unsigned i);
     void storeSound_(unsigned i);
     void layout_(unsigned i);
+    // Lays each knob's level from its slider's left limit to the knob's centre.
+    void placeLevels_(unsigned i);
     void showText_(unsigned i);
     // Centres the resolution text between the two arrows, in the UI camera's pixels.
     void placeText_(unsigned i);

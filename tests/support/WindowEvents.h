@@ -40,13 +40,16 @@ inline void PushScancode(void* windowHandle, SDL_Scancode scancode, bool down) {
     SDL_PushEvent(&event);
 }
 
-// A mouse button (SDL's numbering) goes down or up in the window.
-inline void PushButton(void* windowHandle, uint8_t sdlButton, bool down) {
+// A mouse button (SDL's numbering) goes down or up in the window, with the cursor at a point of
+// its client area (a button event places the cursor).
+inline void PushButton(void* windowHandle, uint8_t sdlButton, bool down, int x = 0, int y = 0) {
     SDL_Event event{};
     event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
     event.button.windowID = WindowId(windowHandle);
     event.button.button = sdlButton;
     event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    event.button.x = x;
+    event.button.y = y;
     SDL_PushEvent(&event);
 }
 

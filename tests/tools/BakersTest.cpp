@@ -261,6 +261,24 @@ TEST_F(BakersTest, ARadialFillFadesFromTheCentreColourToTheEdgeColour) {
     EXPECT_LT(alpha(1, 3), alpha(2, 3));        // falling toward the edge
 }
 
+TEST_F(BakersTest, ABorderFramesTheFillInTheSecondColour) {
+    const auto bytes = bake(Kind::Texture, R"(Texture:
+  Width: 6
+  Height: 5
+  Colour: [20, 30, 40, 255]
+  Colour2: [200, 210, 220, 255]
+  Border: 2
+)");
+    ASSERT_EQ(bytes.size(), 128u + 6u * 5u * 4u) << errors_;
+    const auto red = [&bytes](int x, int y) { return static_cast<uint8_t>(bytes[128 + (y * 6 + x) * 4]); };
+    for (int y = 0; y < 5; ++y) {
+        for (int x = 0; x < 6; ++x) {
+            const bool edge = x < 2 || y < 2 || x >= 4 || y >= 3;
+            EXPECT_EQ(red(x, y), edge ? 200u : 20u) << x << ", " << y;
+        }
+    }
+}
+
 TEST_F(BakersTest, IconIsABitmapTheWindowLoaderReadsTopRowWhereItBelongs) {
     const auto bytes = bake(Kind::Icon, R"(Texture:
   Width: 2

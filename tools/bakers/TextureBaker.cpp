@@ -223,11 +223,13 @@ bool BakeTexturePixels(const BakeSource& source, uint32_t& width, uint32_t& heig
     width = 0;
     height = 0;
     uint32_t cell = 1;
+    uint32_t border = 0;
     std::string fill = "Solid";
     uint8_t first[4] = {255, 255, 255, 255}, second[4] = {0, 0, 0, 255};
     if (!source.Unsigned(root, "", "Width", width, true) || !source.Unsigned(root, "", "Height", height, true) ||
         !source.OptionalText(root, "", "Fill", fill) || !colour(source, root, "Colour", first) ||
-        !colour(source, root, "Colour2", second) || !source.Unsigned(root, "", "Cell", cell)) {
+        !colour(source, root, "Colour2", second) || !source.Unsigned(root, "", "Cell", cell) ||
+        !source.Unsigned(root, "", "Border", border)) {
         return false;
     }
     if (width == 0 || height == 0 || width > 4096 || height > 4096) {
@@ -284,6 +286,14 @@ bool BakeTexturePixels(const BakeSource& source, uint32_t& width, uint32_t& heig
         }
     } else {
         return source.Fail("Fill", "\"" + fill + "\" is none of Solid, Checker, Pixels, Radial, Pattern");
+    }
+    // A frame of Colour2 the given number of pixels wide round the edge, over any fill.
+    for (uint32_t y = 0; y < height; ++y) {
+        for (uint32_t x = 0; x < width; ++x) {
+            if (x < border || y < border || x + border >= width || y + border >= height) {
+                std::memcpy(&pixels[(size_t{y} * width + x) * 4], second, 4);
+            }
+        }
     }
     return DrawTextLayer(source, root, dataDir, width, height, pixels);
 }

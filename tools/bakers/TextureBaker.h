@@ -1,6 +1,6 @@
 // Bakes a texture source (YAML: size and a fill of one colour, a checker of two colours, a
-// radial fade, a seeded procedural surface (TexturePattern.h) or a list of pixels, colours as four bytes R, G, B, A, then an optional "Text"
-// layer of lines in a baked font's glyphs, TextLayer.h) into an uncompressed 32-bit DDS file
+// radial fade, a seeded procedural surface (TexturePattern.h) or a list of pixels, colours as four bytes R, G, B, A, an optional
+// "Border" of that many pixels in Colour2 round the edge, then an optional "Text" layer of lines in a baked font's glyphs, TextLayer.h) into an uncompressed 32-bit DDS file
 // that the engine's DDS reader loads as R8G8B8A8_UNORM, row 0 at the top; or an image file
 // into the same form.
 #pragma once

@@ -1,7 +1,8 @@
 // The demo level end to end through StateGame: it loads with its entities, its camera shows the
-// floor, the walls and the centre marker, it steps frame after frame, and it reloads.
+// turf of its floor, its stone walls and the centre marker, it steps frame after frame, and it reloads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -19,10 +20,11 @@
 namespace Quillmoor {
 namespace {
 
-// How many pixels of the back buffer have each dominant colour.
+// How many pixels of the back buffer show turf (green well above red and blue), stone (a grey
+// of any lightness above the darkest) and the marker's blue.
 struct Coverage {
-    unsigned red = 0;
-    unsigned green = 0;
+    unsigned stone = 0;
+    unsigned turf = 0;
     unsigned blue = 0;
 };
 
@@ -33,8 +35,8 @@ Coverage coverage() {
     Coverage seen;
     for (std::size_t i = 0; i + 3 < pixels.size(); i += 4) {
         const int r = pixels[i], g = pixels[i + 1], b = pixels[i + 2];
-        seen.red += (r > 128 && g < 64 && b < 64) ? 1 : 0;
-        seen.green += (g > 128 && r < 64 && b < 64) ? 1 : 0;
+        seen.stone += (std::max({r, g, b}) - std::min({r, g, b}) < 24 && r > 40) ? 1 : 0;
+        seen.turf += (g > 60 && g > r + 24 && g > b + 24) ? 1 : 0;
         seen.blue += (b > 128 && r < 64 && g < 64) ? 1 : 0;
     }
     return seen;
@@ -42,14 +44,14 @@ Coverage coverage() {
 
 class FrameworkDemoLevelTest : public Test::LevelFixture {
 protected:
-    // The floor fills much of the view, framed by the walls, with the marker in the middle.
-    // The level is lit: shadows, the water in the pit and the figures standing on the floor
-    // leave a fifth of the screen at least in its full green.
+    // The turf of the floor and the grounds fills much of the view, the stone walls frame the
+    // room, and the marker stands in it. The level is lit: shadows, the water in the pit and the
+    // figures standing on the floor leave a fifth of the screen at least in the turf's green.
     static void expectTheLevelInView() {
         const unsigned screen = WIDTH * HEIGHT;
         const Coverage seen = coverage();
-        EXPECT_GT(seen.green, screen / 5) << "the floor";
-        EXPECT_GT(seen.red, screen / 50) << "the walls";
+        EXPECT_GT(seen.turf, screen / 5) << "the floor";
+        EXPECT_GT(seen.stone, screen / 50) << "the walls";
         EXPECT_GT(seen.blue, 0u) << "the centre marker";
     }
 };

@@ -173,6 +173,18 @@ protected:
         return {clip.x / clip.w, clip.y / clip.w};
     }
 
+    // Turns the demo level's camera rig (at a handshake) to look over its whole room from above
+    // the south-west, the pivot still on the Player where she starts: for tests that watch the
+    // room's showpieces rather than her. The pivot follows her place, never its turn.
+    static void overlookTheDemoRoom() {
+        Talvek::TransformHandle pivot = entity("CameraPivot").Get<Talvek::TransformHandle>();
+        Talvek::TransformHandle camera = entity("Camera").Get<Talvek::TransformHandle>();
+        ASSERT_TRUE(pivot.Exists() && camera.Exists());
+        pivot.Rotation(Talvek::Vector3(-53.4662f, 27.6506f, 0.0f));
+        camera.Position(Talvek::Vector3(0.0f, 0.0f, -19.9123f));
+        camera.Rotation(Talvek::Vector3(0.0844856f, -17.3558f, 21.894f));
+    }
+
     // Takes the Player's own steering out (at a handshake), for tests that steer its body by
     // hand; nothing when the level has no player component.
     static void handSteerPlayer() {

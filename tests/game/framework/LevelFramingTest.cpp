@@ -1,7 +1,8 @@
 // How each level of the game frames its room through its camera rig, as baked from data/: once
 // Layla stands free after the level's opening, the room covers most of the picture (little of
 // it is the empty black beyond the level), and under the levels' shared rig she is near the
-// middle of the picture and at least 60 pixels tall at 720 lines; in a boss's arena, once the boss's opening scene has let
+// middle of the picture and at least 60 pixels tall at 720 lines (the first level's included);
+// in a boss's arena, once the boss's opening scene has let
 // her go, the boss stands in the picture beside her. The frames are kept as
 // build/artifacts/Frame-<level>.png.
 #include <gtest/gtest.h>
@@ -35,7 +36,6 @@ struct FramingCase {
     const char* boss;         // the boss whose fight is framed, or null
     Vector3 entry;            // where her fight is: a point in the boss's entry box
     bool opensAtStart = false;   // the opening played as she ran in; she just walks to the fight
-    bool ownRig = false;         // the first level's own wide view (its showpieces all in sight)
 };
 
 void PrintTo(const FramingCase& framing, std::ostream* out) { *out << StateGame::Worlds[framing.level]; }
@@ -90,13 +90,10 @@ TEST_P(LevelFramingTest, LaylaStandsNearTheMiddleTallAndTheRoomFillsThePicture) 
     const std::vector<uint8_t> pixels = savedFrame("Frame-" + name + ".png");
     ASSERT_FALSE(pixels.empty());
     EXPECT_LT(emptyShare(pixels), 0.15f) << "of the picture shows nothing";
-    if (!param.ownRig) {
-        const float tall = (her.second.y - her.first.y) * 0.5f * 720.0f;
-        EXPECT_GE(tall, 60.0f) << "her height at 720 lines";
-        const Vector2 middle = (her.first + her.second) * 0.5f;
-        EXPECT_LT(std::max(std::fabs(middle.x), std::fabs(middle.y)), 0.3f)
-            << "seen at " << middle.x << ", " << middle.y;
-    }
+    const float tall = (her.second.y - her.first.y) * 0.5f * 720.0f;
+    EXPECT_GE(tall, 60.0f) << "her height at 720 lines";
+    const Vector2 middle = (her.first + her.second) * 0.5f;
+    EXPECT_LT(std::max(std::fabs(middle.x), std::fabs(middle.y)), 0.3f) << "seen at " << middle.x << ", " << middle.y;
 
     if (param.boss == nullptr) {
         return;
@@ -134,7 +131,7 @@ TEST_P(LevelFramingTest, LaylaStandsNearTheMiddleTallAndTheRoomFillsThePicture) 
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryLevel, LevelFramingTest,
-                         testing::Values(FramingCase{0, nullptr, {}, false, true}, FramingCase{1, nullptr, {}},
+                         testing::Values(FramingCase{0, nullptr, {}}, FramingCase{1, nullptr, {}},
                                          FramingCase{2, "Thrundle", {5.5f, 0.0f, 5.5f}, true}, FramingCase{3, nullptr, {}},
                                          FramingCase{4, nullptr, {}},
                                          FramingCase{5, "Guardian", {10.5f, 0.0f, 4.5f}},

@@ -45,6 +45,7 @@ TEST_F(LightningRenderDemoLevelTest, TheBoltShowsWhereItStrikes) {
     start(DEMO_LEVEL);
     ASSERT_NE(world(), nullptr);
     atSeam(handSteerPlayer);   // the camera she would carry holds its view
+    atSeam(overlookTheDemoRoom);
     const Vector3 at(6.0f, 0.0f, 11.0f);
     const auto strikeAt = [&](const Vector3& point) {
         Talvek::ConceptData* strike = world()->CreateConceptInstance("Lightning");

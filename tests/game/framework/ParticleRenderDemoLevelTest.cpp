@@ -52,10 +52,12 @@ TEST_F(ParticleRenderDemoLevelTest, TheFlameAndTheWispTrailShowWhereTheyProject)
     // A seeded generator: the same particles every run.
     start(DEMO_LEVEL);
     ASSERT_NE(world(), nullptr);
-    // The player stays at her start, so the camera she would carry along holds its view.
+    // The player stays at her start, so the camera she would carry along holds its view, which
+    // looks over the whole room.
     atSeam([] {
         Talvek::Random::Shared().Seed(5);
         handSteerPlayer();
+        overlookTheDemoRoom();
     });
     runFor(1.5f);
     Spot flame, wisp;
@@ -67,9 +69,9 @@ TEST_F(ParticleRenderDemoLevelTest, TheFlameAndTheWispTrailShowWhereTheyProject)
     const std::vector<uint8_t> pixels = savedFrame("ParticlesFrame.png");
     ASSERT_EQ(pixels.size(), std::size_t(WIDTH) * HEIGHT * 4);
 
-    // Orange to red over the floor's green and the walls' pure red; pale blue over the
-    // pedestal's pure blue.
-    const auto warm = [](int r, int g, int b) { return r > 150 && g > 40 && g < r && b < g; };
+    // Orange to red over the floor's turf and the walls' grey stone (whose light stones are
+    // nearly as green as red); pale blue over the pedestal's pure blue.
+    const auto warm = [](int r, int g, int b) { return r > 150 && g > 40 && g * 5 < r * 4 && b < g; };
     const auto pale = [](int r, int g, int b) { return b > 150 && g > 100 && r < b && r > 30; };
     EXPECT_GE(count(pixels, WIDTH, HEIGHT, flame, 12, warm), 4) << "no flame near " << flame.x << ", " << flame.y;
     EXPECT_GE(count(pixels, WIDTH, HEIGHT, wisp, 20, pale), 4) << "no wisp near " << wisp.x << ", " << wisp.y;

@@ -48,6 +48,7 @@ TEST_F(VideoDemoLevelTest, TheScreenShowsThePictureOfTheClipsClock) {
     start(DEMO_LEVEL);
     ASSERT_NE(world(), nullptr);
     atSeam(handSteerPlayer);   // she stays at her start, and so does the camera she carries
+    atSeam(overlookTheDemoRoom);
     VideoClip* clip = nullptr;
     ASSERT_TRUE(frameUntil([&] {
         const VideoClipHandle handle = screen();

@@ -172,6 +172,9 @@ TEST_F(GestureStrokePixelTest, TheOverlayDarkensTheScene) {
     display_.FadeOverlay(true);
     draw();
     EXPECT_NEAR(at(0, 0).r, 64, 4);
+    // To the window's very edges.
+    EXPECT_NEAR(Pixel(0, 0).r, 64, 4);
+    EXPECT_NEAR(Pixel(Width - 1, Height - 1).r, 64, 4);
 }
 
 }  // namespace

@@ -51,6 +51,8 @@ protected:
         (camera.Projection() * camera.View()).Transform(v);
         return Talvek::Vector2(v.x / v.w, v.y / v.w);
     }
+    Talvek::Vector2 aim_;   // where the clicks point, normalised (-1 to 1)
+
     // The child a transition node of her tree heads for (-1 without the node).
     static int wanted(const char* node) {
         Talvek::AnimTreeHandle tree = entity("Player").Get<Talvek::AnimTreeHandle>();
@@ -71,10 +73,12 @@ protected:
         }
         return false;
     }
-    static void button(bool down) {
-        Talvek::Test::PushButton(Talvek::Game::Instance().Window()->Handle(), SdlLeftButton, down);
+    // The button events place the cursor too: at the aim's pixel.
+    void button(bool down) const {
+        Talvek::Test::PushButton(Talvek::Game::Instance().Window()->Handle(), SdlLeftButton, down,
+                                 int((aim_.x + 1.0f) * 0.5f * WIDTH), int((1.0f - aim_.y) * 0.5f * HEIGHT));
     }
-    // A left click: down for a frame, then up.
+    // A left click at the aim: down for a frame, then up.
     void click() {
         button(true);
         frame();
@@ -103,10 +107,11 @@ TEST_F(MeleeComboScenarioTest, ClicksAtADummySwingTheLightChainThenWithCtrlAHeav
     // she is put back in front of it before every click, near enough (she stands on the raised
     // floor, half a unit above its foot) for the swing to step rather than lunge.
     const auto standInFront = [this] {
-        atSeam([] {
+        atSeam([this] {
             const Vector3 target = at("DummyWest");
             PlayerStates::PlaceAt(layla().Record(), target + Vector3(0, 0, -0.45f));
-            Talvek::MouseBase::SetMouseNormalizedPosition(screenOf(target));
+            aim_ = screenOf(target);
+            Talvek::MouseBase::SetMouseNormalizedPosition(aim_);
         });
     };
     const char* swings[] = {"L", "LL", "LLL", "LLLL"};

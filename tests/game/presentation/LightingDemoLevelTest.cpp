@@ -57,6 +57,7 @@ TEST_F(LightingDemoLevelTest, TheTorchLightsTheFloorThePillarCastsTheSunsShadowA
     start(DEMO_LEVEL);
     ASSERT_NE(world(), nullptr);
     atSeam(handSteerPlayer);
+    atSeam(overlookTheDemoRoom);
     pastTheOpeningFade();
     // Game time stands still from here: the walkers and the Keeper hold their places while
     // the frames compare light against light, and the water's ripples stop.
@@ -90,7 +91,7 @@ TEST_F(LightingDemoLevelTest, TheTorchLightsTheFloorThePillarCastsTheSunsShadowA
     ASSERT_FALSE(forward.empty());
 
     EXPECT_LT(brightness(lit, shadow) * 2, brightness(lit, sunlit)) << "no shadow beside the pillar";
-    // The water's blue over the green floor: bluer than the open floor beside it.
+    // The water's blue over the turf: bluer than the open floor beside it.
     EXPECT_GT(brightness(forward, water, 2, 2) - brightness(forward, water, 2, 1),
               brightness(forward, besideWater, 2, 2) - brightness(forward, besideWater, 2, 1) + 25 * 10)
         << "no water in the pit";

@@ -90,6 +90,7 @@ TEST_F(PostPassDemoLevelTest, TheWholeChainIsFiniteFogsThePitBloomsTheBeaconAndS
     start(DEMO_LEVEL);
     ASSERT_NE(world(), nullptr);
     atSeam(handSteerPlayer);
+    atSeam(overlookTheDemoRoom);
     pastTheOpeningFade();
     expectWholeChain();
     atSeam([] { Talvek::Game::Instance().TimeMultiplier(0.0f); });
@@ -119,7 +120,7 @@ TEST_F(PostPassDemoLevelTest, TheWholeChainIsFiniteFogsThePitBloomsTheBeaconAndS
         EXPECT_LT(fromFog(after, at, at + 1), fromFog(before, at, at + 1) * 0.95) << "no fog over the pit";
     }
     // The torch's flame comes back through "Forward": orange pixels round it over the floor's
-    // green and the walls' pure red (the tone mapping after it dims them).
+    // turf and the walls' grey stone (the tone mapping after it dims them).
     const std::vector<float> forward = output("Forward");
     ASSERT_EQ(forward.size(), std::size_t(WIDTH) * HEIGHT * 4);
     int warm = 0;

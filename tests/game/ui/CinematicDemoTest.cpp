@@ -82,8 +82,8 @@ TEST_F(CinematicDemoTest, TheGateSceneLocksPauseShowsItsLineAndFreesPause) {
     }, std::chrono::seconds(20)));
     View after;
     atSeam([&] { after = view(); });
-    EXPECT_FLOAT_EQ(opening.turn.x, -53.4662f) << "the level's own turn";
-    EXPECT_FLOAT_EQ(opening.camera.z, -19.9123f);
+    EXPECT_FLOAT_EQ(opening.turn.x, -55.0f) << "the levels' shared rig's turn";
+    EXPECT_FLOAT_EQ(opening.camera.z, -11.5f);
     for (int axis = 0; axis < 3; ++axis) {
         EXPECT_NEAR(after.turn[axis], opening.turn[axis], 1e-3f) << "the pivot's turn, axis " << axis;
         EXPECT_NEAR(after.camera[axis], opening.camera[axis], 1e-3f) << "the camera's place, axis " << axis;
