@@ -73,11 +73,9 @@ public:
     EntityHandle ParentEntity() const { return system_->ComponentEntity(*component_); }
 
     // The component's tree (empty until loaded); the system owns it.
-    AnimTree* AnimationTree() const { return system_->animationTree_[*component_]; }
-    void AnimationTree(AnimTree* const& tree) { system_->animationTree_[*component_] = tree; }
-    const FixedString& AnimTreePath() const { return system_->animTreePath_[*component_]; }
-    // Stores the path; it is read when the tree is next built.
-    void AnimTreePath(const FixedString& path) { system_->animTreePath_[*component_] = path; }
+    TALVEK_COLUMN_ACCESSORS(AnimTree*, AnimationTree, animationTree_)
+    // The path is read when the tree is next built.
+    TALVEK_COLUMN_ACCESSORS(FixedString, AnimTreePath, animTreePath_)
 
 private:
     AnimTreeSystem* system_ = nullptr;

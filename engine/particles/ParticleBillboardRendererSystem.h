@@ -63,8 +63,7 @@ public:
     unsigned* Component() const { return component_; }
     EntityHandle ParentEntity() const { return system_->ComponentEntity(*component_); }
 
-    ParticleBillboardRenderer* const& Renderer() const { return system_->renderer_[*component_]; }
-    void Renderer(ParticleBillboardRenderer* const& v) { system_->renderer_[*component_] = v; }
+    TALVEK_COLUMN_ACCESSORS(ParticleBillboardRenderer*, Renderer, renderer_)
     TALVEK_COLUMN_ACCESSORS(MaterialHandle, Material, material_)
     TALVEK_COLUMN_ACCESSORS(uint32_t, RenderLayer, renderLayer_)
     const FixedString& MaterialFile() const { return system_->materialFile_[*component_]; }

@@ -63,8 +63,7 @@ public:
     unsigned* Component() const { return component_; }
     EntityHandle ParentEntity() const { return system_->ComponentEntity(*component_); }
 
-    ParticleCylinderEmitter* const& Emitter() const { return system_->emitter_[*component_]; }
-    void Emitter(ParticleCylinderEmitter* const& v) { system_->emitter_[*component_] = v; }
+    TALVEK_COLUMN_ACCESSORS(ParticleCylinderEmitter*, Emitter, emitter_)
     TALVEK_COLUMN_ACCESSORS(float, InnerRadius, innerRadius_)
     TALVEK_COLUMN_ACCESSORS(float, OuterRadius, outerRadius_)
     TALVEK_COLUMN_ACCESSORS(float, MinHeight, minHeight_)

@@ -59,8 +59,7 @@ public:
     unsigned* Component() const { return component_; }
     EntityHandle ParentEntity() const { return system_->ComponentEntity(*component_); }
 
-    ParticleSphereEmitter* const& Emitter() const { return system_->emitter_[*component_]; }
-    void Emitter(ParticleSphereEmitter* const& v) { system_->emitter_[*component_] = v; }
+    TALVEK_COLUMN_ACCESSORS(ParticleSphereEmitter*, Emitter, emitter_)
     TALVEK_COLUMN_ACCESSORS(float, InnerRadius, innerRadius_)
     TALVEK_COLUMN_ACCESSORS(float, OuterRadius, outerRadius_)
     TALVEK_COLUMN_ACCESSORS(unsigned, Tangent, tangent_)

@@ -70,8 +70,7 @@ public:
     unsigned* Component() const { return component_; }
     EntityHandle ParentEntity() const { return system_->ComponentEntity(*component_); }
 
-    ParticleTrailRenderer* const& Renderer() const { return system_->renderer_[*component_]; }
-    void Renderer(ParticleTrailRenderer* const& v) { system_->renderer_[*component_] = v; }
+    TALVEK_COLUMN_ACCESSORS(ParticleTrailRenderer*, Renderer, renderer_)
     TALVEK_COLUMN_ACCESSORS(MaterialHandle, Material, material_)
     TALVEK_COLUMN_ACCESSORS(uint32_t, TrailLength, trailLength_)
     TALVEK_COLUMN_ACCESSORS(float, ConvergenceInterval, convergenceInterval_)

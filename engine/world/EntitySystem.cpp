@@ -148,6 +148,11 @@ void EntitySystem::DestroyComponent(unsigned* component) {
         nodes_[node.next].prev = node.prev;
     }
     active_[index] = 0;
+    for (std::size_t k = 0; k < columns_.size(); ++k) {
+        if (releaseFunctions_[k] != nullptr) {
+            releaseFunctions_[k](columns_[k], index);
+        }
+    }
     freeIndices_.push_back(index);
     std::push_heap(freeIndices_.begin(), freeIndices_.end(), std::greater<uint32_t>());
 }
@@ -200,8 +205,8 @@ void EntitySystem::Deinit() {
     columns_.clear();
     sizeFunctions_.clear();
     resizeFunctions_.clear();
-    swapFunctions_.clear();
     defaultFunctions_.clear();
+    releaseFunctions_.clear();
 }
 
 void EntitySystem::ResizeSystem(unsigned count) {

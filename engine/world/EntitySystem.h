@@ -1,8 +1,9 @@
 // The base of every entity system. A system owns all components of one component type in
 // one World: a stable handle per component (a separately allocated cell holding the index,
 // the same pointer for the life of the system), the active list in ascending index order,
-// freed indices reused smallest first, the owner entity of each component, and the value
-// columns of the derived system (one member vector per property, one row per index).
+// freed indices reused smallest first, the owner entity of each component, and the columns of
+// the derived system (one member vector per property, one row per index; a CellColumn where a
+// row's value must keep its address).
 // Threads: update functions, handles and iterators run on the update thread during a frame;
 // creation, destruction and the hooks run on the main thread during the handshake or while
 // loading. Nothing here locks. The static create-function and attribute tables are filled by
@@ -18,6 +19,7 @@
 #include "engine/foundation/templates/DelegateEx.h"
 #include "engine/world/Attribute.h"
 #include "engine/world/AttributeAccessors.h"
+#include "engine/world/CellColumn.h"
 #include "engine/world/EntityHandle.h"
 #include "engine/world/FixedString.h"
 #include "engine/world/World.h"
@@ -120,8 +122,9 @@ public:
     unsigned* CreateComponent(unsigned entityId) { return createComponent_(entityId); }
     // Creates the component and fills it from a whole packed record of this type.
     unsigned* CreateComponent(unsigned entityId, char* data);
-    // Unlinks the component and frees its index for reuse; no hook runs. A handle that is not
-    // this system's, or of a component already destroyed, is ignored.
+    // Unlinks the component, destroys its cells (CellColumn) and frees its index for reuse; no
+    // hook runs. A handle that is not this system's, or of a component already destroyed, is
+    // ignored.
     void DestroyComponent(unsigned* component);
 
     void PrepareAllComponents();
@@ -178,13 +181,16 @@ protected:
     // (nullptr: the value-initialised element, for pointers, handles and lists).
     template <auto Default, class T>
     void RegisterColumn(std::vector<T>& column);
+    // Registers a column of stable cells: a fresh cell for each created component, destroyed
+    // when the component is.
+    template <class T>
+    void RegisterColumn(CellColumn<T>& column);
 
 private:
     friend class Talvek::World;
 
     using SizeFunction = unsigned (*)(void* column);
     using ResizeFunction = void (*)(void* column, unsigned rows);
-    using SwapFunction = void (*)(void* column, unsigned a, unsigned b);
     using DefaultFunction = void (*)(void* column, unsigned row);
 
     unsigned* createComponent_(unsigned entityId);
@@ -216,8 +222,8 @@ private:
     std::vector<void*> columns_;
     std::vector<SizeFunction> sizeFunctions_;
     std::vector<ResizeFunction> resizeFunctions_;
-    std::vector<SwapFunction> swapFunctions_;
     std::vector<DefaultFunction> defaultFunctions_;
+    std::vector<DefaultFunction> releaseFunctions_;   // per column: null, or what a destroyed row does
 
     static std::vector<CreateFunction>* virtualConstructors_;
     static std::vector<AttributeTable>* serializableAttributes_;
@@ -250,15 +256,19 @@ void EntitySystem::RegisterColumn(std::vector<T>& column) {
     resizeFunctions_.push_back([](void* c, unsigned rows) {
         static_cast<std::vector<T>*>(c)->resize(rows, columnDefault_<T, Default>());
     });
-    swapFunctions_.push_back([](void* c, unsigned a, unsigned b) {
-        std::vector<T>& rows = *static_cast<std::vector<T>*>(c);
-        T kept = rows[a];   // a copy, so that bit columns swap too
-        rows[a] = rows[b];
-        rows[b] = kept;
-    });
     defaultFunctions_.push_back([](void* c, unsigned row) {
         (*static_cast<std::vector<T>*>(c))[row] = columnDefault_<T, Default>();
     });
+    releaseFunctions_.push_back(nullptr);   // a value row keeps its values until reused
+}
+
+template <class T>
+void EntitySystem::RegisterColumn(CellColumn<T>& column) {
+    columns_.push_back(&column);
+    sizeFunctions_.push_back([](void* c) { return static_cast<CellColumn<T>*>(c)->size(); });
+    resizeFunctions_.push_back([](void* c, unsigned rows) { static_cast<CellColumn<T>*>(c)->resize(rows); });
+    defaultFunctions_.push_back([](void* c, unsigned row) { static_cast<CellColumn<T>*>(c)->Renew(row); });
+    releaseFunctions_.push_back([](void* c, unsigned row) { static_cast<CellColumn<T>*>(c)->Renew(row); });
 }
 
 template <class System, class Value, auto Column, auto Default>
@@ -299,7 +309,8 @@ using ColumnValue = std::conditional_t<std::is_scalar_v<T>, T, const T&>;
 }  // namespace Talvek
 
 // Declares, inside a component handle (members system_ and component_), the accessor pair of
-// one column of its system: Name() reads the component's row, Name(value) writes it.
+// one column of its system: Name() reads the component's row, Name(value) writes it. Type may
+// be a pointer type (the writer takes the pointer itself by const reference).
 #define TALVEK_COLUMN_ACCESSORS(Type, Name, column)                                              \
     ::Talvek::ColumnValue<Type> Name() const { return system_->column[*component_]; }          \
-    void Name(const Type& value) const { system_->column[*component_] = value; }
+    void Name(const std::type_identity_t<Type>& value) const { system_->column[*component_] = value; }

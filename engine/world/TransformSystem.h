@@ -102,7 +102,8 @@ public:
     TALVEK_COLUMN_ACCESSORS(Vector3, Rotation, rotation_)
     TALVEK_COLUMN_ACCESSORS(Vector3, Scale, scale_)
 
-    // The cached local matrix; a written one lasts until the next phase 1 rebuilds it.
+    // The cached local matrix; a written one lasts until the next phase 1 rebuilds it. Written
+    // by hand, not by TALVEK_COLUMN_ACCESSORS: the writer also marks the row for the matrix cache.
     const Matrix& LocalTransform() const { return system_->localTransform_[*component_]; }
     void LocalTransform(const Matrix& local) {
         system_->localTransform_[*component_] = local;

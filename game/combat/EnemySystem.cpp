@@ -70,7 +70,7 @@ bool EnemySystem::Init() {
     RegisterColumn<&defaultChargeTimer_>(chargeTimer_);
     RegisterColumn<&defaultAnimEntity_>(animEntity_);
     RegisterColumn<&defaultZero_>(animState_);
-    RegisterColumn<nullptr>(getterBinding_);
+    RegisterColumn(getterBinding_);
     RegisterColumn<&defaultZero_>(animAttackState_);
     return PostInit();
 }
@@ -106,20 +106,20 @@ void EnemySystem::InitComponent(unsigned* component) {
     if (tree == nullptr) {
         return;
     }
-    auto* binding = new EnemyGetterBinding{component, this};
-    getterBinding_[i] = binding;
+    EnemyGetterBinding* binding = &getterBinding_[i];
+    *binding = EnemyGetterBinding{component, this};
     tree->BindGetter(GETTER_STATE, binding, &EnemySystem::stateGetter_);
     tree->BindGetter(GETTER_ATTACK_STATES, binding, &EnemySystem::attackStateGetter_);
 }
 
 void EnemySystem::DeinitComponent(unsigned* component) {
     const unsigned i = *component;
-    EnemyGetterBinding* binding = getterBinding_[i];
-    if (binding == nullptr) {
+    EnemyGetterBinding* binding = &getterBinding_[i];
+    if (binding->system == nullptr) {
         return;
     }
     // A tree torn down before this component took its getters with it; one still standing
-    // must not keep a getter whose binding is about to be freed.
+    // must not keep a getter whose binding is about to be emptied.
     if (Talvek::AnimTree* tree = findTree_(i)) {
         for (const char* name : {GETTER_STATE, GETTER_ATTACK_STATES}) {
             const auto* entry = tree->Getters().Find(name);
@@ -128,16 +128,7 @@ void EnemySystem::DeinitComponent(unsigned* component) {
             }
         }
     }
-    delete binding;
-    getterBinding_[i] = nullptr;
-}
-
-void EnemySystem::Deinit() {
-    for (EnemyGetterBinding*& binding : getterBinding_) {
-        delete binding;
-        binding = nullptr;
-    }
-    EntitySystem::Deinit();
+    *binding = EnemyGetterBinding{};
 }
 
 void EnemySystem::Update(float) {

@@ -45,7 +45,8 @@ public:
 
 class EnemySystem;
 
-// What an animation-tree getter holds: the component's stable index and its system.
+// What an animation-tree getter holds: the component's stable index and its system (both null
+// while nothing is bound).
 struct EnemyGetterBinding {
     unsigned* component = nullptr;
     EnemySystem* system = nullptr;
@@ -71,9 +72,8 @@ public:
     bool PostInit() override;
     // Caches the entity and its transform and binds the animation tree's two getters.
     void InitComponent(unsigned* component) override;
-    // Unbinds the two getters from the tree when it is still there, then frees the binding.
+    // Unbinds the two getters from the tree when it is still there and empties the binding.
     void DeinitComponent(unsigned* component) override;
-    void Deinit() override;
 
     // Phase 2: TwoBackState = LastState, then LastState = State, for every active component.
     void Update(float dt);
@@ -101,7 +101,7 @@ private:
     std::vector<float> chargeTimer_;
     std::vector<Talvek::FixedString> animEntity_;
     std::vector<int32_t> animState_;
-    std::vector<EnemyGetterBinding*> getterBinding_;
+    Talvek::CellColumn<EnemyGetterBinding> getterBinding_;
     std::vector<int32_t> animAttackState_;
 
     static const bool attributesRegistered_;

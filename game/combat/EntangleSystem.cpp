@@ -35,7 +35,7 @@ const bool EntangleSystem::attributesRegistered_ = [] {
 Talvek::EntitySystem* EntangleSystem::Create() { return new EntangleSystem; }
 
 bool EntangleSystem::Init() {
-    RegisterColumn<nullptr>(getterContext_);
+    RegisterColumn(getterContext_);
     RegisterColumn<nullptr>(heldCombatant_);
     RegisterColumn<&defaultZero_>(duration_);
     RegisterColumn<&defaultZero_>(startTime_);
@@ -63,10 +63,9 @@ void EntangleSystem::InitComponent(unsigned* component) {
     const Talvek::EntityHandle entity = ComponentEntity(i);
     state_[i] = Growing;
     // Roots made by another component's InitComponent while a world loads are initialised a
-    // second time by the load's own pass: the first pass's context is given back.
-    delete getterContext_[i];
-    auto* context = new EntangleGetterContext{component, this};
-    getterContext_[i] = context;
+    // second time by the load's own pass: the cell is filled again, at the same address.
+    EntangleGetterContext* context = &getterContext_[i];
+    *context = EntangleGetterContext{component, this};
     Talvek::AnimTreeHandle tree = entity.Get<Talvek::AnimTreeHandle>();
     if (tree.Exists() && tree.AnimationTree() != nullptr) {
         tree.AnimationTree()->BindGetter("State", context, &EntangleSystem::stateGetter_);
@@ -80,20 +79,6 @@ void EntangleSystem::InitComponent(unsigned* component) {
     savedStartTime_[i] = startTime_[i];
     savedEndTime_[i] = endTime_[i];
     savedDuration_[i] = duration_[i];
-}
-
-void EntangleSystem::DeinitComponent(unsigned* component) {
-    const unsigned i = *component;
-    delete getterContext_[i];
-    getterContext_[i] = nullptr;
-}
-
-void EntangleSystem::Deinit() {
-    for (EntangleGetterContext*& context : getterContext_) {
-        delete context;
-        context = nullptr;
-    }
-    EntitySystem::Deinit();
 }
 
 void EntangleSystem::stateGetter_(void* object, unsigned* out) {

@@ -18,7 +18,7 @@ namespace Quillmoor {
 
 class EntangleSystem;
 
-// The object of a row's "State" getter: made when the component starts, freed when it ends.
+// The object of a row's "State" getter: the component's cell, filled when it starts.
 struct EntangleGetterContext {
     unsigned* component = nullptr;
     EntangleSystem* system = nullptr;
@@ -43,9 +43,6 @@ public:
     // Binds the "State" getter on the entity's tree (none without a tree), finds the held
     // combatant named by "Entity" and keeps the timings for restarts.
     void InitComponent(unsigned* component) override;
-    // Frees the getter's object.
-    void DeinitComponent(unsigned* component) override;
-    void Deinit() override;
 
     // The handle of an allocated component index.
     class EntangleHandle Handle(unsigned index);
@@ -58,7 +55,7 @@ private:
     void finish_(unsigned index);
     static void stateGetter_(void* object, unsigned* out);
 
-    std::vector<EntangleGetterContext*> getterContext_;
+    Talvek::CellColumn<EntangleGetterContext> getterContext_;
     std::vector<CombatHandle> heldCombatant_;
     std::vector<float> duration_;
     std::vector<float> startTime_;

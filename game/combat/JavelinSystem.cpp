@@ -40,7 +40,7 @@ bool JavelinSystem::Init() {
     RegisterColumn<&defaultZero_>(speed_);
     RegisterColumn<&defaultZero_>(lifeTime_);
     RegisterColumn<nullptr>(body_);
-    RegisterColumn<nullptr>(contact_);
+    RegisterColumn(contact_);
     RegisterColumn<nullptr>(targetBody_);
     RegisterColumn<nullptr>(transform_);
     RegisterColumn<&defaultTargetMask_>(targetMask_);
@@ -67,9 +67,9 @@ void JavelinSystem::InitComponent(unsigned* component) {
         const float length = direction.Length();
         // A zero direction has no way to go: the javelin stays where it is.
         body.Velocity(length > 0.0f ? direction * (speed_[i] / length) : Talvek::Vector3(0, 0, 0));
-        contact_[i] = new JavelinContact{this, component, physics};
+        contact_[i] = JavelinContact{this, component, physics};
         physics->enterDelegates_.push_back(
-            PhysicsBody::ContactDelegate::FromMethod<JavelinContact, &JavelinContact::Touch>(contact_[i]));
+            PhysicsBody::ContactDelegate::FromMethod<JavelinContact, &JavelinContact::Touch>(&contact_[i]));
     }
     Talvek::EntityHandle player;
     world->EntityByName(player, "Player");
@@ -80,8 +80,8 @@ void JavelinSystem::InitComponent(unsigned* component) {
 
 void JavelinSystem::DeinitComponent(unsigned* component) {
     const unsigned i = *component;
-    JavelinContact* contact = contact_[i];
-    if (contact == nullptr) {
+    JavelinContact* contact = &contact_[i];
+    if (contact->body == nullptr) {
         return;
     }
     // The body outlives this component by one physics step (it is deleted at the next flush),
@@ -93,16 +93,7 @@ void JavelinSystem::DeinitComponent(unsigned* component) {
         const auto own = PhysicsBody::ContactDelegate::FromMethod<JavelinContact, &JavelinContact::Touch>(contact);
         delegates.erase(std::remove(delegates.begin(), delegates.end(), own), delegates.end());
     }
-    delete contact;
-    contact_[i] = nullptr;
-}
-
-void JavelinSystem::Deinit() {
-    for (JavelinContact*& contact : contact_) {
-        delete contact;
-        contact = nullptr;
-    }
-    EntitySystem::Deinit();
+    *contact = JavelinContact{};
 }
 
 void JavelinSystem::update_(float dt) {

@@ -24,7 +24,8 @@ class JavelinSystem;
 class PhysicsBody;
 
 // The object of a javelin's contact handler: the javelin's component and the body whose
-// contact list holds the handler. Made when the component starts, freed when it ends.
+// contact list holds the handler. The component's cell: filled when the component starts with
+// a body, emptied when it ends.
 struct JavelinContact {
     JavelinSystem* system = nullptr;
     unsigned* component = nullptr;
@@ -52,9 +53,8 @@ public:
     // Launches the body along "TargetDirection" (a zero direction gives no motion), hooks the
     // contact handler on it and takes the player's body as the target.
     void InitComponent(unsigned* component) override;
-    // Unhooks the contact handler and frees its record.
+    // Unhooks the contact handler and empties its record.
     void DeinitComponent(unsigned* component) override;
-    void Deinit() override;
 
     // The contact handler's work for the component of that index.
     void Touched(unsigned index, PhysicsBody* other);
@@ -68,7 +68,7 @@ private:
     std::vector<float> speed_;
     std::vector<float> lifeTime_;
     std::vector<KinematicBodyHandle> body_;
-    std::vector<JavelinContact*> contact_;
+    Talvek::CellColumn<JavelinContact> contact_;
     std::vector<KinematicBodyHandle> targetBody_;
     std::vector<Talvek::TransformHandle> transform_;
     std::vector<uint32_t> targetMask_;

@@ -102,16 +102,8 @@ Boss1System::StateFunction Boss1System::stateTable_[Boss1State::Count] = {};
 
 Talvek::EntitySystem* Boss1System::Create() { return new Boss1System; }
 
-Boss1System::~Boss1System() {
-    for (Boss1Handle*& context : getterContext_) {
-        delete context;
-        context = nullptr;
-    }
-}
-
 bool Boss1System::Init() {
     RegisterColumn<&defaultZero_>(stateTime_);
-    RegisterColumn<&defaultDormant_>(state_);
     RegisterColumn<&defaultDormant_>(lastState_);
     RegisterColumn<&defaultAnimation_>(animState_);
     RegisterColumn<&defaultDormant_>(nextState_);
@@ -126,7 +118,7 @@ bool Boss1System::Init() {
     RegisterColumn<nullptr>(armCombat_);
     RegisterColumn<nullptr>(player_);
     RegisterColumn<nullptr>(transform_);
-    RegisterColumn<nullptr>(getterContext_);
+    RegisterColumn(cell_);
     RegisterColumn<&defaultPhase_>(phase_);
     RegisterColumn<&defaultZero_>(rollTimer_);
     RegisterColumn<&defaultZero_>(headHitTimer_);
@@ -232,7 +224,7 @@ void Boss1System::InitComponent(unsigned* component) {
         player_[i] = player.Get<Talvek::TransformHandle>();
     }
 
-    bindGetter_(i);
+    bindCell_(i);
     if (steering_[i].Exists()) {
         steering_[i].TurnRate(Talvek::Degree(turnRate_[i]).Radians());
     }
@@ -322,17 +314,37 @@ void Boss1System::findHints_(unsigned i) {
 }
 
 void Boss1System::stateGetter_(void* object, unsigned* out) {
-    const Boss1Handle& boss = *static_cast<const Boss1Handle*>(object);
-    *out = static_cast<unsigned>(boss.AnimState());
+    const Cell& cell = *static_cast<const Cell*>(object);
+    *out = static_cast<unsigned>(cell.system->animState_[*cell.component]);
 }
 
-void Boss1System::bindGetter_(unsigned i) {
-    if (getterContext_[i] == nullptr) {
-        getterContext_[i] = new Boss1Handle(this, ComponentHandle(i));
+void Boss1System::runState_(void* object, Talvek::FiniteStateUpdateParameter) {
+    Cell& cell = *static_cast<Cell*>(object);
+    Boss1System& system = *cell.system;
+    const unsigned i = *cell.component;
+    const int32_t state = cell.machine.CurrentState();
+    // The function may write the state several times: the last write is the one asked for.
+    int32_t next = state;
+    stateTable_[state](&system.stateTime_[i], &next, system.self_[i]);
+    if (next != state) {
+        cell.machine.ChangeState(next);
+    }
+}
+
+// The state functions are bound here, after InitComponent has filled the table; a state
+// without a function runs nothing.
+void Boss1System::bindCell_(unsigned i) {
+    Cell& cell = cell_[i];
+    cell.system = this;
+    cell.component = ComponentHandle(i);
+    for (int s = 0; s < Boss1State::Count; ++s) {
+        cell.machine[s].update = stateTable_[s] != nullptr
+                                     ? Talvek::DelegateEx<Talvek::FiniteStateUpdateParameter, void>(&cell, &runState_)
+                                     : Talvek::DelegateEx<Talvek::FiniteStateUpdateParameter, void>();
     }
     Talvek::AnimTreeHandle tree = ComponentEntity(i).Get<Talvek::AnimTreeHandle>();
     if (tree.Exists() && tree.AnimationTree() != nullptr) {
-        tree.AnimationTree()->BindGetter(GETTER_STATE, getterContext_[i], &Boss1System::stateGetter_);
+        tree.AnimationTree()->BindGetter(GETTER_STATE, &cell, &Boss1System::stateGetter_);
     }
 }
 
@@ -342,27 +354,20 @@ void Boss1System::unbindGetter_(unsigned i) {
         return;
     }
     const auto* entry = tree.AnimationTree()->Getters().Find(GETTER_STATE);
-    if (entry != nullptr && entry->value.object == getterContext_[i]) {
+    if (entry != nullptr && entry->value.object == &cell_[i]) {
         tree.AnimationTree()->BindGetter(GETTER_STATE, nullptr, nullptr);
     }
 }
 
 void Boss1System::DeinitComponent(unsigned* component) {
     const unsigned i = *component;
-    if (getterContext_[i] != nullptr) {
+    if (cell_[i].system != nullptr) {
         unbindGetter_(i);
     }
-    delete getterContext_[i];
-    getterContext_[i] = nullptr;
+    // The machine keeps its state (and stops running with the boss); only the binding goes.
+    cell_[i].system = nullptr;
+    cell_[i].component = nullptr;
     started_[i] = 0;
-}
-
-void Boss1System::Deinit() {
-    for (Boss1Handle*& context : getterContext_) {
-        delete context;
-        context = nullptr;
-    }
-    EntitySystem::Deinit();
 }
 
 void Boss1System::Update(float dt) {
@@ -376,14 +381,12 @@ void Boss1System::Update(float dt) {
             body_[i].Velocity(Vector3::Zero);
         }
         frameTime_[i] = dt;
-        if (state_[i] != lastState_[i]) {
+        Talvek::FiniteStateMachine& machine = cell_[i].machine;
+        if (machine.CurrentState() != lastState_[i]) {
             stateTime_[i] = 0.0f;
-            lastState_[i] = state_[i];
+            lastState_[i] = machine.CurrentState();
         }
-        const int32_t state = state_[i];
-        if (state >= 0 && state < Boss1State::Count && stateTable_[state] != nullptr) {
-            stateTable_[state](&stateTime_[i], &state_[i], boss);
-        }
+        machine.Update(dt);
         if (combat_[i].Health() <= 0.0f) {
             boss.Die();
         }
@@ -449,7 +452,7 @@ void Boss1System::catchEntangle_(unsigned i) {
     if (!boss.IsEntangled() || legsLatched_[i] != 0) {
         return;
     }
-    switch (state_[i]) {
+    switch (cell_[i].machine.CurrentState()) {
     case Boss1State::Smash:
     case Boss1State::ArmDown:
     case Boss1State::ArmLift:
@@ -692,6 +695,15 @@ bool Boss1Handle::HoldMatrix(Talvek::Matrix& out) const {
     }
     out = hand.World();
     return true;
+}
+
+int32_t Boss1Handle::State() const { return system_->cell_[*component_].machine.CurrentState(); }
+
+void Boss1Handle::State(int32_t state) const {
+    Talvek::FiniteStateMachine& machine = system_->cell_[*component_].machine;
+    if (state != machine.CurrentState()) {
+        machine.CurrentState(state);
+    }
 }
 
 void Boss1Handle::Die() const {

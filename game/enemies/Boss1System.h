@@ -1,16 +1,19 @@
 // The entity system of the first boss, the guardian (component type "Boss1"). The boss sleeps
-// (state 23) until a level script calls "AwakeGuardian", then runs one state function a frame
-// from a table shared by all components (Boss1States): it walks to the player, smashes, sweeps,
+// (dormant) until a level script calls "AwakeGuardian"; then its numbered state machine runs one
+// state function a frame from a table shared by all components (Boss1States), and a state the
+// function writes is the machine's from the end of that update on; the state time restarts at
+// the first update in a new state. The boss walks to the player, smashes, sweeps,
 // stomps a wave of spikes out of the ground, throws boulders and roars up javelin saplings.
 // Every frame, whatever the state, the update flashes and groans when the boss is hit, raises
 // the spikes of a running wave, latches an entangle on the legs, prunes its summons and sends
-// the boss to state 30 once its health is gone. Its head (Boss1HeadSystem) forwards the damage
+// the boss to its death once its health is gone. Its head (Boss1HeadSystem) forwards the damage
 // it takes; boulders (BoulderSystem) ride its hand and fly on their own.
 // A boss without the parts its states work with (Steering, Combat, StatusEffect, Transform,
 // KinematicBody, an "ArmEntangle" child with StatusEffect and Combat, and a "Player" with a
 // Transform) is refused when it starts: logged once, and never updated.
-// The getter context of each component is a heap cell owned by this system, freed when the
-// component goes. Handles kept to other entities are used only while those entities live.
+// Each component's machine, and the object of its delegates and of its anim tree's getter "State",
+// is the component's cell (CellColumn), which goes with the component.
+// Handles kept to other entities are used only while those entities live.
 // Update thread only; nothing here locks.
 #pragma once
 
@@ -19,6 +22,7 @@
 
 #include "engine/foundation/math/Matrix.h"
 #include "engine/foundation/math/Vector3.h"
+#include "engine/foundation/states/FiniteStateMachine.h"
 #include "game/framework/GameComponentTypes.h"
 #include "engine/world/ConceptModifier.h"
 #include "engine/world/EntityHandle.h"
@@ -154,7 +158,6 @@ public:
     static inline const Talvek::Vector3 defaultVector_{0, 0, 0};
 
     static EntitySystem* Create();
-    ~Boss1System() override;
 
     unsigned SystemId() const override { return Id; }
     [[nodiscard]] bool Init() override;
@@ -162,9 +165,8 @@ public:
     // Finds the boss's parts, the player, the spawn points and the hints, makes the four
     // hidden roots and binds the getter "State"; refuses (logged) a boss that lacks a part.
     void InitComponent(unsigned* component) override;
-    // Unbinds the getter from a tree still standing and frees the getter context.
+    // Unbinds the getter from a tree still standing and empties the getter context.
     void DeinitComponent(unsigned* component) override;
-    void Deinit() override;
 
     // Phase 2: the state function and the reactions of every started boss.
     void Update(float dt);
@@ -186,7 +188,7 @@ private:
     // Creates one roots entity from an instance of the concept, hidden.
     Talvek::EntityHandle makeRoots_(unsigned i, const char* conceptName, bool mirrored, float duration);
     void findHints_(unsigned i);
-    void bindGetter_(unsigned i);
+    void bindCell_(unsigned i);
     void unbindGetter_(unsigned i);
     void react_(unsigned i);
     void raiseSpikes_(unsigned i, float dt);
@@ -194,11 +196,24 @@ private:
     void pruneSummons_(unsigned i);
     static void stateGetter_(void* object, unsigned* out);
 
+    // A component's machine and what its delegates and the getter hold (no system until the
+    // component starts). A fresh machine is dormant.
+    struct Cell {
+        Cell() { machine.CurrentStateDirect(Boss1State::Dormant); }
+
+        Boss1System* system = nullptr;
+        unsigned* component = nullptr;
+        Talvek::FiniteStateMachine machine{Talvek::FiniteStateMachine::NONE, Boss1State::Count};
+    };
+
+    // Every state's update: the table's function of the current state, its written state asked
+    // of the machine.
+    static void runState_(void* object, Talvek::FiniteStateUpdateParameter p);
+
     static StateFunction stateTable_[Boss1State::Count];
 
     // The frame and the links (declared first).
     std::vector<float> stateTime_;
-    std::vector<int32_t> state_;
     std::vector<int32_t> lastState_;
     std::vector<int32_t> animState_;
     std::vector<int32_t> nextState_;
@@ -213,7 +228,7 @@ private:
     std::vector<CombatHandle> armCombat_;
     std::vector<Talvek::TransformHandle> player_;
     std::vector<Talvek::TransformHandle> transform_;
-    std::vector<Boss1Handle*> getterContext_;
+    Talvek::CellColumn<Cell> cell_;
     std::vector<int32_t> phase_;
     std::vector<float> rollTimer_;
     std::vector<float> headHitTimer_;
@@ -267,8 +282,11 @@ public:
     Boss1System* System() const { return system_; }
     unsigned* Component() const { return component_; }
 
+    // The state the boss's machine is in.
+    int32_t State() const;
+    // Puts the machine in another state at once (its state time restarts at the next update).
+    void State(int32_t state) const;
     TALVEK_COLUMN_ACCESSORS(float, StateTime, stateTime_)
-    TALVEK_COLUMN_ACCESSORS(int32_t, State, state_)
     TALVEK_COLUMN_ACCESSORS(int32_t, LastState, lastState_)
     TALVEK_COLUMN_ACCESSORS(int32_t, AnimState, animState_)
     TALVEK_COLUMN_ACCESSORS(int32_t, NextState, nextState_)

@@ -18,6 +18,7 @@
 namespace Quillmoor {
 
 using Talvek::EntityHandle;
+using Talvek::FiniteStateUpdateParameter;
 using Talvek::Vector3;
 
 namespace {
@@ -39,12 +40,11 @@ const bool LeaperEggSystem::attributesRegistered_ = [] {
 Talvek::EntitySystem* LeaperEggSystem::Create() { return new LeaperEggSystem; }
 
 bool LeaperEggSystem::Init() {
-    RegisterColumn<nullptr>(state_);
+    RegisterColumn(cell_);
     RegisterColumn<nullptr>(transform_);
     RegisterColumn<&defaultZero_>(sinkTime_);
     RegisterColumn<&defaultVector_>(sinkStart_);
     RegisterColumn<&defaultVector_>(sinkEnd_);
-    RegisterColumn<&defaultFlag_>(hatched_);
     RegisterColumn<&defaultZero_>(flightTime_);
     RegisterColumn<&defaultVector_>(launchSource_);
     RegisterColumn<&defaultVector_>(launchDestination_);
@@ -60,18 +60,36 @@ bool LeaperEggSystem::PostInit() {
 }
 
 void LeaperEggSystem::stateGetter_(void* object, unsigned* out) {
-    *out = static_cast<unsigned>(*static_cast<const int32_t*>(object));
+    *out = static_cast<unsigned>(static_cast<const Cell*>(object)->machine.CurrentState());
+}
+
+void LeaperEggSystem::bindStates_(Cell& cell) {
+    using Step = Talvek::DelegateEx<FiniteStateUpdateParameter, void>;
+    const auto fly = [](void* object, FiniteStateUpdateParameter p) {
+        const Cell* c = static_cast<const Cell*>(object);
+        c->system->fly_(*c->component, p.dt);
+    };
+    cell.machine[Flying].update = Step(&cell, fly);
+    cell.machine[Landed].update = Step(&cell, fly);
+    cell.machine[Hatched].update = Step(&cell, [](void* object, FiniteStateUpdateParameter p) {
+        const Cell* c = static_cast<const Cell*>(object);
+        c->system->sink_(*c->component, p.dt);
+    });
 }
 
 void LeaperEggSystem::AwakeComponent(unsigned* component) {
     const unsigned i = *component;
     const EntityHandle self = ComponentEntity(i);
     transform_[i] = self.Get<Talvek::TransformHandle>();
-    delete state_[i];
-    state_[i] = new int32_t(Flying);
+    cell_.Renew(i);
+    Cell& cell = cell_[i];
+    cell.system = this;
+    cell.component = component;
+    bindStates_(cell);
+    cell.machine.CurrentState(Flying);
     const auto tree = self.Get<Talvek::AnimTreeHandle>();
     if (tree.Exists() && tree.AnimationTree() != nullptr) {
-        tree.AnimationTree()->BindGetter(GETTER_STATE, state_[i], &LeaperEggSystem::stateGetter_);
+        tree.AnimationTree()->BindGetter(GETTER_STATE, &cell, &LeaperEggSystem::stateGetter_);
     } else {
         gaps_.Warn(self.Type(), "a leaper egg without an animation tree shows no state");
     }
@@ -90,39 +108,26 @@ void LeaperEggSystem::AwakeComponent(unsigned* component) {
 
 void LeaperEggSystem::DeinitComponent(unsigned* component) {
     const unsigned i = *component;
-    if (state_[i] == nullptr) {
+    if (State(i) == NoState) {
         return;
     }
     const auto tree = ComponentEntity(i).Get<Talvek::AnimTreeHandle>();
     if (tree.Exists() && tree.AnimationTree() != nullptr) {
         const auto* entry = tree.AnimationTree()->Getters().Find(GETTER_STATE);
-        if (entry != nullptr && entry->value.object == state_[i]) {
+        if (entry != nullptr && entry->value.object == &cell_[i]) {
             tree.AnimationTree()->BindGetter(GETTER_STATE, nullptr, nullptr);
         }
     }
-    delete state_[i];
-    state_[i] = nullptr;
-}
-
-void LeaperEggSystem::Deinit() {
-    for (int32_t*& cell : state_) {
-        delete cell;
-        cell = nullptr;
-    }
-    EntitySystem::Deinit();
+    cell_.Renew(i);
 }
 
 void LeaperEggSystem::Update(float dt) {
     for (ComponentIterator it = ActiveComponentIterator(); it.Valid(); ++it) {
         const unsigned i = *it;
-        if (!transform_[i].Exists() || state_[i] == nullptr) {
+        if (!transform_[i].Exists() || State(i) == NoState) {
             continue;
         }
-        if (hatched_[i] == 0) {
-            fly_(i, dt);
-        } else {
-            sink_(i, dt);
-        }
+        cell_[i].machine.Update(dt);
     }
 }
 
@@ -149,10 +154,11 @@ void LeaperEggSystem::fly_(unsigned i, float dt) {
     if (u >= 1.0f) {
         rotation.x = 0.0f;
         transform.Rotation(rotation);
-        if (*state_[i] != Landed) {
+        Talvek::FiniteStateMachine& machine = cell_[i].machine;
+        if (machine.CurrentState() != Landed) {
             Swamp::Play(soundEmitter_[i], "LandSplat");
+            machine.ChangeState(Landed);
         }
-        *state_[i] = Landed;
         auto model = innerModel_[i].Get<Talvek::ModelHandle>();
         if (model.Exists()) {
             model.Visible(1);
@@ -164,7 +170,7 @@ void LeaperEggSystem::fly_(unsigned i, float dt) {
         }
         if (t - flight >= HATCH_DELAY) {
             hatch_(i);
-            *state_[i] = Hatched;
+            machine.ChangeState(Hatched);
         }
         return;
     }
@@ -196,7 +202,6 @@ void LeaperEggSystem::hatch_(unsigned i) {
     sinkTime_[i] = 0.0f;
     sinkStart_[i] = p;
     sinkEnd_[i] = p - Vector3(0, 1, 0);
-    hatched_[i] = 1;
     Talvek::GameFactory* factory = World()->FactoryPtr();
     Talvek::SyncPoint* sync = factory != nullptr ? factory->SyncPoint() : nullptr;
     void* block = sync != nullptr ? sync->FrameAllocator().Allocate(sizeof(HatchRecord)) : nullptr;

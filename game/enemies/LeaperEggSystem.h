@@ -3,8 +3,9 @@
 // "LandSplat", lets its inner model (child 0) rise out of the ground, and 3 s after landing
 // hatches a "Leaper" at its place; it then rests 1 s, sinks 1 unit in 3 s and is removed.
 // The system counts the hatched Leapers still alive (the queen throws eggs only while none
-// are). The egg's animation tree reads its state (0 flying, 1 landed, 2 hatched) through the
-// getter "State", bound to a heap cell per egg so that it survives row moves.
+// are). Each egg runs a machine of three states (flying, landed, hatched; its number is the
+// animation code), which its animation tree reads through the getter "State", bound to the
+// egg's cell so that it survives the system's growth.
 // Threads: the update (phase 3) on the update thread; the hatching's creation runs on the
 // main thread inside the handshake, as a deferred call; the hooks where the world runs them.
 #pragma once
@@ -16,6 +17,7 @@
 
 #include "engine/audio/SoundEmitterSystem.h"
 #include "engine/foundation/math/Vector3.h"
+#include "engine/foundation/states/FiniteStateMachine.h"
 #include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntityHandle.h"
 #include "engine/world/EntitySystem.h"
@@ -33,8 +35,8 @@ public:
     static constexpr float SINK_TIME = 3.0f;
     static constexpr const char* LEAPER_CONCEPT = "Leaper";
 
-    // The state cell's values.
-    enum : int32_t { Flying = 0, Landed = 1, Hatched = 2 };
+    // The machine's states; NoState before the egg wakes and after it ends.
+    enum : int32_t { NoState = Talvek::FiniteStateMachine::NONE, Flying = 0, Landed = 1, Hatched = 2, StateCount = 3 };
 
     // What the hatching hands to the main thread, in the frame allocator.
     struct HatchRecord {
@@ -44,7 +46,6 @@ public:
     };
 
     static inline const float defaultZero_ = 0.0f;
-    static inline const uint32_t defaultFlag_ = 0;
     static inline const Talvek::Vector3 defaultVector_{0, 0, 0};
 
     static EntitySystem* Create();
@@ -56,17 +57,16 @@ public:
     // Keeps the transform, binds the state getter, lowers child 0 by 2 units, keeps child 1's
     // sound emitter. A missing part skips what needs it (logged once).
     void AwakeComponent(unsigned* component) override;
-    // Frees the egg's state cell (unbinding the getter from a tree still bound to it).
+    // Ends the egg's state (unbinding the getter from a tree still bound to it).
     void DeinitComponent(unsigned* component) override;
-    void Deinit() override;
 
     // Phase 3: flight, landing, hatch and sinking of every active egg.
     void Update(float dt);
 
     // The hatched Leapers not yet killed.
     int32_t LiveLeapers() const { return liveLeapers_; }
-    // The state of the egg at a component index (-1 without a cell).
-    int32_t State(unsigned index) const { return state_[index] != nullptr ? *state_[index] : -1; }
+    // The state of the egg at a component index (NoState unless it is awake).
+    int32_t State(unsigned index) const { return cell_[index].machine.CurrentState(); }
 
     // The deferred creation of one Leaper (main thread, inside the handshake).
     static void CreateLeaper(void* record, void*);
@@ -78,6 +78,15 @@ private:
         bool counted;
     };
 
+    // An egg's machine and what its delegates and the getter hold (no system until it wakes).
+    struct Cell {
+        LeaperEggSystem* system = nullptr;
+        unsigned* component = nullptr;
+        Talvek::FiniteStateMachine machine{NoState, StateCount};
+    };
+
+    void bindStates_(Cell& cell);
+    // Flying and landed: the arc, then the landing, the rising inner model and the hatch.
     void fly_(unsigned i, float dt);
     void sink_(unsigned i, float dt);
     void hatch_(unsigned i);
@@ -89,12 +98,11 @@ private:
     std::deque<LeaperWatch> watches_;   // a deque: listeners keep pointers into it
     Swamp::GapLog gaps_;
 
-    std::vector<int32_t*> state_;
+    Talvek::CellColumn<Cell> cell_;
     std::vector<Talvek::TransformHandle> transform_;
     std::vector<float> sinkTime_;
     std::vector<Talvek::Vector3> sinkStart_;
     std::vector<Talvek::Vector3> sinkEnd_;
-    std::vector<uint32_t> hatched_;
     std::vector<float> flightTime_;
     std::vector<Talvek::Vector3> launchSource_;
     std::vector<Talvek::Vector3> launchDestination_;

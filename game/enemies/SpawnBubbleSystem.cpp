@@ -32,7 +32,7 @@ bool SpawnBubbleSystem::Init() {
     RegisterColumn<&defaultSize_>(bubbleSize_);
     RegisterColumn<nullptr>(outerTree_);
     RegisterColumn<nullptr>(innerTree_);
-    RegisterColumn<nullptr>(getterContext_);
+    RegisterColumn(getterContext_);
     RegisterColumn<&defaultZero_>(elapsed_);
     RegisterColumn<&defaultZero_>(sinkTime_);
     RegisterColumn<nullptr>(bubbleTransform_);
@@ -78,11 +78,10 @@ void SpawnBubbleSystem::InitComponent(unsigned* component) {
                              "those parts are skipped",
                              self.Name().c_str());
     }
-    delete getterContext_[i];
-    getterContext_[i] = new GetterContext{this, component};
+    getterContext_[i] = GetterContext{this, component};
     for (const Talvek::AnimTreeHandle& tree : {outerTree_[i], innerTree_[i]}) {
         if (tree.Exists() && tree.AnimationTree() != nullptr) {
-            tree.AnimationTree()->BindGetter(GETTER_STATE, getterContext_[i], &SpawnBubbleSystem::stateGetter_);
+            tree.AnimationTree()->BindGetter(GETTER_STATE, &getterContext_[i], &SpawnBubbleSystem::stateGetter_);
         }
     }
 }
@@ -93,20 +92,19 @@ void SpawnBubbleSystem::unbind_(unsigned i, const Talvek::AnimTreeHandle& tree) 
     }
     Talvek::AnimTree* animTree = tree.AnimationTree();
     const auto* entry = animTree->Getters().Find(GETTER_STATE);
-    if (entry != nullptr && entry->value.object == getterContext_[i]) {
+    if (entry != nullptr && entry->value.object == &getterContext_[i]) {
         animTree->BindGetter(GETTER_STATE, nullptr, nullptr);
     }
 }
 
 void SpawnBubbleSystem::DeinitComponent(unsigned* component) {
     const unsigned i = *component;
-    if (getterContext_[i] == nullptr) {
+    if (getterContext_[i].owner == nullptr) {
         return;
     }
     unbind_(i, outerTree_[i]);
     unbind_(i, innerTree_[i]);
-    delete getterContext_[i];
-    getterContext_[i] = nullptr;
+    getterContext_[i] = GetterContext{};
 }
 
 void SpawnBubbleSystem::setRadius_(unsigned i, float radius) {

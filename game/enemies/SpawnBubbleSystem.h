@@ -27,10 +27,11 @@ public:
     static constexpr float SINK_SPEED = 0.25f;
     static constexpr const char* GETTER_STATE = "State";
 
-    // The object of a bubble's getter: the row through its stable index.
+    // The object of a bubble's getter: the row through its stable index (both null while
+    // nothing is bound).
     struct GetterContext {
-        SpawnBubbleSystem* owner;
-        unsigned* component;
+        SpawnBubbleSystem* owner = nullptr;
+        unsigned* component = nullptr;
     };
 
     static inline const uint32_t defaultSize_ = 1;
@@ -60,7 +61,7 @@ private:
     std::vector<uint32_t> bubbleSize_;
     std::vector<Talvek::AnimTreeHandle> outerTree_;
     std::vector<Talvek::AnimTreeHandle> innerTree_;
-    std::vector<GetterContext*> getterContext_;
+    Talvek::CellColumn<GetterContext> getterContext_;
     std::vector<float> elapsed_;
     std::vector<float> sinkTime_;
     std::vector<Talvek::TransformHandle> bubbleTransform_;

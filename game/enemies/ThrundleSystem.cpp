@@ -65,8 +65,7 @@ Talvek::EntitySystem* ThrundleSystem::Create() { return new ThrundleSystem; }
 
 bool ThrundleSystem::Init() {
     RegisterColumn<&defaultCode_>(animationCode_);
-    RegisterColumn<nullptr>(machine_);
-    RegisterColumn<nullptr>(context_);
+    RegisterColumn(cell_);
     RegisterColumn<nullptr>(entity_);
     RegisterColumn<nullptr>(transform_);
     RegisterColumn<nullptr>(armPlane_);
@@ -101,7 +100,7 @@ void ThrundleSystem::bindStates_(Talvek::FiniteStateMachine& machine, Context* c
         s.animationCode_[i] = 0;
         c->timer -= p.dt;
         if (c->timer <= 0.0f) {
-            s.machine_[i]->ChangeState(ThrundleState::Sweep);
+            s.cell_[i].machine.ChangeState(ThrundleState::Sweep);
         }
     });
     machine[ThrundleState::Sweep].enter = Enter(context, [](void* object, void*) {
@@ -121,7 +120,7 @@ void ThrundleSystem::bindStates_(Talvek::FiniteStateMachine& machine, Context* c
             c->armed = false;
         }
         if (c->timer <= 0.0f) {
-            s.machine_[i]->ChangeState(ThrundleState::Idle);
+            s.cell_[i].machine.ChangeState(ThrundleState::Idle);
         }
     });
     machine[ThrundleState::Smash].enter = Enter(context, [](void* object, void*) {
@@ -139,7 +138,7 @@ void ThrundleSystem::bindStates_(Talvek::FiniteStateMachine& machine, Context* c
             return;
         }
         if (c->phase == 3) {
-            s.machine_[i]->ChangeState(ThrundleState::Idle);
+            s.cell_[i].machine.ChangeState(ThrundleState::Idle);
             return;
         }
         c->timer = SMASH_PHASE_TIMES[c->phase];
@@ -156,7 +155,7 @@ void ThrundleSystem::bindStates_(Talvek::FiniteStateMachine& machine, Context* c
         c->timer -= p.dt;
         s.animationCode_[i] = 8;
         if (c->timer <= 0.0f) {
-            s.machine_[i]->ChangeState(ThrundleState::HeldPose);
+            s.cell_[i].machine.ChangeState(ThrundleState::HeldPose);
         }
     });
     machine[ThrundleState::HeldPose].update = Step(context, [](void* object, FiniteStateUpdateParameter) {
@@ -186,16 +185,15 @@ void ThrundleSystem::bindStates_(Talvek::FiniteStateMachine& machine, Context* c
 void ThrundleSystem::InitComponent(unsigned* component) {
     const unsigned i = *component;
     const EntityHandle self = ComponentEntity(i);
-    delete machine_[i];
-    delete context_[i];
-    machine_[i] = new Talvek::FiniteStateMachine(ThrundleState::Idle, ThrundleState::Count);
+    cell_.Renew(i);
+    Cell& cell = cell_[i];
     entity_[i] = self;
-    context_[i] = new Context{this, component, IDLE_TIME, 0, false, 0.0f};
+    cell.context = Context{this, component, IDLE_TIME, 0, false, 0.0f};
     Talvek::AnimTreeHandle tree = self.Get<Talvek::AnimTreeHandle>();
     if (tree.Exists() && tree.AnimationTree() != nullptr) {
-        tree.AnimationTree()->BindGetter(GETTER_STATE, context_[i], &ThrundleSystem::stateGetter_);
+        tree.AnimationTree()->BindGetter(GETTER_STATE, &cell.context, &ThrundleSystem::stateGetter_);
     }
-    bindStates_(*machine_[i], context_[i]);
+    bindStates_(cell.machine, &cell.context);
     transform_[i] = Talvek::TransformHandle();
     transform_[i] = self.Get<Talvek::TransformHandle>();
 
@@ -232,30 +230,17 @@ void ThrundleSystem::unbindGetter_(unsigned i) {
         return;
     }
     const auto* entry = tree.AnimationTree()->Getters().Find(GETTER_STATE);
-    if (entry != nullptr && entry->value.object == context_[i]) {
+    if (entry != nullptr && entry->value.object == &cell_[i].context) {
         tree.AnimationTree()->BindGetter(GETTER_STATE, nullptr, nullptr);
     }
 }
 
 void ThrundleSystem::DeinitComponent(unsigned* component) {
     const unsigned i = *component;
-    if (context_[i] != nullptr) {
+    if (cell_[i].context.owner != nullptr) {
         unbindGetter_(i);
     }
-    delete machine_[i];
-    delete context_[i];
-    machine_[i] = nullptr;
-    context_[i] = nullptr;
-}
-
-void ThrundleSystem::Deinit() {
-    for (unsigned i = 0; i < machine_.size(); ++i) {
-        delete machine_[i];
-        delete context_[i];
-        machine_[i] = nullptr;
-        context_[i] = nullptr;
-    }
-    EntitySystem::Deinit();
+    cell_.Renew(i);
 }
 
 void ThrundleSystem::smash_(unsigned i) {
@@ -290,10 +275,10 @@ void ThrundleSystem::Update(float dt) {
     const bool key = Talvek::KeyboardBase::IsTriggered(SWEEP_KEY, 0);
     for (ComponentIterator it = ActiveComponentIterator(); it.Valid(); ++it) {
         const unsigned i = *it;
-        if (machine_[i] == nullptr) {
-            continue;
+        if (cell_[i].context.owner == nullptr) {
+            continue;   // not started, or already ended
         }
-        machine_[i]->Update(dt);
+        cell_[i].machine.Update(dt);
         followArm_(i);
         if (key) {
             sweeping_[i] = 1;

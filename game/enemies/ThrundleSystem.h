@@ -23,7 +23,7 @@ namespace Quillmoor {
 
 class ThrundleSystem;
 
-// The object of one component's state callbacks and getter.
+// The object of one component's state callbacks and getter (no owner until the component starts).
 struct ThrundleStateContext {
     ThrundleSystem* owner = nullptr;
     unsigned* index = nullptr;
@@ -57,11 +57,10 @@ public:
     unsigned SystemId() const override { return Id; }
     [[nodiscard]] bool Init() override;
     bool PostInit() override;
-    // Builds the machine, the context and the getter, and finds the arm and the player.
+    // Builds the machine, the context and the getter afresh, and finds the arm and the player.
     void InitComponent(unsigned* component) override;
-    // Frees the machine and the context (the getter unbound from a tree still standing).
+    // Stops the machine and empties the context (the getter unbound from a tree still standing).
     void DeinitComponent(unsigned* component) override;
-    void Deinit() override;
 
     // Phase 2: the machine, the arm plane, the P key and the sweep of each component.
     void Update(float dt);
@@ -76,6 +75,12 @@ public:
 private:
     friend class ThrundleHandle;
 
+    // A component's machine and the object its callbacks and getter hold.
+    struct Cell {
+        Talvek::FiniteStateMachine machine{ThrundleState::Idle, ThrundleState::Count};
+        ThrundleStateContext context;
+    };
+
     void bindStates_(Talvek::FiniteStateMachine& machine, ThrundleStateContext* context);
     void smash_(unsigned i);
     void followArm_(unsigned i);
@@ -83,8 +88,7 @@ private:
     static void stateGetter_(void* object, unsigned* out);
 
     std::vector<int32_t> animationCode_;
-    std::vector<Talvek::FiniteStateMachine*> machine_;
-    std::vector<ThrundleStateContext*> context_;
+    Talvek::CellColumn<Cell> cell_;
     std::vector<Talvek::EntityHandle> entity_;
     std::vector<Talvek::TransformHandle> transform_;
     std::vector<Talvek::TransformHandle> armPlane_;
@@ -107,8 +111,8 @@ public:
     ThrundleHandle(ThrundleSystem* system, unsigned* component) : system_(system), component_(component) {}
 
     bool Exists() const { return system_ != nullptr; }
-    Talvek::FiniteStateMachine& Machine() const { return *system_->machine_[*component_]; }
-    ThrundleStateContext& Context() const { return *system_->context_[*component_]; }
+    Talvek::FiniteStateMachine& Machine() const { return system_->cell_[*component_].machine; }
+    ThrundleStateContext& Context() const { return system_->cell_[*component_].context; }
     int32_t AnimationCode() const { return system_->animationCode_[*component_]; }
     bool Sweeping() const { return system_->sweeping_[*component_] != 0; }
     float SweepElapsed() const { return system_->sweepElapsed_[*component_]; }

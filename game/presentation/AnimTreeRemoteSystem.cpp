@@ -31,7 +31,7 @@ Talvek::EntitySystem* AnimTreeRemoteSystem::Create() { return new AnimTreeRemote
 bool AnimTreeRemoteSystem::Init() {
     RegisterColumn<nullptr>(state_);
     RegisterColumn<nullptr>(attack_);
-    RegisterColumn<nullptr>(context_);
+    RegisterColumn(context_);
     return PostInit();
 }
 
@@ -52,24 +52,21 @@ void AnimTreeRemoteSystem::attackGetter_(void* context, unsigned* out) {
 
 void AnimTreeRemoteSystem::InitComponent(unsigned* component) {
     const unsigned i = *component;
-    delete context_[i];
-    context_[i] = new Context{component, this};
+    context_[i] = Context{component, this};
     Talvek::AnimTree* tree = treeOf(ComponentEntity(i));
     if (tree == nullptr) {
         return;
     }
-    AnimTreeGetters::Bind(*tree, STATE_GETTER, context_[i], &stateGetter_);
-    AnimTreeGetters::Bind(*tree, ATTACK_GETTER, context_[i], &attackGetter_);
+    AnimTreeGetters::Bind(*tree, STATE_GETTER, &context_[i], &stateGetter_);
+    AnimTreeGetters::Bind(*tree, ATTACK_GETTER, &context_[i], &attackGetter_);
 }
 
 void AnimTreeRemoteSystem::DeinitComponent(unsigned* component) {
     const unsigned i = *component;
     if (Talvek::AnimTree* tree = treeOf(ComponentEntity(i))) {
-        AnimTreeGetters::Unbind(*tree, STATE_GETTER, context_[i]);
-        AnimTreeGetters::Unbind(*tree, ATTACK_GETTER, context_[i]);
+        AnimTreeGetters::Unbind(*tree, STATE_GETTER, &context_[i]);
+        AnimTreeGetters::Unbind(*tree, ATTACK_GETTER, &context_[i]);
     }
-    delete context_[i];
-    context_[i] = nullptr;
 }
 
 void AnimTreeRemoteSystem::Update(float) {

@@ -1,8 +1,8 @@
 // The entity system of component type "AnimTreeRemote": drives an entity's anim tree from the
 // number keys 1 to 8, which pick a state and an attack state that the tree reads through the
 // getters "State" and "Attack States". Every remote follows the same keys. The getters' object
-// is a context allocated per component (a stable address, unlike a column row); deinit
-// unbinds the getters still its own before freeing it. Update thread (and the hooks).
+// is the component's cell (a stable address, unlike a value row); deinit unbinds the getters
+// still its own. Update thread (and the hooks).
 #pragma once
 
 #include <cstdint>
@@ -33,7 +33,7 @@ public:
     bool PostInit() override;
     // Binds both getters in the entity's anim tree; nothing bound without one.
     void InitComponent(unsigned* component) override;
-    // Unbinds the getters the tree still has from this component, then frees the context.
+    // Unbinds the getters the tree still has from this component.
     void DeinitComponent(unsigned* component) override;
 
     // Phase 2: the keys that went down this frame set the values (later keys win).
@@ -48,7 +48,7 @@ private:
 
     std::vector<int32_t> state_;
     std::vector<int32_t> attack_;
-    std::vector<Context*> context_;
+    Talvek::CellColumn<Context> context_;
 };
 
 }  // namespace Quillmoor

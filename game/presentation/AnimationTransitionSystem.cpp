@@ -27,7 +27,7 @@ Talvek::EntitySystem* AnimationTransitionSystem::Create() { return new Animation
 bool AnimationTransitionSystem::Init() {
     RegisterColumn<nullptr>(nodes_);
     RegisterColumn<nullptr>(initial_);
-    RegisterColumn<nullptr>(contexts_);
+    RegisterColumn(contexts_);
     return PostInit();
 }
 
@@ -42,15 +42,17 @@ Talvek::AnimTree* AnimationTransitionSystem::tree_(unsigned index) const {
 
 void AnimationTransitionSystem::InitComponent(unsigned* component) {
     const unsigned i = *component;
-    contexts_[i].clear();
+    std::vector<TransitionContext>& contexts = contexts_[i];
+    contexts.clear();
     Talvek::AnimTree* tree = tree_(i);
     if (tree == nullptr) {
         return;
     }
+    // Room for all first: a getter holds its context's address from the moment it is bound.
+    contexts.reserve(nodes_[i].size());
     for (size_t k = 0; k < nodes_[i].size(); ++k) {
-        auto* context = new TransitionContext{this, component, k < initial_[i].size() ? initial_[i][k] : 0u};
-        AnimTreeGetters::Bind(*tree, nodes_[i][k].Str(), context, &state_);
-        contexts_[i].push_back(context);
+        contexts.push_back(TransitionContext{this, component, k < initial_[i].size() ? initial_[i][k] : 0u});
+        AnimTreeGetters::Bind(*tree, nodes_[i][k].Str(), &contexts.back(), &state_);
     }
 }
 
@@ -58,11 +60,8 @@ void AnimationTransitionSystem::DeinitComponent(unsigned* component) {
     const unsigned i = *component;
     if (Talvek::AnimTree* tree = tree_(i)) {
         for (size_t k = 0; k < contexts_[i].size() && k < nodes_[i].size(); ++k) {
-            AnimTreeGetters::Unbind(*tree, nodes_[i][k].Str(), contexts_[i][k]);
+            AnimTreeGetters::Unbind(*tree, nodes_[i][k].Str(), &contexts_[i][k]);
         }
-    }
-    for (TransitionContext* context : contexts_[i]) {
-        delete context;
     }
     contexts_[i].clear();
 }

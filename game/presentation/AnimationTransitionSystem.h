@@ -1,9 +1,10 @@
 // The entity system of component type "AnimationTransition": names anim-tree transition nodes
 // and the child each should head for at first. For each name the component registers a getter
 // in its entity's anim tree; the tree's node of that name asks it every run which child to
-// blend to. Scripts change the answer with "AnimationTransitionSetState". Each name's context
-// is allocated on its own, so the getters' objects never move; deinit unbinds the getters that
-// are still its own before freeing them. Update thread (and the hooks where the world runs them).
+// blend to. Scripts change the answer with "AnimationTransitionSetState". The contexts live in
+// the component's cell, made once per init at their full count, so the getters' objects never
+// move; deinit unbinds the getters that are still its own before dropping them. Update thread
+// (and the hooks where the world runs them).
 #pragma once
 
 #include <cstdint>
@@ -36,7 +37,7 @@ public:
     // One context and getter per node name (initial state from "Transitions_Initial", 0 where
     // it has no value); nothing bound when the entity has no anim tree.
     void InitComponent(unsigned* component) override;
-    // Unbinds the getters the tree still has from this component, then frees the contexts.
+    // Unbinds the getters the tree still has from this component, then drops the contexts.
     void DeinitComponent(unsigned* component) override;
 
     // "AnimationTransitionSetState"(entity id, transition index, state): sets the state of
@@ -52,7 +53,7 @@ private:
 
     std::vector<std::vector<Talvek::FixedString>> nodes_;
     std::vector<std::vector<uint32_t>> initial_;
-    std::vector<std::vector<TransitionContext*>> contexts_;
+    Talvek::CellColumn<std::vector<TransitionContext>> contexts_;
 
     static const bool attributesRegistered_;
 };
@@ -69,12 +70,12 @@ public:
     unsigned Count() const { return static_cast<unsigned>(system_->contexts_[*component_].size()); }
     // The state of a transition; 0 for an index past the last.
     uint32_t State(unsigned transition) const {
-        return transition < Count() ? system_->contexts_[*component_][transition]->state : 0;
+        return transition < Count() ? system_->contexts_[*component_][transition].state : 0;
     }
     // Sets the state a transition's node heads for; an index past the last does nothing.
     void State(unsigned transition, uint32_t state) {
         if (transition < Count()) {
-            system_->contexts_[*component_][transition]->state = state;
+            system_->contexts_[*component_][transition].state = state;
         }
     }
 

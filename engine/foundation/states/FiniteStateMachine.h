@@ -1,6 +1,7 @@
 // A machine over numbered states whose behaviour is three delegates each (enter, update,
 // exit). A requested change takes effect at the end of the next Update, after that frame's
-// update of the old state. Empty delegates are skipped. Belongs to one system and one thread.
+// update of the old state. Empty delegates are skipped, and so is a current state outside the
+// table (NONE, or a number past the count). Belongs to one system and one thread.
 #pragma once
 
 #include <cstddef>
@@ -45,6 +46,9 @@ public:
     void Update(float dt);
 
 private:
+    // State record s, or null when s is outside the table.
+    const FiniteState* state_(int s) const;
+
     std::vector<FiniteState> states_;
     int current_ = NONE;
     int pending_ = NONE;

@@ -125,10 +125,8 @@ public:
     TALVEK_COLUMN_ACCESSORS(uint32_t, CameraId, cameraId_)
     TALVEK_COLUMN_ACCESSORS(uint32_t, SuppressRender, suppressRender_)
     TALVEK_COLUMN_ACCESSORS(uint32_t, ReloadBitmapText, reloadBitmapText_)
-    Talvek::BitmapFont* BitmapFont() const { return system_->bitmapFont_[*component_]; }
-    void BitmapFont(Talvek::BitmapFont* font) { system_->bitmapFont_[*component_] = font; }
-    Talvek::BitmapText* BitmapText() const { return system_->bitmapText_[*component_]; }
-    void BitmapText(Talvek::BitmapText* text) { system_->bitmapText_[*component_] = text; }
+    TALVEK_COLUMN_ACCESSORS(Talvek::BitmapFont*, BitmapFont, bitmapFont_)
+    TALVEK_COLUMN_ACCESSORS(Talvek::BitmapText*, BitmapText, bitmapText_)
     TALVEK_COLUMN_ACCESSORS(TransformHandle, Transform, transform_)
 
 private:

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -25,6 +26,25 @@ public:
     std::vector<float> value_;
     std::vector<bool> flag_;
     std::vector<std::vector<int>> list_;
+};
+
+// A cell that holds a token, so that the test can see when a cell is destroyed.
+struct TokenCell {
+    std::shared_ptr<int> token;
+    int value = 0;
+};
+
+class CellSystem : public EntitySystem {
+public:
+    static constexpr unsigned Id = 243;
+
+    unsigned SystemId() const override { return Id; }
+    bool Init() override {
+        RegisterColumn(cells_);
+        return PostInit();
+    }
+
+    CellColumn<TokenCell> cells_;
 };
 
 class EntitySystemTest : public ::testing::Test {
@@ -142,6 +162,43 @@ TEST_F(EntitySystemTest, ResizeSystemMakesCellsAndDefaultRowsForALoader) {
     EXPECT_EQ(system_.value_, (std::vector<float>{0.5f, 0.5f, 0.5f}));
     system_.ListEnds(EntitySystem::ListEnd, EntitySystem::ListEnd);
     EXPECT_FALSE(system_.ActiveComponentIterator().Valid());
+}
+
+TEST(EntitySystemCellTest, CellsKeepTheirAddressesAndGoWithTheirComponents) {
+    CellSystem system;
+    ASSERT_TRUE(system.Init());
+    unsigned* first = system.CreateComponent(1);
+    unsigned* second = system.CreateComponent(2);
+    TokenCell* cell = &system.cells_[*first];
+    auto token = std::make_shared<int>(7);
+    cell->token = token;
+    cell->value = 5;
+    system.cells_[*second].value = 6;
+
+    // Growth across many blocks moves no cell.
+    for (unsigned e = 3; e < 3 + 5 * CellColumn<TokenCell>::BlockRows; ++e) {
+        system.CreateComponent(e);
+    }
+    EXPECT_EQ(&system.cells_[*first], cell);
+    EXPECT_EQ(cell->value, 5);
+    EXPECT_EQ(system.cells_[*second].value, 6);
+
+    // Destroying the component destroys its cell (the token is let go) ...
+    system.DestroyComponent(first);
+    EXPECT_EQ(token.use_count(), 1);
+    // ... and the row, reused, starts from a fresh cell at the same address.
+    cell->value = 9;
+    ASSERT_EQ(system.CreateComponent(99), first);
+    EXPECT_EQ(&system.cells_[*first], cell);
+    EXPECT_EQ(cell->value, 0);
+    EXPECT_EQ(cell->token, nullptr);
+    EXPECT_EQ(system.cells_[*second].value, 6);
+
+    // Deinit destroys every cell still held.
+    system.cells_[*second].token = token;
+    system.Deinit();
+    EXPECT_EQ(token.use_count(), 1);
+    EXPECT_TRUE(system.cells_.empty());
 }
 
 }  // namespace

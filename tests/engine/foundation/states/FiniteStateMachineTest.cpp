@@ -111,5 +111,16 @@ TEST(FiniteStateMachineTest, EmptyDelegatesAreSkipped) {
     EXPECT_EQ(machine.CurrentState(), 0);
 }
 
+TEST(FiniteStateMachineTest, AStateOutsideTheTableRunsNothingAndCanBeLeft) {
+    Fixture f;
+    f.machine.ChangeState(FiniteStateMachine::NONE);
+    f.machine.CurrentState(8);
+    f.machine.Update(0.01f);
+    EXPECT_EQ(f.machine.CurrentState(), 8);
+    EXPECT_TRUE(f.log.empty());
+    f.machine.CurrentState(3);
+    EXPECT_EQ(f.log, (Calls{"3 enter"}));
+}
+
 }  // namespace
 }  // namespace Talvek
