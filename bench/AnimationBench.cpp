@@ -1,7 +1,8 @@
 // The per-frame cost of animation on 500 animated entities without a GPU: the anim-tree
 // update (a three-level tree per entity) against the model update that advances and blends
 // the same entities' clips, and 500 attachments rebuilding their rotation from helper joints
-// against 500 that copy their joint's matrix as it is (and a bare loop of matrix copies).
+// against 500 that copy their joint's matrix as it is, with the pose held or moving every
+// frame (and a bare loop of matrix copies).
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -202,6 +203,26 @@ void BM_AttachmentsCopyingTheirJoint(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * Entities);
 }
 BENCHMARK(BM_AttachmentsCopyingTheirJoint)->Unit(benchmark::kMicrosecond);
+
+// Every frame a new joint frame: each attachment switches between joints 8 and 9, so none
+// can keep last frame's rows (what an animated pose costs; the switch is in the figure).
+void BM_AttachmentsCopyingAMovingJoint(benchmark::State& state) {
+    AnimatedWorld scene(false);
+    if (!scene.Ready()) {
+        state.SkipWithError("no scene");
+    }
+    unsigned bone = 8;
+    for (auto _ : state) {
+        bone = bone == 8 ? 9 : 8;
+        for (auto it = scene.Attachments()->ActiveComponentIterator(); it.Valid(); ++it) {
+            ModelAttachmentHandle(scene.Attachments(), scene.Attachments()->ComponentHandle(*it)).BoneId(bone);
+        }
+        scene.Attachments()->Update(Dt);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * Entities);
+}
+BENCHMARK(BM_AttachmentsCopyingAMovingJoint)->Unit(benchmark::kMicrosecond);
 
 // The floor: 500 joint matrices copied into 500 local matrices, nothing else.
 void BM_PlainJointMatrixCopies(benchmark::State& state) {

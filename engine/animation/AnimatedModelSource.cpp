@@ -14,12 +14,17 @@ bool FindAnimatedComponent(const EntityHandle& entity, AnimatedComponent& out) {
     if (component == nullptr || world == nullptr) {
         return false;
     }
-    const auto* source = dynamic_cast<const AnimatedModelSource*>(world->SystemByType(ComponentTypeId::Model));
+    const AnimatedModelSource* source = FindAnimatedModelSource(world);
     if (source == nullptr) {
         return false;
     }
     out = source->AnimatedComponentAt(component);
     return true;
+}
+
+const AnimatedModelSource* FindAnimatedModelSource(const World* world) {
+    return world != nullptr ? dynamic_cast<const AnimatedModelSource*>(world->SystemByType(ComponentTypeId::Model))
+                            : nullptr;
 }
 
 }  // namespace Talvek

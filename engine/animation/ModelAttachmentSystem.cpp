@@ -1,5 +1,7 @@
 #include "engine/animation/ModelAttachmentSystem.h"
 
+#include <cstring>
+
 #include "engine/animation/AnimatedModel.h"
 #include "engine/animation/AnimatedModelSource.h"
 #include "engine/animation/AnimationController.h"
@@ -58,6 +60,7 @@ bool ModelAttachmentSystem::Init() {
     RegisterColumn<&defaultTipHelperId_>(tipHelperId_);
     RegisterColumn<&defaultForwardHelperId_>(forwardHelperId_);
     RegisterColumn<nullptr>(controllerSerial_);
+    RegisterColumn<nullptr>(followed_);
     return PostInit();
 }
 
@@ -127,16 +130,35 @@ bool ModelAttachmentSystem::HelperFrame(Matrix& m, const Matrix& tip, const Matr
     return true;
 }
 
+void ModelAttachmentSystem::checkController_(unsigned i) {
+    const EntityHandle parent = ComponentEntity(i).Parent();
+    AnimatedComponent model;
+    if (parent.Exists()) {
+        FindAnimatedComponent(parent, model);
+    }
+    if (model.controllerSerial != controllerSerial_[i]) {
+        resolve_(i);
+    }
+}
+
+namespace {
+
+bool same(const void* a, const void* b, size_t size) { return std::memcmp(a, b, size) == 0; }
+
+}  // namespace
+
 void ModelAttachmentSystem::Update(float) {
+    // Serials only grow: while the model system hands out none, no parent's controller changed.
+    const AnimatedModelSource* source = FindAnimatedModelSource(World());
+    const bool checkParents = source == nullptr || !serialsSeen_ || source->ControllerSerials() != seenSerials_;
+    if (source != nullptr) {
+        seenSerials_ = source->ControllerSerials();
+        serialsSeen_ = true;
+    }
     for (auto it = ActiveComponentIterator(); it.Valid(); ++it) {
         const unsigned i = *it;
-        const EntityHandle parent = ComponentEntity(i).Parent();
-        AnimatedComponent model;
-        if (parent.Exists()) {
-            FindAnimatedComponent(parent, model);
-        }
-        if (model.controllerSerial != controllerSerial_[i]) {
-            resolve_(i);
+        if (checkParents) {
+            checkController_(i);
         }
         AnimationController* controller = controller_[i];
         const unsigned bone = boneId_[i];
@@ -147,19 +169,37 @@ void ModelAttachmentSystem::Update(float) {
         if (bone >= joints.size()) {
             continue;   // an id set through the handle beyond the skeleton
         }
-        Matrix m = joints[bone];
+        const Matrix& joint = joints[bone];
         const unsigned tip = tipHelperId_[i];
         const unsigned forward = forwardHelperId_[i];
-        if (tip < joints.size() && forward < joints.size()) {
+        const bool helpers = tip < joints.size() && forward < joints.size();
+        const Vector3 tipAt = helpers ? position(joints[tip]) : Vector3::Zero;
+        const Vector3 forwardAt = helpers ? position(joints[forward]) : Vector3::Zero;
+        TransformHandle transform = transform_[i];
+        Followed& last = followed_[i];
+        if (last.valid && last.helpers == helpers && same(&last.joint, &joint, sizeof joint) &&
+            same(&last.tip, &tipAt, sizeof tipAt) && same(&last.forward, &forwardAt, sizeof forwardAt) &&
+            same(&last.position, &transform.Position(), sizeof last.position) &&
+            same(&last.rotation, &transform.Rotation(), sizeof last.rotation)) {
+            continue;   // the rows already hold what this frame would write
+        }
+        Matrix m = joint;
+        if (helpers) {
             // A degenerate frame keeps the joint's own rotation.
             (void)HelperFrame(m, joints[tip], joints[forward]);
         }
         Vector3 translation, scale;
         Vector4 rotation;
         m.Decompose(translation, rotation, scale);
-        TransformHandle transform = transform_[i];
         transform.Position(translation);
         transform.Rotation(Vector4::QuaternionToEuler(rotation));
+        last.joint = joint;
+        last.tip = tipAt;
+        last.forward = forwardAt;
+        last.helpers = helpers;
+        last.position = transform.Position();
+        last.rotation = transform.Rotation();
+        last.valid = true;
     }
 }
 

@@ -6,6 +6,9 @@
 // forward towards the tip helper, the roll fixed by the forward helper.
 // Joint ids are resolved from the names at init, by the handle's name setters, on a reparent
 // and whenever the parent's controller is replaced (a model reload deletes it).
+// The update does the work only where it changes something: parents are looked at again
+// only after some controller was replaced, and a joint frame that is bit for bit the one of
+// the last update, with the entity's rows still holding what was written then, is skipped.
 // Threads: the update thread (phase 3, handles); the hooks where the world runs them.
 #pragma once
 
@@ -13,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/foundation/math/Matrix.h"
+#include "engine/foundation/math/Vector3.h"
 #include "engine/world/ComponentTypes.h"
 #include "engine/world/EntitySystem.h"
 #include "engine/world/TransformSystem.h"
@@ -20,7 +25,6 @@
 namespace Talvek {
 
 class AnimationController;
-class Matrix;
 
 class ModelAttachmentSystem : public EntitySystem {
 public:
@@ -64,6 +68,17 @@ private:
     friend class ModelAttachmentHandle;
 
     void resolve_(unsigned index);
+    // Re-resolves the row when its parent's controller changed since it was resolved.
+    void checkController_(unsigned index);
+
+    // What a row's last update read and wrote: the same inputs give the same rows.
+    struct Followed {
+        Matrix joint;                 // the joint's matrix as read
+        Vector3 tip, forward;         // the helper joints' positions, when used
+        Vector3 position, rotation;   // the values written into the transform's row
+        bool helpers = false;         // the helper frame was asked for
+        bool valid = false;           // the rest holds a finished update
+    };
 
     std::vector<TransformHandle> transform_;
     std::vector<TransformHandle> parentTransform_;
@@ -75,6 +90,9 @@ private:
     std::vector<unsigned> tipHelperId_;
     std::vector<unsigned> forwardHelperId_;
     std::vector<uint32_t> controllerSerial_;   // the parent model's, when last resolved
+    std::vector<Followed> followed_;
+    uint32_t seenSerials_ = 0;     // the model system's controller serials at the last update
+    bool serialsSeen_ = false;
 
     static const bool attributesRegistered_;
 };

@@ -5,6 +5,7 @@
 
 #include "engine/foundation/core/Log.h"
 #include "engine/foundation/data/FileSubNode.h"
+#include "game/ai/CompositeNode.h"
 #include "game/ai/NodeFactory.h"
 #include "game/ai/ReferenceNode.h"
 
@@ -13,6 +14,83 @@ namespace Quillmoor {
 std::map<std::string, BehaviorTreeNode*>& NodeNameMap() {
     static std::map<std::string, BehaviorTreeNode*> map;
     return map;
+}
+
+uint64_t BehaviorTreeNode::shapeEpoch_ = 0;
+
+namespace {
+
+BehaviorTree* runningTree = nullptr;   // the tree whose RunFrame is on the stack
+
+// Marks the nodes whose subtrees hold random composites; true when this one's does.
+bool markDraws(BehaviorTreeNode* node) {
+    bool draws = node->Kind() == KindRandomSelector || node->Kind() == KindRandomSequence;
+    if (node->HasChildren()) {
+        for (BehaviorTreeNode* child : static_cast<BehaviorTreeNodeWithChildren*>(node)->Children()) {
+            draws = markDraws(child) || draws;
+        }
+    }
+    node->DrawsBelow(draws);
+    return draws;
+}
+
+// A node's own part of a whole reset: a leaf's Reset, a composite's status (its Reset
+// would reach every child).
+void resetOne(BehaviorTreeNode* node) {
+    if (node->HasChildren()) {
+        node->Status(StatusNone);
+    } else {
+        node->Reset();
+    }
+}
+
+// The draws of a whole reset, in its order: every child's subtree first, then the node's own.
+void redraw(BehaviorTreeNode* node) {
+    for (BehaviorTreeNode* child : static_cast<BehaviorTreeNodeWithChildren*>(node)->Children()) {
+        if (child->DrawsBelow()) {
+            redraw(child);
+        }
+    }
+    if (node->Kind() == KindRandomSelector) {
+        static_cast<RandomSelectorNode*>(node)->Draw();
+    } else if (node->Kind() == KindRandomSequence) {
+        static_cast<RandomSequenceNode*>(node)->Draw();
+    }
+}
+
+}  // namespace
+
+int BehaviorTreeNode::run_(BehaviorTreeNode* node, float dt) {
+    if (runningTree != nullptr) {
+        runningTree->ran.push_back(node);
+    }
+    return node->Execute(dt);
+}
+
+void BehaviorTree::RunFrame(float dt) {
+    if (root == nullptr) {
+        return;
+    }
+    if (resetWhole_ || shapeEpoch_ != BehaviorTreeNode::ShapeEpoch()) {
+        root->Reset();
+        markDraws(root.get());
+        shapeEpoch_ = BehaviorTreeNode::ShapeEpoch();
+        resetWhole_ = false;
+    } else {
+        // Only nodes that ran can hold a status other than 0: Execute alone writes it.
+        resetOne(root.get());
+        for (BehaviorTreeNode* node : ran) {
+            resetOne(node);
+        }
+        if (root->DrawsBelow()) {
+            redraw(root.get());
+        }
+    }
+    ran.clear();
+    BehaviorTree* outer = runningTree;
+    runningTree = this;
+    root->Execute(dt);
+    runningTree = outer;
 }
 
 namespace {

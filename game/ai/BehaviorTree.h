@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/world/EntityHandle.h"
 #include "game/ai/BehaviorTreeNode.h"
@@ -32,6 +33,20 @@ struct BehaviorTree {
     // logged with the file's name, and no root when "Type" is missing or names no class.
     // A reference that could reach itself again is left without a target (and logged).
     [[nodiscard]] bool Load(const Talvek::FileObjectSubNode& file, const std::string& source = "");
+
+    // One frame: the root reset, then run for dt seconds. The reset gives the whole tree's
+    // result at the cost of what ran since the last one: the nodes that ran get status 0,
+    // and the random composites draw again in the order a whole reset would draw them (so the
+    // shared generator's sequence is unchanged). A whole reset is done the first time and
+    // after any node's children changed. Without a root: nothing. Update thread only.
+    void RunFrame(float dt);
+
+    // The nodes run since the last reset (filled while this tree runs).
+    std::vector<BehaviorTreeNode*> ran;
+
+private:
+    uint64_t shapeEpoch_ = 0;   // the node shape epoch when the tree last reset whole
+    bool resetWhole_ = true;
 };
 
 }  // namespace Quillmoor

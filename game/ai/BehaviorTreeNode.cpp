@@ -103,6 +103,7 @@ void BehaviorTreeNodeWithChildren::Load(const Talvek::FileObjectSubNode& node) {
 }
 
 void BehaviorTreeNodeWithChildren::AddChild(BehaviorTreeNode* child, int index) {
+    shapeChanged_();
     if (child == nullptr) {
         return;
     }
@@ -132,6 +133,7 @@ void BehaviorTreeNodeWithChildren::destroy_(BehaviorTreeNode* node) {
 }
 
 void BehaviorTreeNodeWithChildren::RemoveChild(int index) {
+    shapeChanged_();
     if (index < 0 || index >= static_cast<int>(children_.size())) {
         return;
     }
@@ -142,6 +144,7 @@ void BehaviorTreeNodeWithChildren::RemoveChild(int index) {
 }
 
 BehaviorTreeNode* BehaviorTreeNodeWithChildren::DetachChild(int index) {
+    shapeChanged_();
     if (index < 0 || index >= static_cast<int>(children_.size())) {
         return nullptr;
     }
@@ -152,6 +155,7 @@ BehaviorTreeNode* BehaviorTreeNodeWithChildren::DetachChild(int index) {
 }
 
 void BehaviorTreeNodeWithChildren::ClearChildren() {
+    shapeChanged_();
     std::vector<BehaviorTreeNode*> children;
     children.swap(children_);
     for (BehaviorTreeNode* child : children) {
@@ -160,6 +164,7 @@ void BehaviorTreeNodeWithChildren::ClearChildren() {
 }
 
 bool BehaviorTreeNodeWithChildren::MoveChildDown(int index) {
+    shapeChanged_();
     if (index < 0 || index + 1 >= static_cast<int>(children_.size())) {
         return false;
     }
@@ -170,6 +175,7 @@ bool BehaviorTreeNodeWithChildren::MoveChildDown(int index) {
 }
 
 bool BehaviorTreeNodeWithChildren::MoveChildUp(int index) {
+    shapeChanged_();
     if (index < 1 || index >= static_cast<int>(children_.size())) {
         return false;
     }

@@ -79,8 +79,19 @@ public:
     BehaviorTreeNode* Parent() const { return parent_; }
     void Parent(BehaviorTreeNode* parent) { parent_ = parent; }
     bool HasChildren() const { return hasChildren_; }
+    // True when a random composite is this node or lies below it (kept by the tree's reset).
+    bool DrawsBelow() const { return drawsBelow_; }
+    void DrawsBelow(bool draws) { drawsBelow_ = draws; }
+    // Changes whenever any node anywhere gains, loses or reorders children through the
+    // child-list operations, so a tree knows when what it kept of its shape is stale.
+    static uint64_t ShapeEpoch() { return shapeEpoch_; }
 
 protected:
+    // Runs a node of the tree (a child, a reference's target) and has the running tree
+    // remember it for the next frame's reset.
+    static int run_(BehaviorTreeNode* node, float dt);
+    static void shapeChanged_() { ++shapeEpoch_; }
+
     // Copies every member (the action plants copy nodes); subtrees are never shared, so only
     // leaves are copyable.
     BehaviorTreeNode(const BehaviorTreeNode&) = default;
@@ -94,6 +105,10 @@ protected:
     BehaviorTreeNode* parent_ = nullptr;   // the node with children that holds this one
     BehaviorTree* owner_ = nullptr;
     bool hasChildren_ = false;
+    bool drawsBelow_ = false;
+
+private:
+    static uint64_t shapeEpoch_;
 };
 
 // A node that owns a list of children kept in ascending order of their index members.

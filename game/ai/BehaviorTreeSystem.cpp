@@ -82,9 +82,8 @@ void BehaviorTreeSystem::Update(float dt) {
     ForEachActiveRun([this, dt](unsigned begin, unsigned end) {
         for (unsigned i = begin; i < end; ++i) {
             BehaviorTree* tree = tree_[i];
-            if (tree != nullptr && tree->root != nullptr) {
-                tree->root->Reset();
-                tree->root->Execute(dt);
+            if (tree != nullptr) {
+                tree->RunFrame(dt);
             }
             int32_t tick = tick_[i] + 1;
             while (tick > TICK_WRAP) {

@@ -43,7 +43,7 @@ void SelectorNode::Reset() {
 int SelectorNode::Execute(float dt) {
     int result = StatusSuccess;
     for (BehaviorTreeNode* child : children_) {
-        result = child->Execute(dt);
+        result = run_(child, dt);
         if (result != StatusFailure && result != StatusError) {
             break;
         }
@@ -59,7 +59,7 @@ void SequenceNode::Reset() {
 int SequenceNode::Execute(float dt) {
     status_ = StatusSuccess;
     for (BehaviorTreeNode* child : children_) {
-        status_ = child->Execute(dt);
+        status_ = run_(child, dt);
         if (status_ != StatusSuccess) {
             break;
         }
@@ -182,6 +182,10 @@ template class WeightedComposite<SequenceNode>;
 
 void RandomSelectorNode::Reset() {
     SelectorNode::Reset();
+    Draw();
+}
+
+void RandomSelectorNode::Draw() {
     if (children_.empty()) {
         return;
     }
@@ -194,6 +198,10 @@ void RandomSelectorNode::Reset() {
 
 void RandomSequenceNode::Reset() {
     SequenceNode::Reset();
+    Draw();
+}
+
+void RandomSequenceNode::Draw() {
     constexpr int MAX_PASSES = 16;
     std::vector<BehaviorTreeNode*> children;
     std::vector<float> weights;

@@ -78,6 +78,8 @@ public:
     // Resets every child, then draws r in [0, sum of weights] and swaps the first child whose
     // running weight reaches r to the front (with its weight).
     void Reset() override;
+    // The draw of Reset alone, the children left as they are.
+    void Draw();
     void Save(Talvek::FileObjectSubNode& node) override { saveWeighted_(node, "RandomSelector", "WakeUpPimbly"); }
 };
 
@@ -88,6 +90,8 @@ public:
     // that picks nothing (all remaining weights 0 after rounding) is tried at most 16 times,
     // then the last remaining child is taken.
     void Reset() override;
+    // The draw of Reset alone, the children left as they are.
+    void Draw();
     void Save(Talvek::FileObjectSubNode& node) override { saveWeighted_(node, "RandomSequence", "lol"); }
 };
 

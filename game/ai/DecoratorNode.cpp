@@ -19,7 +19,7 @@ int RunOnceDecorator::Execute(float dt) {
         return status_;
     }
     BehaviorTreeNode* child = child_();
-    status_ = child != nullptr ? child->Execute(dt) : StatusSuccess;
+    status_ = child != nullptr ? run_(child, dt) : StatusSuccess;
     if (status_ == StatusSuccess) {
         done_ = true;
     }
@@ -28,7 +28,7 @@ int RunOnceDecorator::Execute(float dt) {
 
 int SuccessDecorator::Execute(float dt) {
     if (BehaviorTreeNode* child = child_()) {
-        child->Execute(dt);
+        run_(child, dt);
     }
     status_ = success_ != 0 ? StatusSuccess : StatusFailure;
     return status_;
@@ -51,7 +51,7 @@ int TimedDecorator::Execute(float dt) {
     elapsed_ += dt;
     if (elapsed_ > delay_) {
         if (BehaviorTreeNode* child = child_()) {
-            child->Execute(dt);
+            run_(child, dt);
         }
         elapsed_ = 0;
         status_ = StatusSuccess;
@@ -78,7 +78,7 @@ int InitDecorator::Execute(float dt) {
         return StatusSuccess;
     }
     BehaviorTreeNode* child = child_();
-    status_ = child != nullptr ? child->Execute(dt) : StatusSuccess;
+    status_ = child != nullptr ? run_(child, dt) : StatusSuccess;
     return status_;
 }
 

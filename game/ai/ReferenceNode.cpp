@@ -4,7 +4,7 @@
 
 namespace Quillmoor {
 
-int ReferenceNode::Execute(float dt) { return target_ != nullptr ? target_->Execute(dt) : StatusError; }
+int ReferenceNode::Execute(float dt) { return target_ != nullptr ? run_(target_, dt) : StatusError; }
 
 void ReferenceNode::Save(Talvek::FileObjectSubNode& node) {
     node.AddData("Type", "Reference");

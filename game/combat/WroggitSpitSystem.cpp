@@ -91,7 +91,15 @@ void WroggitSpitSystem::AwakeComponent(unsigned* component) {
     particles_[i] = self.Get<Talvek::ParticleSystemHandle>();
 }
 
+struct WroggitSpitSystem::TargetParts {
+    EntityHandle entity;
+    Talvek::TransformHandle transform;
+    CombatHandle combat;
+    bool known = false;
+};
+
 void WroggitSpitSystem::Update(float dt) {
+    TargetParts parts;
     for (ComponentIterator it = ActiveComponentIterator(); it.Valid(); ++it) {
         const unsigned i = *it;
         if (bursting_[i] != 0) {
@@ -129,19 +137,24 @@ void WroggitSpitSystem::Update(float dt) {
         if (e >= 2.0f * h) {
             burst_(i);
         }
-        testHit_(i);
+        testHit_(i, parts);
     }
 }
 
-void WroggitSpitSystem::testHit_(unsigned i) {
+void WroggitSpitSystem::testHit_(unsigned i, TargetParts& parts) {
     const EntityHandle& target = target_[i];
     if (!target.Exists() || !World()->IsLive(target.Handle())) {
         return;
     }
-    Talvek::TransformHandle transform;
-    CombatHandle combat;
-    transform = target.Get<Talvek::TransformHandle>();
-    combat = target.Get<CombatHandle>();
+    // Nothing in the loop adds or removes components, so the last spit's lookup still holds.
+    if (!parts.known || !(parts.entity == target)) {
+        parts.entity = target;
+        parts.transform = target.Get<Talvek::TransformHandle>();
+        parts.combat = target.Get<CombatHandle>();
+        parts.known = true;
+    }
+    const Talvek::TransformHandle& transform = parts.transform;
+    const CombatHandle& combat = parts.combat;
     if (!transform.Exists() || !combat.Exists()) {
         return;
     }
@@ -151,6 +164,7 @@ void WroggitSpitSystem::testHit_(unsigned i) {
     if (d.Dot(d) < combat.Radius() * combat.Radius()) {
         fireDamage_(i);
         burst_(i);
+        parts.known = false;   // a hit runs the target's listeners: look again
     }
 }
 

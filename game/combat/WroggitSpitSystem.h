@@ -51,8 +51,11 @@ public:
 private:
     friend class WroggitSpitHandle;
 
+    // The target's parts, looked up once for a run of spits at the same target in one update.
+    struct TargetParts;
+
     void burst_(unsigned i);
-    void testHit_(unsigned i);
+    void testHit_(unsigned i, TargetParts& parts);
     void fireDamage_(unsigned i);
 
     std::vector<float> damage_;

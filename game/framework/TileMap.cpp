@@ -68,6 +68,7 @@ bool TileMap::Load(const Talvek::DataLocation& file) {
     halfSize_ = 0.5f / float(view_.subdivisions);
     baked_ = true;
     loaded_ = true;
+    ++revision_;
     return true;
 }
 
@@ -133,6 +134,7 @@ void TileMap::Unload() {
     view_ = TileMapView();
     loaded_ = false;
     baked_ = false;
+    ++revision_;
 }
 
 bool TileMap::Create(uint32_t width, uint32_t depth, uint8_t subdivisions) {
@@ -156,6 +158,7 @@ bool TileMap::Create(uint32_t width, uint32_t depth, uint8_t subdivisions) {
     view_.clearance = clearance_.data();
     loaded_ = true;
     baked_ = false;
+    ++revision_;
     SetSubdivisions(subdivisions);
     return true;
 }
@@ -166,6 +169,7 @@ void TileMap::SetSubdivisions(uint32_t s) {
     }
     view_.subdivisions = s;
     halfSize_ = 0.5f / float(s);
+    ++revision_;
 }
 
 bool TileMap::LoadText(const std::string& path) { return LoadText(Talvek::DataLocation(path)); }
@@ -192,6 +196,7 @@ bool TileMap::LoadText(const TileMapText& text) {
             view_.cellGround[2 * cell + 1] = static_cast<uint8_t>(text.ground[cell] >> 8);
         }
     }
+    ++revision_;
     return true;
 }
 
@@ -199,6 +204,7 @@ void TileMap::SetCellFlag(uint32_t x, uint32_t z, uint32_t bit, bool on) {
     if (!insideCells_(x, z) || bit > 7) {
         return;
     }
+    ++revision_;
     const auto mask = static_cast<uint8_t>(1u << bit);
     auto apply = [&](uint8_t& flags) { flags = on ? uint8_t(flags | mask) : uint8_t(flags & ~mask); };
     apply(view_.cellFlags[size_t{z} * view_.width + x]);

@@ -129,6 +129,10 @@ public:
     // The height a height code stands for.
     static float HeightOfCode(uint8_t code) { return (float(code) - float(GroundLevelCode)) * HeightScale; }
 
+    // Changes with every write to the map's data (load, unload, create, flags, clearance,
+    // subdivisions), so a reader can keep what it derived from the map until it moves.
+    uint64_t Revision() const { return revision_; }
+
     // True while a map is loaded, in either form.
     bool Loaded() const { return loaded_; }
     // True when the loaded map is a baked block.
@@ -162,6 +166,7 @@ private:
 
     bool loaded_ = false;
     bool baked_ = false;
+    uint64_t revision_ = 0;
     float halfSize_ = 0.0f;
     TileMapView view_;
     // The baked form: one block.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/foundation/math/Matrix.h"
 #include "engine/foundation/math/Vector3.h"
@@ -59,6 +60,9 @@ float PathfindGrid::half_() const {
 
 void PathfindGrid::clear_() {
     nodes_.clear();
+    order_.clear();
+    heapSlot_.clear();
+    stepBits_.clear();
     open_.clear();
     path_.clear();
     occupancy_.clear();
@@ -67,6 +71,7 @@ void PathfindGrid::clear_() {
 
 void PathfindGrid::reset_() {
     open_.clear();
+    appended_ = 0;
     path_.clear();
     goal_ = nullptr;
     for (const std::unique_ptr<PathfindNode>& node : nodes_) {
@@ -95,11 +100,16 @@ void PathfindGrid::Build() {
         nodes_.push_back(std::move(node));
     }
     occupancy_.assign(count, 0);
+    order_.assign(count, 0);
+    heapSlot_.assign(count, 0);
 }
 
 void PathfindGrid::Shutdown() {
     clear_();
     nodes_.shrink_to_fit();
+    order_.shrink_to_fit();
+    heapSlot_.shrink_to_fit();
+    stepBits_.shrink_to_fit();
     open_.shrink_to_fit();
     path_.shrink_to_fit();
     occupancy_.shrink_to_fit();
@@ -107,16 +117,95 @@ void PathfindGrid::Shutdown() {
     height_ = 0;
 }
 
+bool PathfindGrid::before_(const PathfindNode* a, const PathfindNode* b) const {
+    if (a->estimate != b->estimate) {
+        return a->estimate < b->estimate;
+    }
+    return order_[a->index] < order_[b->index];
+}
+
+void PathfindGrid::siftUp_(uint32_t slot) {
+    PathfindNode* node = open_[slot];
+    while (slot > 0) {
+        const uint32_t parent = (slot - 1) / 2;
+        if (!before_(node, open_[parent])) {
+            break;
+        }
+        open_[slot] = open_[parent];
+        heapSlot_[open_[slot]->index] = slot;
+        slot = parent;
+    }
+    open_[slot] = node;
+    heapSlot_[node->index] = slot;
+}
+
+void PathfindGrid::siftDown_(uint32_t slot) {
+    PathfindNode* node = open_[slot];
+    const auto count = uint32_t(open_.size());
+    for (;;) {
+        uint32_t child = 2 * slot + 1;
+        if (child >= count) {
+            break;
+        }
+        if (child + 1 < count && before_(open_[child + 1], open_[child])) {
+            ++child;
+        }
+        if (!before_(open_[child], node)) {
+            break;
+        }
+        open_[slot] = open_[child];
+        heapSlot_[open_[slot]->index] = slot;
+        slot = child;
+    }
+    open_[slot] = node;
+    heapSlot_[node->index] = slot;
+}
+
+void PathfindGrid::pushOpen_(PathfindNode* node, bool append) {
+    if (append) {
+        order_[node->index] = appended_++;
+        open_.push_back(node);
+        siftUp_(uint32_t(open_.size() - 1));
+    } else {
+        siftUp_(heapSlot_[node->index]);   // its estimate only fell
+    }
+}
+
+// The node a linear pass would take: the least estimate, the earliest appended among equals.
 PathfindNode* PathfindGrid::popCheapest_() {
-    size_t best = 0;
-    for (size_t i = 1; i < open_.size(); ++i) {
-        if (open_[i]->estimate < open_[best]->estimate) {
-            best = i;
+    PathfindNode* node = open_.front();
+    PathfindNode* last = open_.back();
+    open_.pop_back();
+    if (!open_.empty()) {
+        open_.front() = last;
+        siftDown_(0);
+    }
+    return node;
+}
+
+std::vector<uint16_t>& PathfindGrid::stepBitsFor_(float radius) {
+    const uint64_t revision = TileMap::Instance().Revision();
+    const uint64_t fingerprint = PhysicsWorld::Instance().Grid().Fingerprint();
+    if (revision != mapRevision_ || fingerprint != staticFingerprint_ || HeightMapCollision::Cells() != wallCells_ ||
+        HeightMapCollision::Width() != wallWidth_ || HeightMapCollision::Depth() != wallDepth_) {
+        stepBits_.clear();
+        mapRevision_ = revision;
+        staticFingerprint_ = fingerprint;
+        wallCells_ = HeightMapCollision::Cells();
+        wallWidth_ = HeightMapCollision::Width();
+        wallDepth_ = HeightMapCollision::Depth();
+    }
+    for (StepBits& kept : stepBits_) {
+        if (std::memcmp(&kept.radius, &radius, sizeof radius) == 0) {
+            return kept.bits;
         }
     }
-    PathfindNode* node = open_[best];
-    open_.erase(open_.begin() + std::ptrdiff_t(best));
-    return node;
+    constexpr size_t MostRadii = 8;   // agents come in a few sizes; more only costs memory
+    if (stepBits_.size() >= MostRadii) {
+        stepBits_.erase(stepBits_.begin());
+    }
+    stepBits_.push_back({radius, std::vector<uint16_t>(size_t(width_) * height_, 0)});
+    return stepBits_.back().bits;
 }
 
 bool PathfindGrid::FindPath(uint32_t startColumn, uint32_t startRow, uint32_t goalColumn, uint32_t goalRow,
@@ -125,9 +214,10 @@ bool PathfindGrid::FindPath(uint32_t startColumn, uint32_t startRow, uint32_t go
     if (startColumn >= width_ || startRow >= height_ || goalColumn >= width_ || goalRow >= height_) {
         return false;
     }
+    std::vector<uint16_t>& stepBits = stepBitsFor_(radius);
     PathfindNode* start = nodes_[size_t(startRow) * width_ + startColumn].get();
     start->state = 1;
-    open_.push_back(start);
+    pushOpen_(start, true);
     const uint32_t goalIndex = goalRow * width_ + goalColumn;
 
     while (!open_.empty()) {
@@ -142,7 +232,9 @@ bool PathfindGrid::FindPath(uint32_t startColumn, uint32_t startRow, uint32_t go
         }
         const int column = int(current->index % width_);
         const int row = int(current->index / width_);
-        for (const Neighbour& step : Neighbours) {
+        uint16_t& steps = stepBits[current->index];
+        for (unsigned s = 0; s < 8; ++s) {
+            const Neighbour& step = Neighbours[s];
             const int nc = column + step.dc;
             const int nr = row + step.dr;
             if (nc < 0 || nr < 0 || uint32_t(nc) >= width_ || uint32_t(nr) >= height_) {
@@ -157,19 +249,27 @@ bool PathfindGrid::FindPath(uint32_t startColumn, uint32_t startRow, uint32_t go
             newCost += penalty;
             newEstimate += penalty;
             PathfindNode* neighbour = nodes_[index].get();
-            // The step test is the costly part (a wall sweep and a static-body query) and
-            // depends only on the two cells: it runs only for a neighbour this step improves.
-            if ((neighbour->state == 0 || neighbour->estimate > newEstimate) &&
-                CanStep(uint32_t(nc), uint32_t(nr), uint32_t(column), uint32_t(row), radius)) {
-                const bool append = neighbour->state != 1;
-                neighbour->estimate = newEstimate;
-                neighbour->cost = newCost;
-                neighbour->parent = current;
-                neighbour->state = 1;
-                if (append) {
-                    open_.push_back(neighbour);
-                }
+            if (!(neighbour->state == 0 || neighbour->estimate > newEstimate)) {
+                continue;
             }
+            if (avoidReserved_ && occupancy_[index] == 1) {
+                continue;
+            }
+            // The walk test depends only on the two cells and the radius: kept once taken.
+            const auto tested = uint16_t(1u << s);
+            if ((steps & tested) == 0) {
+                const bool passes = walkable_(uint32_t(nc), uint32_t(nr), uint32_t(column), uint32_t(row), radius);
+                steps = uint16_t(steps | tested | (passes ? tested << 8 : 0));
+            }
+            if ((steps & (tested << 8)) == 0) {
+                continue;
+            }
+            const bool append = neighbour->state != 1;
+            neighbour->estimate = newEstimate;
+            neighbour->cost = newCost;
+            neighbour->parent = current;
+            neighbour->state = 1;
+            pushOpen_(neighbour, append);
         }
         current->state = 2;
     }
@@ -185,14 +285,19 @@ bool PathfindGrid::HasClearance(uint32_t column, uint32_t row, float radius) con
 
 bool PathfindGrid::CanStep(uint32_t toColumn, uint32_t toRow, uint32_t fromColumn, uint32_t fromRow,
                            float radius) {
+    if (avoidReserved_ && toColumn < width_ && toRow < height_ &&
+        occupancy_[size_t(toRow) * width_ + toColumn] == 1) {
+        return false;
+    }
+    return walkable_(toColumn, toRow, fromColumn, fromRow, radius);
+}
+
+bool PathfindGrid::walkable_(uint32_t toColumn, uint32_t toRow, uint32_t fromColumn, uint32_t fromRow,
+                             float radius) {
     const TileMap& map = TileMap::Instance();
     const uint32_t sub = std::max(map.Subdivisions(), 1u);
     if ((map.CellFlags(fromColumn / sub, fromRow / sub) & PitFlag) != 0 &&
         (map.CellFlags(toColumn / sub, toRow / sub) & PitFlag) == 0) {
-        return false;
-    }
-    if (avoidReserved_ && toColumn < width_ && toRow < height_ &&
-        occupancy_[size_t(toRow) * width_ + toColumn] == 1) {
         return false;
     }
     if (!HasClearance(toColumn, toRow, radius)) {

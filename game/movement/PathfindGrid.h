@@ -1,7 +1,13 @@
 // The one A* grid over the level's tile-map sub-cells that plans routes for steered enemies:
-// one node per sub-cell, eight neighbours per cell, an unsorted open list searched linearly.
+// one node per sub-cell, eight neighbours per cell. The open list is a heap ordered by
+// estimate and then by the order in which nodes were appended, which takes nodes in exactly
+// the order of one linear pass over an unsorted list (the earliest appended wins a tie).
 // Process-wide (PathfindGrid::Instance); the steering system rebuilds it when a world with
 // steering starts, writes the occupancy bytes of its agents' footprints and asks it for paths.
+// The searches keep, per agent radius, the outcome of each cell's eight step tests against
+// the tile map and the physics world (everything but the occupancy bytes); the kept bits are
+// dropped whenever the tile map's revision, the tile walls or the physics grid's fingerprint
+// (its static spheres) change, so a search sees what a live test would.
 // Nodes are allocated once per Build; a search allocates only the growth of its lists.
 // Update thread only; one search at a time.
 #pragma once
@@ -89,6 +95,16 @@ private:
     void clear_();
     void reset_();
     PathfindNode* popCheapest_();
+    // Appends a node to the open list (a later append loses a tie), or moves an open node
+    // whose estimate fell to its place.
+    void pushOpen_(PathfindNode* node, bool append);
+    void siftUp_(uint32_t slot);
+    void siftDown_(uint32_t slot);
+    bool before_(const PathfindNode* a, const PathfindNode* b) const;
+    // Everything of CanStep but the occupancy rule.
+    bool walkable_(uint32_t toColumn, uint32_t toRow, uint32_t fromColumn, uint32_t fromRow, float radius);
+    // The kept step bits for radius, emptied first when what they were taken from changed.
+    std::vector<uint16_t>& stepBitsFor_(float radius);
     // Half the edge of a sub-cell, from the tile map.
     float half_() const;
 
@@ -101,6 +117,21 @@ private:
     std::vector<PathfindNode*> path_;
     PathfindNode* goal_ = nullptr;
     std::unique_ptr<Probe> probe_;   // made on the first CanStep
+    std::vector<uint32_t> order_;      // per node: when it was last appended to the open list
+    std::vector<uint32_t> heapSlot_;   // per node: its place in open_ while it is open
+    uint32_t appended_ = 0;
+
+    // Per radius and cell: bit s of the low byte says step s (in the neighbours' order) was
+    // tested, bit s of the high byte that it passed.
+    struct StepBits {
+        float radius;
+        std::vector<uint16_t> bits;
+    };
+    std::vector<StepBits> stepBits_;
+    uint64_t mapRevision_ = 0;
+    uint64_t staticFingerprint_ = 0;
+    const uint8_t* wallCells_ = nullptr;
+    uint32_t wallWidth_ = 0, wallDepth_ = 0;
 };
 
 }  // namespace Quillmoor

@@ -59,6 +59,44 @@ bool PhysicsGrid::InsertStatic(Collider* c) {
     return true;
 }
 
+namespace {
+
+// FNV-1a over the bytes of a value.
+template <class T>
+void digest(uint64_t& hash, const T& value) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&value);
+    for (size_t i = 0; i < sizeof value; ++i) {
+        hash = (hash ^ bytes[i]) * 0x100000001B3ull;
+    }
+}
+
+}  // namespace
+
+uint64_t PhysicsGrid::Fingerprint() const {
+    uint64_t hash = 0xCBF29CE484222325ull;
+    digest(hash, cellsPerAxis_);
+    digest(hash, cells_.size());
+    for (const std::vector<Collider*>& cell : cells_) {
+        digest(hash, cell.size());
+        for (const Collider* c : cell) {
+            const PhysicsBody& body = *c->body_;
+            digest(hash, c);
+            digest(hash, c->local_);
+            digest(hash, c->boundingRadius_);
+            const auto* sphere = dynamic_cast<const ColliderSphere*>(c);
+            digest(hash, sphere != nullptr ? sphere->radius_ : -1.0f);
+            digest(hash, body.position_);
+            digest(hash, body.displacement_);
+            digest(hash, body.velocity_);
+            digest(hash, body.mass_);
+            digest(hash, body.friction_);
+            digest(hash, body.restitution_);
+            digest(hash, body.flags_);
+        }
+    }
+    return hash;
+}
+
 void PhysicsGrid::Remove(Collider* c) {
     if (cells_.empty()) {
         return;

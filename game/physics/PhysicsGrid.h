@@ -5,6 +5,7 @@
 // Update thread only: a query uses the colliders' visited marks, so one query at a time.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "engine/foundation/math/Vector3.h"
@@ -44,6 +45,11 @@ public:
     // The range that a circle swept from centre by sweep covers, clamped into the grid;
     // all zero while the grid was never built.
     Range CellRange(const Talvek::Vector3& centre, const Talvek::Vector3& sweep, float radius) const;
+
+    // A digest of everything a query and a sphere test against the filed colliders read: the
+    // cells, which colliders each holds, and each one's body, placement and radius. It
+    // changes when a collider is filed or taken out, moved, resized, enabled or disabled.
+    uint64_t Fingerprint() const;
 
     bool HasCells() const { return !cells_.empty(); }
     int CellCount() const { return cellCount_; }

@@ -86,6 +86,7 @@ void TileMap::ComputeClearance() {
             }
         }
     }
+    ++revision_;
     // The tile walls must not keep pointing at cell flags that the next unload frees.
     HeightMapCollision::SetMap(0, 0, nullptr);
 }

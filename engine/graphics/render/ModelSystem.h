@@ -44,6 +44,7 @@ public:
     unsigned SystemId() const override { return Id; }
     // The controller, its serial and the loaded model of a component, for animation.
     AnimatedComponent AnimatedComponentAt(const unsigned* component) const override;
+    uint32_t ControllerSerials() const override { return controllerSerials_; }
     [[nodiscard]] bool Init() override;
     bool PostInit() override;
     // Takes the entity's bounding box from the model file's header (the model itself loads

@@ -123,6 +123,36 @@ TEST_F(ModelAttachmentSystemTest, HelperJointsRebuildTheRotation) {
     expectMatrixNear(local(staff), expected);
 }
 
+// A pose that holds still is not written again, but a row changed by someone else, or a new
+// joint or helper, is written at the next update as if nothing had been kept.
+TEST_F(ModelAttachmentSystemTest, AHeldPoseStillRewritesChangedRowsAndNewJoints) {
+    const EntityHandle parent = keeper();
+    ModelAttachmentHandle torch = attach(parent, "Bone3");
+    Frame(0.1f);
+    const AnimationController* controller = model(parent).Controller();
+    const Vector3 followed = torch.Transform().Position();
+
+    torch.Transform().Position(Vector3(5, 5, 5));
+    attachments()->Update(0.0f);
+    const Vector3& again = torch.Transform().Position();
+    EXPECT_TRUE(again.x == followed.x && again.y == followed.y && again.z == followed.z)
+        << "a moved row follows the joint again";
+
+    torch.BoneId(1);
+    attachments()->Update(0.0f);
+    Frame(0.0f);
+    expectMatrixNear(local(torch), controller->BoneTransform(1, 0));
+
+    torch.TipHelperId(3);
+    torch.ForwardHelperId(0);
+    attachments()->Update(0.0f);
+    Frame(0.0f);
+    Matrix expected = controller->BoneTransform(1, 0);
+    ASSERT_TRUE(ModelAttachmentSystem::HelperFrame(expected, controller->BoneTransform(3, 0),
+                                                   controller->BoneTransform(0, 0)));
+    expectMatrixNear(local(torch), expected);
+}
+
 TEST_F(ModelAttachmentSystemTest, NamesResolveThroughTheHandleButNotThroughTheAttributeTable) {
     const EntityHandle parent = keeper();
     ModelAttachmentHandle torch = attach(parent, "Unnamed Bone");

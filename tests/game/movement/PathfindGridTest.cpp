@@ -7,6 +7,8 @@
 
 #include "game/movement/PathfindGrid.h"
 #include "game/framework/TileMap.h"
+#include "game/physics/KinematicBody.h"
+#include "game/physics/PhysicsBody.h"
 #include "game/physics/PhysicsWorld.h"
 
 namespace Quillmoor {
@@ -138,6 +140,67 @@ TEST_F(PathfindGridTest, PitsAreNeverLeftAndClearanceKeepsLargeSpheresOut) {
     const float huge = float(TileMap::Instance().Clearance(5, 5)) * 0.5f + 0.1f;
     EXPECT_FALSE(grid().FindPath(5, 5, 5, 6, huge));
     EXPECT_TRUE(grid().FindPath(5, 5, 5, 6, 0.0f));
+}
+
+// The searches keep their step tests between calls; a wall closed, a static sphere added,
+// disabled or moved after the first search must change the next one as it would a fresh grid.
+TEST_F(PathfindGridTest, SearchesSeeTilesAndStaticSpheresChangedAfterTheLastSearch) {
+    build(false);
+    // The rows of the steps that cross from column 3 to column 4, and those entered in column 4.
+    const auto crossings = [] {
+        std::vector<std::pair<uint32_t, uint32_t>> rows;
+        const Cells cells = path();
+        for (size_t i = 0; i + 1 < cells.size(); ++i) {
+            if ((cells[i].first >= 4) != (cells[i + 1].first >= 4)) {
+                rows.emplace_back(cells[i].second, cells[i + 1].second);
+            }
+        }
+        return rows;
+    };
+    const auto inColumnFour = [] {
+        std::vector<uint32_t> rows;
+        for (const auto& [column, row] : path()) {
+            if (column == 4) {
+                rows.push_back(row);
+            }
+        }
+        return rows;
+    };
+    using Rows = std::vector<std::pair<uint32_t, uint32_t>>;
+    ASSERT_TRUE(grid().FindPath(1, 3, 6, 3, 0.25f));
+    EXPECT_EQ(crossings(), (Rows{{3, 3}})) << "straight along row 3";
+
+    PhysicsWorld& physics = PhysicsWorld::Instance();
+    KinematicBody* rock = physics.AddKinematicBody({4.5f, 0.0f, 3.5f}, 0.0f, 0.0f, 0.0f);
+    ASSERT_NE(physics.AddSphere(rock, Talvek::Matrix::Identity, 0.4f), nullptr);
+    physics.commitPending_();
+    EXPECT_FALSE(grid().CanStep(4, 3, 3, 3, 0.25f));
+    ASSERT_TRUE(grid().FindPath(1, 3, 6, 3, 0.25f));
+    for (uint32_t row : inColumnFour()) {
+        EXPECT_NE(row, 3u) << "round the rock";
+    }
+
+    rock->flags_ &= ~PhysicsBody::Enabled;
+    ASSERT_TRUE(grid().FindPath(1, 3, 6, 3, 0.25f));
+    EXPECT_EQ(crossings(), (Rows{{3, 3}})) << "a disabled rock blocks nothing";
+    rock->flags_ |= PhysicsBody::Enabled;
+    rock->position_ = Talvek::Vector3(4.5f, 0.0f, 5.5f);   // rolled out of the way
+    ASSERT_TRUE(grid().FindPath(1, 3, 6, 3, 0.25f));
+    EXPECT_EQ(crossings(), (Rows{{3, 3}})) << "a moved rock blocks where it is now";
+
+    rock->position_ = Talvek::Vector3(4.5f, 0.0f, 3.5f);   // the grid takes it out where it was filed
+    physics.RemoveSphere(physics.StaticSpheres().front());
+    physics.flushRemovals_();
+    TileMap& map = TileMap::Instance();
+    for (uint32_t z = 1; z < 8; ++z) {   // a wall along x = 4 after the grid was built
+        map.SetCellFlag(3, z, 0, true);
+        map.SetCellFlag(4, z, 2, true);
+    }
+    ASSERT_TRUE(grid().FindPath(1, 3, 6, 3, 0.25f));
+    for (const auto& [from, to] : crossings()) {
+        EXPECT_TRUE(from == 0 && to == 0) << "through the gap in row 0, not " << from << " to " << to;
+    }
+    EXPECT_FALSE(crossings().empty());
 }
 
 TEST_F(PathfindGridTest, CellsAndWorldPositionsConvertWithClamps) {
