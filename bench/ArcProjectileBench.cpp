@@ -30,8 +30,8 @@ Vector3 targetOf(int i) { return startOf(i) + Vector3(400.0f, -1.0f, 300.0f); }
 class Volley {
 public:
     Volley() {
-        Talvek::GameFactory::RegisterUserSystems(Talvek::GAME_SYSTEM_COUNT, Talvek::ComponentTypeNames,
-                                                 Talvek::ComponentTypeNameTable);
+        Talvek::GameFactory::RegisterUserSystems(Quillmoor::GAME_SYSTEM_COUNT, Quillmoor::ComponentTypeNames,
+                                                 Quillmoor::ComponentTypeNameTable);
         for (int i = 0; i < PROJECTILES; ++i) {
             const std::vector<Record> records{
                 Record(Talvek::ComponentTypeId::Transform).Set("Position", startOf(i)),
@@ -48,7 +48,7 @@ public:
     ArcProjectileSystem& Arcs() { return *static_cast<ArcProjectileSystem*>(world_.SystemByType(ArcProjectileSystem::Id)); }
 
 private:
-    Talvek::World world_{Talvek::GameFactory::WORLD_PHASES, Talvek::ComponentTypeId::TriggerControl + 1};
+    Talvek::World world_{Talvek::GameFactory::WORLD_PHASES, ComponentTypeId::TriggerControl + 1};
     std::vector<std::unique_ptr<Talvek::Test::ConceptBlock>> blocks_;
 };
 

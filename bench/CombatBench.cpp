@@ -46,8 +46,8 @@ ConicAttackEvent swing() {
 class Arena {
 public:
     Arena() {
-        Talvek::GameFactory::RegisterUserSystems(Talvek::GAME_SYSTEM_COUNT, Talvek::ComponentTypeNames,
-                                                 Talvek::ComponentTypeNameTable);
+        Talvek::GameFactory::RegisterUserSystems(Quillmoor::GAME_SYSTEM_COUNT, Quillmoor::ComponentTypeNames,
+                                                 Quillmoor::ComponentTypeNameTable);
         for (int i = 0; i < COMBATANTS; ++i) {
             const std::vector<Record> records{
                 Record(Talvek::ComponentTypeId::Transform).Set("Position", placeOf(i)),
@@ -65,7 +65,7 @@ public:
     CombatSystem& Combat() { return *static_cast<CombatSystem*>(world_.SystemByType(CombatSystem::Id)); }
 
 private:
-    Talvek::World world_{Talvek::GameFactory::WORLD_PHASES, Talvek::ComponentTypeId::TriggerControl + 1};
+    Talvek::World world_{Talvek::GameFactory::WORLD_PHASES, ComponentTypeId::TriggerControl + 1};
     std::vector<std::unique_ptr<Talvek::Test::ConceptBlock>> blocks_;
 };
 

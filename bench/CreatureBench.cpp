@@ -43,8 +43,8 @@ Record at(const Vector3& p) { return Record(Talvek::ComponentTypeId::Transform).
 class SpawnArena {
 public:
     SpawnArena() {
-        Talvek::GameFactory::RegisterUserSystems(Talvek::GAME_SYSTEM_COUNT, Talvek::ComponentTypeNames,
-                                                 Talvek::ComponentTypeNameTable);
+        Talvek::GameFactory::RegisterUserSystems(Quillmoor::GAME_SYSTEM_COUNT, Quillmoor::ComponentTypeNames,
+                                                 Quillmoor::ComponentTypeNameTable);
         previous_ = std::filesystem::current_path();
         dir_ = std::filesystem::temp_directory_path() / ("quillmoor-spawnbench-" + std::to_string(getpid()));
         std::filesystem::create_directories(dir_);
@@ -158,8 +158,8 @@ constexpr float Dt = 1.0f / 60.0f;
 class SpitArena {
 public:
     SpitArena() {
-        Talvek::GameFactory::RegisterUserSystems(Talvek::GAME_SYSTEM_COUNT, Talvek::ComponentTypeNames,
-                                                 Talvek::ComponentTypeNameTable);
+        Talvek::GameFactory::RegisterUserSystems(Quillmoor::GAME_SYSTEM_COUNT, Quillmoor::ComponentTypeNames,
+                                                 Quillmoor::ComponentTypeNameTable);
         for (int i = 0; i < Spits; ++i) {
             const Vector3 from(float(i % 40), 0.5f, float(i / 40));
             blocks_.push_back(std::make_unique<Talvek::Test::ConceptBlock>(Testing::ConceptOf(

@@ -40,8 +40,8 @@ std::vector<Vector3> startPoints() {
 }
 
 void BM_FlockingSystem(benchmark::State& state) {
-    Talvek::GameFactory::RegisterUserSystems(Talvek::GAME_SYSTEM_COUNT, Talvek::ComponentTypeNames,
-                                             Talvek::ComponentTypeNameTable);
+    Talvek::GameFactory::RegisterUserSystems(Quillmoor::GAME_SYSTEM_COUNT, Quillmoor::ComponentTypeNames,
+                                             Quillmoor::ComponentTypeNameTable);
     Talvek::World world(Talvek::GameFactory::WORLD_PHASES, 256);
     std::vector<std::unique_ptr<Talvek::Test::ConceptBlock>> blocks;
     auto make = [&](const std::string& name, const std::vector<Record>& components) {

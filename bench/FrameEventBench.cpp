@@ -116,7 +116,7 @@ public:
 private:
     bool ready_ = false;
     Talvek::Model model_{nullptr, nullptr};
-    Talvek::World world_{Talvek::GameFactory::WORLD_PHASES, Talvek::ENGINE_SYSTEM_COUNT + Talvek::GAME_SYSTEM_COUNT};
+    Talvek::World world_{Talvek::GameFactory::WORLD_PHASES, Talvek::ENGINE_SYSTEM_COUNT + Quillmoor::GAME_SYSTEM_COUNT};
     std::unique_ptr<Talvek::Test::ConceptBlock> block_;
 };
 

@@ -65,8 +65,8 @@ private:
 };
 
 void levelFrame(benchmark::State& state, bool playerActive) {
-    Talvek::GameFactory::RegisterUserSystems(Talvek::GAME_SYSTEM_COUNT, Talvek::ComponentTypeNames,
-                                             Talvek::ComponentTypeNameTable);
+    Talvek::GameFactory::RegisterUserSystems(Quillmoor::GAME_SYSTEM_COUNT, Quillmoor::ComponentTypeNames,
+                                             Quillmoor::ComponentTypeNameTable);
     static const bool located = Talvek::DataLocation::Init() && Talvek::DataLocation::AddLocation(TALVEK_BENCH_DATA_DIR);
     if (!located || !TileMap::Instance().Load("Maps/healthy-level-1_v02.map")) {
         state.SkipWithError("the demo level's baked tile map did not load");
@@ -129,8 +129,8 @@ Vector3 orbStart(int i) {
 // The world frame of the orbs (systemOnly false: every system of the world, the transforms'
 // matrices included) or the orb system's update alone.
 void homingOrbs(benchmark::State& state, bool systemOnly) {
-    Talvek::GameFactory::RegisterUserSystems(Talvek::GAME_SYSTEM_COUNT, Talvek::ComponentTypeNames,
-                                             Talvek::ComponentTypeNameTable);
+    Talvek::GameFactory::RegisterUserSystems(Quillmoor::GAME_SYSTEM_COUNT, Quillmoor::ComponentTypeNames,
+                                             Quillmoor::ComponentTypeNameTable);
     Talvek::Game::Instance().FrameTime(Dt);
     Talvek::World world(Talvek::GameFactory::WORLD_PHASES, 256);
     Entities make(world);

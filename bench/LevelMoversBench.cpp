@@ -37,8 +37,8 @@ constexpr int Platforms = 50;
 class MoverWorld {
 public:
     MoverWorld() {
-        Talvek::GameFactory::RegisterUserSystems(Talvek::GAME_SYSTEM_COUNT, Talvek::ComponentTypeNames,
-                                                 Talvek::ComponentTypeNameTable);
+        Talvek::GameFactory::RegisterUserSystems(Quillmoor::GAME_SYSTEM_COUNT, Quillmoor::ComponentTypeNames,
+                                                 Quillmoor::ComponentTypeNameTable);
     }
     ~MoverWorld() {
         world_.Deinit();
@@ -134,10 +134,10 @@ void platformsFrame(benchmark::State& state, bool sides) {
     MoverWorld movers;
     for (int i = 0; i < Platforms; ++i) {
         std::vector<Record> records = {
-            MoverWorld::At(platformAt(i)), Record(Talvek::ComponentTypeId::KinematicBody).Set<uint8_t>("MovingStaticBody", 1),
-            Record(Talvek::ComponentTypeId::ColliderPlane).Set("V0", floorV0).Set("V1", floorV1).Set("V2", floorV2)};
+            MoverWorld::At(platformAt(i)), Record(ComponentTypeId::KinematicBody).Set<uint8_t>("MovingStaticBody", 1),
+            Record(ComponentTypeId::ColliderPlane).Set("V0", floorV0).Set("V1", floorV1).Set("V2", floorV2)};
         if (sides) {
-            records.push_back(Record(Talvek::ComponentTypeId::PlatformSides));
+            records.push_back(Record(ComponentTypeId::PlatformSides));
         }
         records.push_back(Record(MovingPlatformSystem::Id).Set("Duration", 3.0f).Set("Interval", 0.5f)
                          .Set("EndPos", platformAt(i) + Vector3(6, 0, 0)));

@@ -35,8 +35,8 @@ constexpr int Targets = 8;
 class PuzzleWorld {
 public:
     PuzzleWorld() {
-        Talvek::GameFactory::RegisterUserSystems(Talvek::GAME_SYSTEM_COUNT, Talvek::ComponentTypeNames,
-                                                 Talvek::ComponentTypeNameTable);
+        Talvek::GameFactory::RegisterUserSystems(Quillmoor::GAME_SYSTEM_COUNT, Quillmoor::ComponentTypeNames,
+                                                 Quillmoor::ComponentTypeNameTable);
     }
     ~PuzzleWorld() { world_.Deinit(); }
     PuzzleWorld(const PuzzleWorld&) = delete;

@@ -75,8 +75,8 @@ struct LitScene {
             std::fprintf(stderr, "lighting bench: no graphics device or no game data\n");
             std::abort();
         }
-        Talvek::GameFactory::RegisterUserSystems(Talvek::GAME_SYSTEM_COUNT, Talvek::ComponentTypeNames,
-                                                 Talvek::ComponentTypeNameTable);
+        Talvek::GameFactory::RegisterUserSystems(Quillmoor::GAME_SYSTEM_COUNT, Quillmoor::ComponentTypeNames,
+                                                 Quillmoor::ComponentTypeNameTable);
         pool.Startup();
         textures = std::make_unique<Talvek::TextureCache>(&pool, &graphics);
         shaders = std::make_unique<Talvek::ShaderCache>(&pool, &graphics);
@@ -203,7 +203,7 @@ struct LitScene {
     std::unique_ptr<Talvek::RenderQueue> queue;
     Talvek::SyncPoint sync;
     Talvek::GameFactory factory;
-    Talvek::World world{Talvek::GameFactory::WORLD_PHASES, Talvek::ENGINE_SYSTEM_COUNT + Talvek::GAME_SYSTEM_COUNT};
+    Talvek::World world{Talvek::GameFactory::WORLD_PHASES, Talvek::ENGINE_SYSTEM_COUNT + Quillmoor::GAME_SYSTEM_COUNT};
     std::vector<std::unique_ptr<Talvek::Test::ConceptBlock>> blocks;
     Talvek::RenderTarget* composite = nullptr;
     Talvek::MaterialCache::Handle compositeMaterial;

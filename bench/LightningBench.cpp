@@ -26,8 +26,8 @@ constexpr unsigned VERTICES = BOLTS * (POINTS - 1) * 4;
 class Storm {
 public:
     Storm() {
-        Talvek::GameFactory::RegisterUserSystems(Talvek::GAME_SYSTEM_COUNT, Talvek::ComponentTypeNames,
-                                                 Talvek::ComponentTypeNameTable);
+        Talvek::GameFactory::RegisterUserSystems(Quillmoor::GAME_SYSTEM_COUNT, Quillmoor::ComponentTypeNames,
+                                                 Quillmoor::ComponentTypeNameTable);
         for (int i = 0; i < BOLTS; ++i) {
             Record bolt(LightningSystem::Id);
             bolt.Set("Subdivision", POINTS)
@@ -47,7 +47,7 @@ public:
     LightningSystem& Bolts() { return *static_cast<LightningSystem*>(world_.SystemByType(LightningSystem::Id)); }
 
 private:
-    Talvek::World world_{Talvek::GameFactory::WORLD_PHASES, Talvek::ComponentTypeId::TriggerControl + 1};
+    Talvek::World world_{Talvek::GameFactory::WORLD_PHASES, ComponentTypeId::TriggerControl + 1};
     std::vector<std::unique_ptr<Talvek::Test::ConceptBlock>> blocks_;
 };
 

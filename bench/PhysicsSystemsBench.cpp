@@ -43,8 +43,8 @@ constexpr float Dt = 1.0f / 60.0f;
 class Level {
 public:
     Level() {
-        Talvek::GameFactory::RegisterUserSystems(Talvek::GAME_SYSTEM_COUNT, Talvek::ComponentTypeNames,
-                                                 Talvek::ComponentTypeNameTable);
+        Talvek::GameFactory::RegisterUserSystems(Quillmoor::GAME_SYSTEM_COUNT, Quillmoor::ComponentTypeNames,
+                                                 Quillmoor::ComponentTypeNameTable);
         static const bool located =
             Talvek::DataLocation::Init() && Talvek::DataLocation::AddLocation(TALVEK_BENCH_DATA_DIR);
         loaded_ = located && TileMap::Instance().Load("Maps/healthy-level-1_v02.map");
@@ -75,7 +75,7 @@ public:
     static Record At(const Vector3& p) { return Record(Talvek::ComponentTypeId::Transform).Set("Position", p); }
 
 private:
-    Talvek::World world_{Talvek::GameFactory::WORLD_PHASES, Talvek::ComponentTypeId::OBBTrigger + 1};
+    Talvek::World world_{Talvek::GameFactory::WORLD_PHASES, ComponentTypeId::OBBTrigger + 1};
     std::vector<std::unique_ptr<Talvek::Test::ConceptBlock>> blocks_;
     bool loaded_ = false;
 };

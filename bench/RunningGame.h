@@ -18,8 +18,8 @@ class RunningGame {
 public:
     RunningGame(Talvek::GameState* first, const std::string& startWorld, float width = 320, float height = 240) {
         Talvek::Game& game = Talvek::Game::Instance();
-        Talvek::GameFactory::RegisterUserSystems(Talvek::GAME_SYSTEM_COUNT, Talvek::ComponentTypeNames,
-                                                 Talvek::ComponentTypeNameTable);
+        Talvek::GameFactory::RegisterUserSystems(Quillmoor::GAME_SYSTEM_COUNT, Quillmoor::ComponentTypeNames,
+                                                 Quillmoor::ComponentTypeNameTable);
         static const bool located = Talvek::DataLocation::AddLocation(TALVEK_BENCH_DATA_DIR);
         (void)located;
         game.Size(Talvek::Vector2(width, height));

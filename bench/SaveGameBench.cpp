@@ -29,8 +29,8 @@ constexpr unsigned CONTROLLERS = 100;
 class SaveWorld {
 public:
     SaveWorld() {
-        Talvek::GameFactory::RegisterUserSystems(Talvek::GAME_SYSTEM_COUNT, Talvek::ComponentTypeNames,
-                                                 Talvek::ComponentTypeNameTable);
+        Talvek::GameFactory::RegisterUserSystems(Quillmoor::GAME_SYSTEM_COUNT, Quillmoor::ComponentTypeNames,
+                                                 Quillmoor::ComponentTypeNameTable);
         home_ = std::filesystem::temp_directory_path() / ("quillmoor-bench-" + std::to_string(getpid()));
         std::filesystem::create_directories(home_);
         setenv("HOME", home_.c_str(), 1);

@@ -70,7 +70,7 @@ public:
     }
 
     bool ok_ = false;
-    Talvek::World world_{7, Talvek::ENGINE_SYSTEM_COUNT + Talvek::GAME_SYSTEM_COUNT};
+    Talvek::World world_{7, Talvek::ENGINE_SYSTEM_COUNT + Quillmoor::GAME_SYSTEM_COUNT};
     EntityHandle entity_;
     SquirrelWrapHandle script_;
 

@@ -53,8 +53,8 @@ Record combat(const char* side, float health) {
 class SwampArena {
 public:
     explicit SwampArena(bool raining, int moths = Moths) {
-        Talvek::GameFactory::RegisterUserSystems(Talvek::GAME_SYSTEM_COUNT, Talvek::ComponentTypeNames,
-                                                 Talvek::ComponentTypeNameTable);
+        Talvek::GameFactory::RegisterUserSystems(Quillmoor::GAME_SYSTEM_COUNT, Quillmoor::ComponentTypeNames,
+                                                 Quillmoor::ComponentTypeNameTable);
         previous_ = std::filesystem::current_path();
         dir_ = std::filesystem::temp_directory_path() / ("quillmoor-swamp-bench-" + std::to_string(getpid()));
         std::filesystem::create_directories(dir_);
@@ -198,8 +198,8 @@ BENCHMARK(BM_SwampArenaQueenIdle)->Unit(benchmark::kMicrosecond);
 // 64 egg locations on an 8 x 8 grid and a player among them.
 struct EggField {
     EggField() {
-        Talvek::GameFactory::RegisterUserSystems(Talvek::GAME_SYSTEM_COUNT, Talvek::ComponentTypeNames,
-                                                 Talvek::ComponentTypeNameTable);
+        Talvek::GameFactory::RegisterUserSystems(Quillmoor::GAME_SYSTEM_COUNT, Quillmoor::ComponentTypeNames,
+                                                 Quillmoor::ComponentTypeNameTable);
         for (int k = 0; k < 64; ++k) {
             Talvek::Test::ConceptDesc desc{"EggLocation", "EggLocation", {}, {}};
             const Record r = at({float(k % 8) * 2.5f + 0.3f * float(k % 3), 1, float(k / 8) * 2.5f});

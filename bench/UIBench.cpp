@@ -48,8 +48,8 @@ std::vector<Record> picture(const Vector3& p) {
 class BenchWorld {
 public:
     BenchWorld() {
-        Talvek::GameFactory::RegisterUserSystems(Talvek::GAME_SYSTEM_COUNT, Talvek::ComponentTypeNames,
-                                                 Talvek::ComponentTypeNameTable);
+        Talvek::GameFactory::RegisterUserSystems(Quillmoor::GAME_SYSTEM_COUNT, Quillmoor::ComponentTypeNames,
+                                                 Quillmoor::ComponentTypeNameTable);
         graphics_.Preinit(Talvek::Vector2(640, 480), false, false);
         factory_.RegisterGraphicsSystems(&graphics_, nullptr, nullptr, nullptr);
         world_.Factory(&factory_);

@@ -15,6 +15,7 @@
 #include "engine/foundation/data/DataLocation.h"
 #include "engine/world/ConceptBuilder.h"
 #include "engine/world/ConceptData.h"
+#include "fuzz/FuzzInput.h"
 
 namespace Talvek::Fuzz {
 
@@ -42,13 +43,8 @@ inline void FuzzConcept(const uint8_t* data, size_t size) {
     ++data;
     --size;
     if (index) {
-        char* memory = new char[size];
-        if (size > 0) {
-            std::memcpy(memory, data, size);
-        }
         std::vector<ConceptBuilder::IndexItem> items;
-        static_cast<void>(ConceptBuilder::ReadIndex(DataLocation(memory, static_cast<unsigned>(size), "edb.yml", true),
-                                                    items));
+        static_cast<void>(ConceptBuilder::ReadIndex(InputLocation(data, size, "edb.yml"), items));
         return;
     }
     BakedImage image;

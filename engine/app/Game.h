@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/app/GameListener.h"
+#include "engine/app/SettingsFile.h"
 #include "engine/foundation/templates/Observer.h"
 #include "engine/foundation/templates/Singleton.h"
 #include "engine/foundation/threads/SyncPoint.h"
@@ -95,7 +96,7 @@ public:
     // keeps only its first MaxSettingsSize bytes.
     void LoadSettings(const DataLocation& file);
     // More than any settings file needs.
-    static constexpr unsigned MaxSettingsSize = 1u << 20;
+    static constexpr unsigned MaxSettingsSize = SettingsFile::MaxSize;
     // Writes the settings to a real file path with every listener's keys. The file is
     // written whole to a temporary file first and then renamed over the old one, so a
     // failure never leaves a truncated file; an unwritable path is logged, nothing changes.
@@ -183,10 +184,8 @@ private:
     Vector2 size_{0.0f, 0.0f};
     bool fullscreen_ = false;
     bool vsync_ = false;
-    std::string settingsName_;       // the file being or last loaded, as warnings name it
+    SettingsFile settingsFile_;      // the file being or last loaded
     std::string settingsSavedPath_;  // the file last saved
-    std::string unparsedSettings_;   // the text of a file that did not parse, kept at the next save
-    bool settingsUnparsed_ = false;
     uint64_t mainLastCounter_ = 0;
     uint64_t updateLastCounter_ = 0;
     std::atomic<float> timeMultiplier_{1.0f};

@@ -5,6 +5,7 @@
 #include "engine/foundation/data/FileSystem.h"
 #include "engine/foundation/core/Log.h"
 #include "platform/audio/AudioDevice.h"
+#include "platform/audio/DecoderLog.h"
 
 namespace Talvek {
 
@@ -27,7 +28,11 @@ bool Audio::load_(const std::string& path) {
         // An empty file is as broken as a damaged one, and the decoder says nothing of it.
         Log::Error("Audio file \"%s\": the file is empty", path.c_str());
     }
-    bool loaded = load_(data, size);
+    bool loaded = false;
+    {
+        const Platform::DecoderFileScope naming(path);
+        loaded = load_(data, size);
+    }
     if (!loaded && size > 0) {
         Log::Error("Audio file \"%s\": %s", path.c_str(), AudioDevice::ErrorText(AudioDevice::LastError()));
     }

@@ -23,12 +23,10 @@ AudioDevice::Vector toDevice(const Vector3& v) { return AudioDevice::Vector{v.x,
 
 }  // namespace
 
-AudioManager::AudioManager() { issued_.reserve(100); }
-
-AudioManager::~AudioManager() = default;
-
-bool AudioManager::Startup(void* const& handle) {
-    void* window = handle != nullptr ? static_cast<WindowHandle*>(handle)->native : nullptr;
+// The decoders' messages reach the engine's log from the first sound loaded on, whether or not
+// a device was started (a silent game still names a damaged file).
+AudioManager::AudioManager() {
+    issued_.reserve(100);
     Platform::SetDecoderLogger([](Platform::DecoderLogLevel level, const std::string& line) {
         switch (level) {
         case Platform::DecoderLogLevel::Error: Log::Error("decoder: %s", line.c_str()); break;
@@ -36,6 +34,12 @@ bool AudioManager::Startup(void* const& handle) {
         default: Log::Info("decoder: %s", line.c_str()); break;
         }
     });
+}
+
+AudioManager::~AudioManager() { Platform::SetDecoderLogger({}); }
+
+bool AudioManager::Startup(void* const& handle) {
+    void* window = handle != nullptr ? static_cast<WindowHandle*>(handle)->native : nullptr;
     loopbackOpen_ = false;
     pendingFrames_ = 0.0;
     if (gameTimeOutput_) {

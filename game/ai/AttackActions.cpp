@@ -264,8 +264,8 @@ int ExecuteEntangleEnemyAction::Execute(float) {
     const auto held = int32_t(owner.Handle());
     modifier.SetAttribute(Talvek::ComponentTypeId::Transform, "Position", &at);
     modifier.SetAttribute(Talvek::ComponentTypeId::Transform, "Scale", &scale);
-    modifier.SetAttribute(Talvek::ComponentTypeId::Entangle, "Duration", &entangleDuration_);
-    modifier.SetAttribute(Talvek::ComponentTypeId::Entangle, "Entity", &held);
+    modifier.SetAttribute(ComponentTypeId::Entangle, "Duration", &entangleDuration_);
+    modifier.SetAttribute(ComponentTypeId::Entangle, "Entity", &held);
     Talvek::EntityHandle grown;
     world->CreateEntityImmediate(grown, roots, Talvek::EntityHandle::None);
     status.RootsLink(grown);

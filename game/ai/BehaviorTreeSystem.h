@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/world/ComponentTypes.h"
+#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntitySystem.h"
 #include "game/ai/BehaviorTree.h"
 
@@ -18,7 +18,7 @@ namespace Quillmoor {
 
 class BehaviorTreeSystem : public Talvek::EntitySystem {
 public:
-    static constexpr unsigned Id = Talvek::ComponentTypeId::BehaviorTree;
+    static constexpr unsigned Id = ComponentTypeId::BehaviorTree;
     static constexpr int32_t TICK_WRAP = 1000;
 
     static const FixedString defaultPath_;

@@ -14,13 +14,13 @@
 
 namespace Quillmoor {
 
-using Talvek::ComponentTypeId::ArcProjectile;
-using Talvek::ComponentTypeId::ColliderSphere;
-using Talvek::ComponentTypeId::Javelin;
-using Talvek::ComponentTypeId::Orb;
-using Talvek::ComponentTypeId::SpawnBubble;
+using ComponentTypeId::ArcProjectile;
+using ComponentTypeId::ColliderSphere;
+using ComponentTypeId::Javelin;
+using ComponentTypeId::Orb;
+using ComponentTypeId::SpawnBubble;
 using Talvek::ComponentTypeId::Transform;
-using Talvek::ComponentTypeId::WroggitSpit;
+using ComponentTypeId::WroggitSpit;
 
 namespace {
 

@@ -7,8 +7,8 @@
 extern "C" {
 
 void CPMain(std::vector<Talvek::CompilerDescriptor>* compilers) {
-    Talvek::GameFactory::RegisterUserSystems(Talvek::GAME_SYSTEM_COUNT, Talvek::ComponentTypeNames,
-                                             Talvek::ComponentTypeNameTable);
+    Talvek::GameFactory::RegisterUserSystems(Quillmoor::GAME_SYSTEM_COUNT, Quillmoor::ComponentTypeNames,
+                                             Quillmoor::ComponentTypeNameTable);
     if (compilers == nullptr) {
         return;
     }

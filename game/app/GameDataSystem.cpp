@@ -80,8 +80,8 @@ void readPlayer(const EntityHandle& player, SaveRecord& record) {
     if (!player.Exists()) {
         return;
     }
-    static_cast<void>(readStat(player, Talvek::ComponentTypeId::Combat, "Health", record.maxHealth));
-    static_cast<void>(readStat(player, Talvek::ComponentTypeId::Layla, "Mana", record.maxMana));
+    static_cast<void>(readStat(player, ComponentTypeId::Combat, "Health", record.maxHealth));
+    static_cast<void>(readStat(player, ComponentTypeId::Layla, "Mana", record.maxMana));
 }
 
 // Not-a-number compares false, so it is ignored with 0 and the negatives; an infinity is
@@ -96,6 +96,11 @@ void checkRecord(const std::string& path, SaveRecord& record) {
         if (!std::isfinite(stat)) {
             Talvek::Log::Warning("%s: the saved maximum %s is not a finite number; it is ignored", path.c_str(), what);
         }
+    }
+    // No game writes a record without a level or a usable maximum: it is a zeroed file.
+    if (record.name.empty() && !usable(record.maxHealth) && !usable(record.maxMana)) {
+        Talvek::Log::Warning("%s: holds no saved level and no saved maximum; there is no saved game to continue",
+                             path.c_str());
     }
     if (!record.name.empty() && !StateGame::IsLevel(record.name)) {
         Talvek::Log::Warning("%s: the saved level \"%s\" is not a level of the game; it is ignored", path.c_str(),
@@ -119,7 +124,7 @@ void applyPlayer(const EntityHandle& player, const SaveRecord& record) {
         }
     }
     if (usable(record.maxMana)) {
-        writeStat(player, Talvek::ComponentTypeId::Layla, "Mana", record.maxMana);
+        writeStat(player, ComponentTypeId::Layla, "Mana", record.maxMana);
         LaylaHandle layla = player.Get<LaylaHandle>();
         if (layla.Exists() && layla.System()->HasRecord(*layla.Component())) {
             layla.Mana(record.maxMana);
@@ -140,12 +145,12 @@ void updateBar(Talvek::World& world, const EntityHandle& player) {
         return;
     }
     float health = 0.0f, baseHealth = 0.0f, mana = 0.0f, baseMana = 0.0f;
-    if (readStat(player, Talvek::ComponentTypeId::Combat, "Health", health) &&
-        readStat(player, Talvek::ComponentTypeId::Layla, "BaseHP", baseHealth) && baseHealth > 0.0f) {
+    if (readStat(player, ComponentTypeId::Combat, "Health", health) &&
+        readStat(player, ComponentTypeId::Layla, "BaseHP", baseHealth) && baseHealth > 0.0f) {
         bar.SetHealthScale(health / baseHealth);
     }
-    if (readStat(player, Talvek::ComponentTypeId::Layla, "Mana", mana) &&
-        readStat(player, Talvek::ComponentTypeId::Layla, "BaseMana", baseMana) && baseMana > 0.0f) {
+    if (readStat(player, ComponentTypeId::Layla, "Mana", mana) &&
+        readStat(player, ComponentTypeId::Layla, "BaseMana", baseMana) && baseMana > 0.0f) {
         bar.SetManaScale(mana / baseMana);
     }
 }

@@ -102,8 +102,8 @@ int GameMain() {
         return QuillmoorGame::WindowError;
     }
     Talvek::Game& game = Talvek::Game::Instance();
-    Talvek::GameFactory::RegisterUserSystems(Talvek::GAME_SYSTEM_COUNT, Talvek::ComponentTypeNames,
-                                             Talvek::ComponentTypeNameTable);
+    Talvek::GameFactory::RegisterUserSystems(Quillmoor::GAME_SYSTEM_COUNT, Quillmoor::ComponentTypeNames,
+                                             Quillmoor::ComponentTypeNameTable);
     // The data folders in search order, for the message of a broken install.
     std::vector<std::string> searched = {absolute(".")};
     if (DataLocation::AddLocation("Default")) {

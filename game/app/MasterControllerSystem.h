@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/audio/JukeboxSystem.h"
-#include "engine/world/ComponentTypes.h"
+#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntitySystem.h"
 #include "game/enemies/SpawnerSystem.h"
 
@@ -18,7 +18,7 @@ namespace Quillmoor {
 
 class MasterControllerSystem : public Talvek::EntitySystem {
 public:
-    static constexpr unsigned Id = Talvek::ComponentTypeId::MasterController;
+    static constexpr unsigned Id = ComponentTypeId::MasterController;
     static inline const FixedString defaultLandSpawnerName_{"LandSpawner"};
     static inline const FixedString defaultWaterSpawnerName_{"WaterSpawner"};
 

@@ -352,7 +352,7 @@ SQInteger setPlatformMove(HSQUIRRELVM vm) {
         return 1;
     }
     // Written as stored data, through the component type's attribute table.
-    const unsigned typeId = Talvek::ComponentTypeId::MovingPlatform;
+    const unsigned typeId = ComponentTypeId::MovingPlatform;
     Talvek::EntitySystem* system = entity.GetWorld()->SystemByType(typeId);
     unsigned* target = entity.ComponentHandle(typeId);
     const Talvek::Attribute* attribute = Talvek::EntitySystem::GetAttributeTable(typeId).Find("Alive");

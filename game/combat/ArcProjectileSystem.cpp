@@ -227,11 +227,11 @@ void ArcProjectileSystem::land_(unsigned i) {
         Talvek::ConceptModifier modifier(area);
         const uint32_t poison = 1;
         modifier.SetAttribute(Talvek::ComponentTypeId::Transform, "Position", &at);
-        modifier.SetAttribute(Talvek::ComponentTypeId::AreaEffect, "AreaRadius", &areaRadius_[i]);
-        modifier.SetAttribute(Talvek::ComponentTypeId::AreaEffect, "AreaDuration", &areaDuration_[i]);
-        modifier.SetAttribute(Talvek::ComponentTypeId::AreaEffect, "AreaDamagePerSec", &areaDamagePerSecond_[i]);
-        modifier.SetAttribute(Talvek::ComponentTypeId::AreaEffect, "AreaEffect", &poison);
-        modifier.SetAttribute(Talvek::ComponentTypeId::AreaEffect, "AreaComType", &poison);
+        modifier.SetAttribute(ComponentTypeId::AreaEffect, "AreaRadius", &areaRadius_[i]);
+        modifier.SetAttribute(ComponentTypeId::AreaEffect, "AreaDuration", &areaDuration_[i]);
+        modifier.SetAttribute(ComponentTypeId::AreaEffect, "AreaDamagePerSec", &areaDamagePerSecond_[i]);
+        modifier.SetAttribute(ComponentTypeId::AreaEffect, "AreaEffect", &poison);
+        modifier.SetAttribute(ComponentTypeId::AreaEffect, "AreaComType", &poison);
         world->CreateEntity(area, Talvek::EntityHandle::None);
     }
     if (typeIndex_[i] == PoisonBomb) {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/foundation/math/Vector3.h"
-#include "engine/world/ComponentTypes.h"
+#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntitySystem.h"
 #include "engine/world/TransformSystem.h"
 
@@ -20,7 +20,7 @@ namespace Quillmoor {
 
 class ArcProjectileSystem : public Talvek::EntitySystem {
 public:
-    static constexpr unsigned Id = Talvek::ComponentTypeId::ArcProjectile;
+    static constexpr unsigned Id = ComponentTypeId::ArcProjectile;
     // Projectile kinds by "Type".
     enum Kind : int32_t { PoisonBomb = 0, GuardianBoulder = 1 };
     static constexpr float SPIN = 360.0f;    // degrees a second about z while in flight

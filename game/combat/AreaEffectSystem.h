@@ -9,14 +9,14 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/world/ComponentTypes.h"
+#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntitySystem.h"
 
 namespace Quillmoor {
 
 class AreaEffectSystem : public Talvek::EntitySystem {
 public:
-    static constexpr unsigned Id = Talvek::ComponentTypeId::AreaEffect;
+    static constexpr unsigned Id = ComponentTypeId::AreaEffect;
     // "AreaEffect" value that poisons the player; any other does nothing to anyone.
     static constexpr uint32_t POISON = 1;
     // Bit of the player's damage-over-time flags that says poisoned.

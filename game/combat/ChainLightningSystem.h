@@ -13,7 +13,7 @@
 #include "engine/particles/ParticleSystemSystem.h"
 #include "engine/audio/SoundEmitterSystem.h"
 #include "engine/foundation/math/Vector3.h"
-#include "engine/world/ComponentTypes.h"
+#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntitySystem.h"
 #include "game/presentation/LightningSystem.h"
 #include "game/presentation/PointLightSystem.h"
@@ -22,7 +22,7 @@ namespace Quillmoor {
 
 class ChainLightningSystem : public Talvek::EntitySystem {
 public:
-    static constexpr unsigned Id = Talvek::ComponentTypeId::ChainLightning;
+    static constexpr unsigned Id = ComponentTypeId::ChainLightning;
     enum State : int32_t { Travelling = 0, Striking = 1, Shrinking = 2 };
     static constexpr uint32_t STRIKE_FACTIONS = 14;   // enemies, neutrals, switches
     static constexpr float STRIKE_DAMAGE = 50.0f;

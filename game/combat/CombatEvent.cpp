@@ -17,7 +17,7 @@ namespace Quillmoor {
 namespace {
 
 bool hasPlayer(const Talvek::EntityHandle& entity) {
-    return entity.Exists() && entity.ComponentExists(Talvek::ComponentTypeId::Layla);
+    return entity.Exists() && entity.ComponentExists(ComponentTypeId::Layla);
 }
 
 Talvek::Vector3 flat(Talvek::Vector3 v) {

@@ -161,7 +161,7 @@ void CombatSystem::InitComponent(unsigned* component) {
     health_[i] = maxHealth_[i];
     for (unsigned n = 0; n < entity.ChildCount(); ++n) {
         const Talvek::EntityHandle child = entity.Child(n);
-        if (child.ComponentExists(Talvek::ComponentTypeId::Shield)) {
+        if (child.ComponentExists(ComponentTypeId::Shield)) {
             shieldEntity_[i] = child;
             break;
         }

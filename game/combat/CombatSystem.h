@@ -12,7 +12,7 @@
 
 #include "engine/foundation/math/Color.h"
 #include "engine/foundation/math/Vector3.h"
-#include "engine/world/ComponentTypes.h"
+#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntitySystem.h"
 #include "engine/world/TransformSystem.h"
 #include "game/combat/DelegateList.h"
@@ -49,7 +49,7 @@ struct HitFlash {
 
 class CombatSystem : public Talvek::EntitySystem {
 public:
-    static constexpr unsigned Id = Talvek::ComponentTypeId::Combat;
+    static constexpr unsigned Id = ComponentTypeId::Combat;
 
     static inline const int32_t defaultZero_ = 0;
     static inline const int32_t defaultOne_ = 1;

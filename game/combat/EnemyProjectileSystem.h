@@ -6,14 +6,14 @@
 
 #include <vector>
 
-#include "engine/world/ComponentTypes.h"
+#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntitySystem.h"
 
 namespace Quillmoor {
 
 class EnemyProjectileSystem : public Talvek::EntitySystem {
 public:
-    static constexpr unsigned Id = Talvek::ComponentTypeId::EnemyProjectile;
+    static constexpr unsigned Id = ComponentTypeId::EnemyProjectile;
     // The side mask of the blast: the player and the neutrals, never the enemies.
     static constexpr uint32_t BLAST_FACTIONS = 5;
 

@@ -13,7 +13,7 @@
 
 #include "engine/foundation/math/Vector3.h"
 #include "engine/foundation/templates/HashTable.h"
-#include "engine/world/ComponentTypes.h"
+#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntitySystem.h"
 #include "engine/world/TransformSystem.h"
 
@@ -53,7 +53,7 @@ struct EnemyGetterBinding {
 
 class EnemySystem : public Talvek::EntitySystem {
 public:
-    static constexpr unsigned Id = Talvek::ComponentTypeId::Enemy;
+    static constexpr unsigned Id = ComponentTypeId::Enemy;
 
     static inline const float defaultSpeed_ = 10.0f;
     static inline const int32_t defaultState_ = EnemyState::Idle;

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/world/ComponentTypes.h"
+#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntitySystem.h"
 #include "game/combat/CombatSystem.h"
 
@@ -26,7 +26,7 @@ struct EntangleGetterContext {
 
 class EntangleSystem : public Talvek::EntitySystem {
 public:
-    static constexpr unsigned Id = Talvek::ComponentTypeId::Entangle;
+    static constexpr unsigned Id = ComponentTypeId::Entangle;
     enum State : int32_t { Growing = 0, Holding = 1, Releasing = 2 };
 
     static inline const float defaultZero_ = 0.0f;

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/foundation/math/Vector3.h"
-#include "engine/world/ComponentTypes.h"
+#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntitySystem.h"
 #include "engine/world/TransformSystem.h"
 #include "game/physics/KinematicBodySystem.h"
@@ -36,7 +36,7 @@ struct JavelinContact {
 
 class JavelinSystem : public Talvek::EntitySystem {
 public:
-    static constexpr unsigned Id = Talvek::ComponentTypeId::Javelin;
+    static constexpr unsigned Id = ComponentTypeId::Javelin;
     static constexpr float HIT_RADIUS = 0.1f;
 
     static inline const Talvek::Vector3 defaultVector_{0, 0, 0};

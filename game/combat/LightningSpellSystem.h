@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/foundation/math/Vector3.h"
-#include "engine/world/ComponentTypes.h"
+#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntitySystem.h"
 #include "game/presentation/LightningSystem.h"
 #include "game/presentation/PointLightSystem.h"
@@ -20,7 +20,7 @@ namespace Quillmoor {
 
 class LightningSpellSystem : public Talvek::EntitySystem {
 public:
-    static constexpr unsigned Id = Talvek::ComponentTypeId::LightningSpell;
+    static constexpr unsigned Id = ComponentTypeId::LightningSpell;
     static constexpr float RISE = 5.0f;          // height between the main bolt's points
     static constexpr float SCATTER = 1.5f;       // sideways reach of its inner points
     static constexpr float EXTRA_THICKNESS = 0.25f;

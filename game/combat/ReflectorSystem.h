@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/world/ComponentTypes.h"
+#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntitySystem.h"
 #include "engine/world/TransformSystem.h"
 #include "game/combat/JavelinSystem.h"
@@ -21,7 +21,7 @@ class CombatEventBase;
 
 class ReflectorSystem : public Talvek::EntitySystem {
 public:
-    static constexpr unsigned Id = Talvek::ComponentTypeId::Reflector;
+    static constexpr unsigned Id = ComponentTypeId::Reflector;
     static constexpr float REFLECTED_LIFETIME = 5.0f;
     static constexpr float SPEED_FACTOR = 1.5f;
 

@@ -8,14 +8,14 @@
 #include <vector>
 
 #include "engine/audio/SoundEmitterSystem.h"
-#include "engine/world/ComponentTypes.h"
+#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntitySystem.h"
 
 namespace Quillmoor {
 
 class ShieldSystem : public Talvek::EntitySystem {
 public:
-    static constexpr unsigned Id = Talvek::ComponentTypeId::Shield;
+    static constexpr unsigned Id = ComponentTypeId::Shield;
     // Every shield starts with this much health, whatever its "Health" says.
     static constexpr float START_HEALTH = 40.0f;
 

@@ -217,7 +217,7 @@ void SlashSpellEvent::resolve_(CombatSystem& s) {
                 Talvek::ConceptModifier modifier(chain);
                 const unsigned targetId = chosenTarget.Handle();
                 modifier.SetAttribute(Talvek::ComponentTypeId::Transform, "Position", &chainOrigin);
-                modifier.SetAttribute(Talvek::ComponentTypeId::ChainLightning, "TargetEntityIndex", &targetId);
+                modifier.SetAttribute(ComponentTypeId::ChainLightning, "TargetEntityIndex", &targetId);
                 world.CreateEntity(chain, Talvek::EntityHandle::None);
             }
         }

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/foundation/math/Vector3.h"
-#include "engine/world/ComponentTypes.h"
+#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntitySystem.h"
 
 namespace Quillmoor {
@@ -19,7 +19,7 @@ enum : int32_t { None = 0, Lightning = 1, Entangle = 2, Pull = 4, InLightning = 
 
 class StatusEffectSystem : public Talvek::EntitySystem {
 public:
-    static constexpr unsigned Id = Talvek::ComponentTypeId::StatusEffect;
+    static constexpr unsigned Id = ComponentTypeId::StatusEffect;
     // Pull arcs peak this share of the flight's length above the higher end.
     static constexpr float PULL_PEAK_SHARE = 0.27f;
     // The flight turns to its target yaw during this share of the flight.

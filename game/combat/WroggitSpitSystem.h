@@ -12,7 +12,7 @@
 
 #include "engine/particles/ParticleSystemSystem.h"
 #include "engine/foundation/math/Vector3.h"
-#include "engine/world/ComponentTypes.h"
+#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntityHandle.h"
 #include "engine/world/EntitySystem.h"
 #include "engine/world/TransformSystem.h"
@@ -23,7 +23,7 @@ class CombatEventBase;
 
 class WroggitSpitSystem : public Talvek::EntitySystem {
 public:
-    static constexpr unsigned Id = Talvek::ComponentTypeId::WroggitSpit;
+    static constexpr unsigned Id = ComponentTypeId::WroggitSpit;
     static constexpr float SPEED = 1.5f;        // units a second across the ground
     static constexpr float APEX_LIFT = 0.6f;    // over the higher end of the flight
     static constexpr float BURST_LIFE = 1.0f;   // seconds the burst entity stays
@@ -114,7 +114,7 @@ private:
 
 class WroggitSpitReflectorSystem : public Talvek::EntitySystem {
 public:
-    static constexpr unsigned Id = Talvek::ComponentTypeId::WroggitSpitReflector;
+    static constexpr unsigned Id = ComponentTypeId::WroggitSpitReflector;
 
     static inline const float defaultRadius_ = 0.0f;
     static inline const float defaultAmplify_ = 2.0f;

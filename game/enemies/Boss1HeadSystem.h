@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "engine/world/ComponentTypes.h"
+#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntitySystem.h"
 #include "engine/world/TransformSystem.h"
 #include "game/combat/CombatSystem.h"
@@ -19,7 +19,7 @@ namespace Quillmoor {
 
 class Boss1HeadSystem : public Talvek::EntitySystem {
 public:
-    static constexpr unsigned Id = Talvek::ComponentTypeId::Boss1Head;
+    static constexpr unsigned Id = ComponentTypeId::Boss1Head;
 
     static inline const float defaultDist_ = -1.3f;
     static inline const float defaultDamageMultiplier_ = 5.0f;

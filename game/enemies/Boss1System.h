@@ -19,7 +19,7 @@
 
 #include "engine/foundation/math/Matrix.h"
 #include "engine/foundation/math/Vector3.h"
-#include "engine/world/ComponentTypes.h"
+#include "game/framework/GameComponentTypes.h"
 #include "engine/world/ConceptModifier.h"
 #include "engine/world/EntityHandle.h"
 #include "engine/world/EntitySystem.h"
@@ -128,7 +128,7 @@ enum : int32_t {
 
 class Boss1System : public Talvek::EntitySystem {
 public:
-    static constexpr unsigned Id = Talvek::ComponentTypeId::Boss1;
+    static constexpr unsigned Id = ComponentTypeId::Boss1;
     static constexpr unsigned SPAWN_POINTS = 8;
     static constexpr float ENEMY_DAMAGE_FACTOR = 20.0f;
     static constexpr float SUMMON_DEATH_DAMAGE = 1000.0f;

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/foundation/math/Vector3.h"
-#include "engine/world/ComponentTypes.h"
+#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntitySystem.h"
 #include "engine/world/TransformSystem.h"
 #include "game/enemies/Boss1System.h"
@@ -21,7 +21,7 @@ namespace Quillmoor {
 
 class BoulderSystem : public Talvek::EntitySystem {
 public:
-    static constexpr unsigned Id = Talvek::ComponentTypeId::Boulder;
+    static constexpr unsigned Id = ComponentTypeId::Boulder;
     static constexpr float ENEMY_DAMAGE_FACTOR = 20.0f;
     static constexpr float PROBE_FROM = -65536.0f;
 

@@ -6,14 +6,14 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/world/ComponentTypes.h"
+#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntitySystem.h"
 
 namespace Quillmoor {
 
 class ChargerSystem : public Talvek::EntitySystem {
 public:
-    static constexpr unsigned Id = Talvek::ComponentTypeId::Charger;
+    static constexpr unsigned Id = ComponentTypeId::Charger;
 
     static inline const bool defaultIsMounted_ = false;
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/world/ComponentTypes.h"
+#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntitySystem.h"
 #include "engine/world/FixedString.h"
 
@@ -17,7 +17,7 @@ namespace Quillmoor {
 
 class CustomStateSystem : public Talvek::EntitySystem {
 public:
-    static constexpr unsigned Id = Talvek::ComponentTypeId::CustomState;
+    static constexpr unsigned Id = ComponentTypeId::CustomState;
     // The id a name that the map lacks resolves to: never a real state's.
     static constexpr int32_t NoState = -1;
 

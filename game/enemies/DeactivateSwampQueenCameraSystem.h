@@ -3,14 +3,14 @@
 // No columns and no attributes. Update thread only (the triggers come from other updates).
 #pragma once
 
-#include "engine/world/ComponentTypes.h"
+#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntitySystem.h"
 
 namespace Quillmoor {
 
 class DeactivateSwampQueenCameraSystem : public Talvek::EntitySystem {
 public:
-    static constexpr unsigned Id = Talvek::ComponentTypeId::DeactivateSwampQueenCamera;
+    static constexpr unsigned Id = ComponentTypeId::DeactivateSwampQueenCamera;
 
     static EntitySystem* Create();
 

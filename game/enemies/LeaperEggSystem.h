@@ -16,7 +16,7 @@
 
 #include "engine/audio/SoundEmitterSystem.h"
 #include "engine/foundation/math/Vector3.h"
-#include "engine/world/ComponentTypes.h"
+#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntityHandle.h"
 #include "engine/world/EntitySystem.h"
 #include "engine/world/TransformSystem.h"
@@ -26,7 +26,7 @@ namespace Quillmoor {
 
 class LeaperEggSystem : public Talvek::EntitySystem {
 public:
-    static constexpr unsigned Id = Talvek::ComponentTypeId::LeaperEgg;
+    static constexpr unsigned Id = ComponentTypeId::LeaperEgg;
     static constexpr float SECONDS_PER_UNIT = 0.5f;
     static constexpr float HATCH_DELAY = 3.0f;   // after landing
     static constexpr float SINK_REST = 1.0f;

@@ -11,7 +11,7 @@
 
 #include "engine/audio/SoundEmitterSystem.h"
 #include "engine/foundation/math/Vector3.h"
-#include "engine/world/ComponentTypes.h"
+#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntitySystem.h"
 #include "engine/world/TransformSystem.h"
 #include "game/enemies/SwampSupport.h"
@@ -20,7 +20,7 @@ namespace Quillmoor {
 
 class RockRainSystem : public Talvek::EntitySystem {
 public:
-    static constexpr unsigned Id = Talvek::ComponentTypeId::RockRain;
+    static constexpr unsigned Id = ComponentTypeId::RockRain;
     static constexpr float FALL_SPEED = 7.5f;
     static constexpr float OUTSIDE_HEIGHT = 1.0f;
     static constexpr float DAMAGE = 10.0f;

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/animation/AnimTreeSystem.h"
-#include "engine/world/ComponentTypes.h"
+#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntitySystem.h"
 #include "engine/world/TransformSystem.h"
 #include "game/presentation/CorruptionEffectSystem.h"
@@ -20,7 +20,7 @@ namespace Quillmoor {
 
 class SpawnBubbleSystem : public Talvek::EntitySystem {
 public:
-    static constexpr unsigned Id = Talvek::ComponentTypeId::SpawnBubble;
+    static constexpr unsigned Id = ComponentTypeId::SpawnBubble;
     static constexpr float GROW_TIME = 6.0f;
     static constexpr float SHRINK_TIME = 1.0f;
     static constexpr float SINK_TIME = 3.0f;

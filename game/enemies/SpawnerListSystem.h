@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/foundation/math/Vector3.h"
-#include "engine/world/ComponentTypes.h"
+#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntitySystem.h"
 #include "engine/world/FixedString.h"
 
@@ -17,7 +17,7 @@ namespace Quillmoor {
 
 class SpawnerListSystem : public Talvek::EntitySystem {
 public:
-    static constexpr unsigned Id = Talvek::ComponentTypeId::SpawnerList;
+    static constexpr unsigned Id = ComponentTypeId::SpawnerList;
 
     static inline const Talvek::Vector3 defaultPosition_{0, 0, 0};
     static inline const float defaultTotal_ = 0.0f;

@@ -128,7 +128,7 @@ int32_t SpawnerSystem::conceptHeat_(const std::string& conceptName) {
     }
     Talvek::ConceptData* found = builder->Concept(conceptName);
     if (found != nullptr) {
-        Talvek::ConceptModifier(found).GetAttribute(Talvek::ComponentTypeId::Combat, "Heat", &heat);
+        Talvek::ConceptModifier(found).GetAttribute(ComponentTypeId::Combat, "Heat", &heat);
     }
     heatOfConcept_.emplace(conceptName, heat);
     return heat;

@@ -18,7 +18,7 @@
 
 #include "engine/foundation/math/Vector3.h"
 #include "engine/foundation/templates/SlotPool.h"
-#include "engine/world/ComponentTypes.h"
+#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntityHandle.h"
 #include "engine/world/EntitySystem.h"
 #include "engine/world/FixedString.h"
@@ -52,7 +52,7 @@ struct SpawnWatchRecord {
 
 class SpawnerSystem : public Talvek::EntitySystem {
 public:
-    static constexpr unsigned Id = Talvek::ComponentTypeId::Spawner;
+    static constexpr unsigned Id = ComponentTypeId::Spawner;
     static constexpr float RELEASE_INTERVAL = 1.7f;   // seconds between two names of a point
     static constexpr uint32_t WATCH_SLOTS = 500;       // watched spawns alive at once
 

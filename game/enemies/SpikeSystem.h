@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/world/ComponentTypes.h"
+#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntitySystem.h"
 #include "engine/world/TransformSystem.h"
 
@@ -17,7 +17,7 @@ namespace Quillmoor {
 
 class SpikeSystem : public Talvek::EntitySystem {
 public:
-    static constexpr unsigned Id = Talvek::ComponentTypeId::Spike;
+    static constexpr unsigned Id = ComponentTypeId::Spike;
     static constexpr float EnemyDamageFactor = 20.0f;
 
     enum Phase : uint8_t { Rising = 0, Up = 1, Sinking = 2 };

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/foundation/math/Vector3.h"
-#include "engine/world/ComponentTypes.h"
+#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntitySystem.h"
 #include "engine/world/TransformSystem.h"
 
@@ -20,7 +20,7 @@ namespace Quillmoor {
 
 class SwampQueenCameraSystem : public Talvek::EntitySystem {
 public:
-    static constexpr unsigned Id = Talvek::ComponentTypeId::SwampQueenCamera;
+    static constexpr unsigned Id = ComponentTypeId::SwampQueenCamera;
     static constexpr float QUEEN_SHARE = 0.35f;
     static constexpr float FREQUENCY = 10.0f;
 

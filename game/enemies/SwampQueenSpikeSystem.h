@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/audio/SoundEmitterSystem.h"
-#include "engine/world/ComponentTypes.h"
+#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntitySystem.h"
 #include "engine/world/TransformSystem.h"
 #include "game/enemies/SwampSupport.h"
@@ -19,7 +19,7 @@ namespace Quillmoor {
 
 class SwampQueenSpikeSystem : public Talvek::EntitySystem {
 public:
-    static constexpr unsigned Id = Talvek::ComponentTypeId::SwampQueenSpike;
+    static constexpr unsigned Id = ComponentTypeId::SwampQueenSpike;
     static constexpr float RISE_TIME = 0.1f;
     static constexpr float UP_TIME = 1.0f;
     static constexpr float SINK_RATE = 0.5f;   // of the way per second

@@ -23,7 +23,7 @@
 #include "engine/foundation/states/FiniteStateMachine.h"
 #include "engine/foundation/math/Vector3.h"
 #include "engine/graphics/resources/MaterialCache.h"
-#include "engine/world/ComponentTypes.h"
+#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntitySystem.h"
 #include "engine/world/TransformSystem.h"
 #include "game/combat/CombatSystem.h"
@@ -50,7 +50,7 @@ enum : int {
 
 class SwampQueenSystem : public Talvek::EntitySystem {
 public:
-    static constexpr unsigned Id = Talvek::ComponentTypeId::SwampQueen;
+    static constexpr unsigned Id = ComponentTypeId::SwampQueen;
     static constexpr unsigned MAX_PHASES = 3;
     static constexpr unsigned ATTACK_SLOTS = 4;
     static constexpr float HURT_TIME = 0.6666667f;

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "engine/foundation/states/FiniteStateMachine.h"
-#include "engine/world/ComponentTypes.h"
+#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntityHandle.h"
 #include "engine/world/EntitySystem.h"
 #include "engine/world/TransformSystem.h"
@@ -39,7 +39,7 @@ enum : int { Idle = 0, Sweep = 1, Smash = 2, Hold = 3, Pose = 4, HeldPose = 5, F
 
 class ThrundleSystem : public Talvek::EntitySystem {
 public:
-    static constexpr unsigned Id = Talvek::ComponentTypeId::Thrundle;
+    static constexpr unsigned Id = ComponentTypeId::Thrundle;
     static constexpr float IDLE_TIME = 6.5f;
     static constexpr float SWEEP_STATE_TIME = 3.0333333f;
     static constexpr float SWEEP_START_LEFT = 1.2f;   // state time left when the sweep begins

@@ -13,7 +13,7 @@
 
 #include "engine/audio/SoundEmitterSystem.h"
 #include "engine/foundation/math/Vector3.h"
-#include "engine/world/ComponentTypes.h"
+#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntitySystem.h"
 #include "engine/world/TransformSystem.h"
 #include "game/combat/CombatSystem.h"
@@ -23,7 +23,7 @@ namespace Quillmoor {
 
 class ToxicMothSystem : public Talvek::EntitySystem {
 public:
-    static constexpr unsigned Id = Talvek::ComponentTypeId::ToxicMoth;
+    static constexpr unsigned Id = ComponentTypeId::ToxicMoth;
     static constexpr float SWELL_DISTANCE_SQUARED = 0.25f;
     static constexpr float SWELL_TIME = 1.0f;
     static constexpr float SWOLLEN_FACTOR = 1.5f;

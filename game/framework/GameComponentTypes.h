@@ -1,8 +1,9 @@
 // The game's component types, ids 18 to 130 after the engine's 0 to 17, in the fixed order of
 // its name table: concept and world files store these ids, so the order is part of their
 // format. GameMain (and every tool or test that builds game worlds) hands the list and table to
-// GameFactory::RegisterUserSystems. The names sit in the engine's namespace beside its own, as
-// one table of ids. Built during static initialisation and only read afterwards; any thread.
+// GameFactory::RegisterUserSystems. The engine's own ids stay Talvek::ComponentTypeId; the
+// game's are Quillmoor::ComponentTypeId. Built during static initialisation and only read
+// afterwards; any thread.
 #pragma once
 
 #include <string>
@@ -10,11 +11,130 @@
 #include "engine/foundation/templates/HashTable.h"
 #include "engine/world/ComponentTypes.h"
 
-namespace Talvek {
+namespace Quillmoor {
+
+// Component-type ids of the game's systems by name.
+namespace ComponentTypeId {
+enum : unsigned {
+    Test = 18,
+    Layla = 19,
+    BehaviorTree = 20,
+    Enemy = 21,
+    Entangle = 22,
+    ArcProjectile = 23,
+    EnemyProjectile = 24,
+    StatusEffect = 25,
+    Combat = 26,
+    Shield = 27,
+    Reflector = 28,
+    Steering = 29,
+    RandomSpline = 30,
+    SquirrelWrap = 31,
+    Cinematic = 32,
+    Subtitles = 33,
+    Fade = 34,
+    CameraShake = 35,
+    KinematicBody = 36,
+    ColliderSphere = 37,
+    ColliderPlane = 38,
+    ColliderOBB = 39,
+    ParentedPlane = 40,
+    AnimTreeRemote = 41,
+    InteractiveUIButton = 42,
+    UISlider = 43,
+    FrameEvent = 44,
+    SoundAreaEmitter = 45,
+    Orb = 46,
+    Spawner = 47,
+    SpawnerList = 48,
+    AnimationTransition = 49,
+    SplineFollower = 50,
+    Spline = 51,
+    LaylaStaff = 52,
+    RegenFountain = 53,
+    SpiritCursor = 54,
+    Boss1 = 55,
+    Thrundle = 56,
+    Boulder = 57,
+    Flocking = 58,
+    JumpableEntity = 59,
+    AreaEffect = 60,
+    Javelin = 61,
+    EffectSet = 62,
+    MovingPlatform = 63,
+    PlatformSides = 64,
+    Charger = 65,
+    CustomState = 66,
+    UndergroundWall = 67,
+    ChainLightning = 68,
+    PillarBridge = 69,
+    MasterController = 70,
+    Spike = 71,
+    Boss1Head = 72,
+    WroggitSpit = 73,
+    WroggitSpitReflector = 74,
+    PressurePlateInteractor = 75,
+    PressurePlateGrouper = 76,
+    DiscSwitch = 77,
+    TimeTrigger = 78,
+    BigDoor = 79,
+    Oscillator = 80,
+    SwampQueen = 81,
+    LeaperEgg = 82,
+    RockRain = 83,
+    ToxicMoth = 84,
+    SwampQueenSpike = 85,
+    BonusStats = 86,
+    SwampQueenCamera = 87,
+    ActivateSwampQueenCamera = 88,
+    DeactivateSwampQueenCamera = 89,
+    UICursor = 90,
+    SkipCine = 91,
+    TranslationDriver = 92,
+    UIBarFamilyController = 93,
+    UIHowToPlayFamilyController = 94,
+    UICreditsFamilyController = 95,
+    UIOptionFamilyController = 96,
+    UISureQuitFamilyController = 97,
+    UISureQuitReturnFamilyController = 98,
+    UISureRestartFamilyController = 99,
+    UIPauseMenuFamilyController = 100,
+    UIMainMenuFamilyController = 101,
+    UISplashFamilyController = 102,
+    UIBossController = 103,
+    UITutorialController = 104,
+    GestureTutor = 105,
+    UIOverlayInteractIcon = 106,
+    UISureNewFamilyController = 107,
+    GameData = 108,
+    DeferredShading = 109,
+    PointLight = 110,
+    DirectionalLight = 111,
+    BoxLight = 112,
+    PerspectiveProjector = 113,
+    LuminanceControl = 114,
+    ShadowSource = 115,
+    ShadowCaster = 116,
+    Lightning = 117,
+    LightningSpell = 118,
+    Water = 119,
+    DissolveEffect = 120,
+    CorruptionEffect = 121,
+    LightRay = 122,
+    SpawnBubble = 123,
+    Fog = 124,
+    LuminanceFader = 125,
+    TriggerList = 126,
+    OBBTrigger = 127,
+    PressurePlateTrigger = 128,
+    CombatTrigger = 129,
+    TriggerControl = 130,
+};
+}  // namespace ComponentTypeId
 
 constexpr unsigned GAME_SYSTEM_COUNT = 113;
 
-// The game's system names in id order: id = ENGINE_SYSTEM_COUNT + position (18 to 130).
+// The game's system names in id order: id = Talvek::ENGINE_SYSTEM_COUNT + position (18 to 130).
 inline const std::string ComponentTypeNames[GAME_SYSTEM_COUNT] = {
     "Test", "Layla", "BehaviorTree", "Enemy", "Entangle", "ArcProjectile", "EnemyProjectile",
     "StatusEffect", "Combat", "Shield", "Reflector", "Steering", "RandomSpline", "SquirrelWrap",
@@ -41,7 +161,7 @@ inline const std::string ComponentTypeNames[GAME_SYSTEM_COUNT] = {
 };
 
 // Game system name -> id (18 to 130).
-inline const HashTable<std::string, unsigned> ComponentTypeNameTable =
-    ComponentTypeDetail::makeTable(ComponentTypeNames, GAME_SYSTEM_COUNT, ENGINE_SYSTEM_COUNT);
+inline const Talvek::HashTable<std::string, unsigned> ComponentTypeNameTable =
+    Talvek::ComponentTypeDetail::makeTable(ComponentTypeNames, GAME_SYSTEM_COUNT, Talvek::ENGINE_SYSTEM_COUNT);
 
-}  // namespace Talvek
+}  // namespace Quillmoor

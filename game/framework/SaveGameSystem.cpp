@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "engine/foundation/core/Log.h"
 #include "game/framework/UserSettings.h"
 
 namespace Quillmoor {
@@ -28,6 +29,9 @@ bool SaveGameSystem::readFile_(const std::string& path, SaveRecord& record) {
     SaveRecord::Bytes bytes{};
     const std::size_t size = std::fread(bytes.data(), 1, bytes.size(), file);
     std::fclose(file);
+    if (size == 0) {
+        Talvek::Log::Warning("%s: the file is empty; there is no saved game to continue", path.c_str());
+    }
     record = SaveRecord::Read(bytes.data(), size);
     if (recordCheck_ != nullptr) {
         recordCheck_(path, record);

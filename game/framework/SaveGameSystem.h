@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "engine/world/ComponentTypes.h"
+#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntitySystem.h"
 #include "game/framework/SaveRecord.h"
 
@@ -16,7 +16,7 @@ namespace Quillmoor {
 
 class SaveGameSystem : public Talvek::EntitySystem {
 public:
-    static constexpr unsigned Id = Talvek::ComponentTypeId::GameData;
+    static constexpr unsigned Id = ComponentTypeId::GameData;
 
     unsigned SystemId() const override { return Id; }
 

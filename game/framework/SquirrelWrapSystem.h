@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/world/ComponentTypes.h"
+#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntitySystem.h"
 #include "script/squirrel.h"
 
@@ -26,7 +26,7 @@ namespace Quillmoor {
 
 class SquirrelWrapSystem : public Talvek::EntitySystem {
 public:
-    static constexpr unsigned Id = Talvek::ComponentTypeId::SquirrelWrap;
+    static constexpr unsigned Id = ComponentTypeId::SquirrelWrap;
     // Initial stack slots of each machine.
     static constexpr SQInteger StackSize = 512;
 

@@ -6,14 +6,14 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/world/ComponentTypes.h"
+#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntitySystem.h"
 
 namespace Quillmoor {
 
 class TestSystem : public Talvek::EntitySystem {
 public:
-    static constexpr unsigned Id = Talvek::ComponentTypeId::Test;
+    static constexpr unsigned Id = ComponentTypeId::Test;
     static inline const int32_t defaultNumber_ = 100;
 
     static EntitySystem* Create();

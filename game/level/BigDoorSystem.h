@@ -16,7 +16,7 @@
 #include "engine/particles/ParticleSystemSystem.h"
 #include "engine/audio/SoundEmitterSystem.h"
 #include "engine/foundation/math/Vector3.h"
-#include "engine/world/ComponentTypes.h"
+#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntitySystem.h"
 #include "engine/world/TransformSystem.h"
 #include "game/level/SoundAreaEmitterSystem.h"
@@ -26,7 +26,7 @@ namespace Quillmoor {
 
 class BigDoorSystem : public Talvek::EntitySystem {
 public:
-    static constexpr unsigned Id = Talvek::ComponentTypeId::BigDoor;
+    static constexpr unsigned Id = ComponentTypeId::BigDoor;
     static constexpr unsigned PARTICLE_COUNT = 5;
     static constexpr float FIRST_TRAVEL_OFFSET = -2.0f;
     static constexpr float SECOND_TRAVEL_TIME = 3.0f;

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/particles/ParticleSystemSystem.h"
-#include "engine/world/ComponentTypes.h"
+#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntitySystem.h"
 #include "engine/world/TransformSystem.h"
 #include "game/triggers/CombatTriggerSystem.h"
@@ -22,7 +22,7 @@ namespace Quillmoor {
 
 class DiscSwitchSystem : public Talvek::EntitySystem {
 public:
-    static constexpr unsigned Id = Talvek::ComponentTypeId::DiscSwitch;
+    static constexpr unsigned Id = ComponentTypeId::DiscSwitch;
     // Seconds a ring takes to turn back.
     static constexpr float RingTurnTime = 5.0f;
     static constexpr float InnerStartAngle = 315.0f;

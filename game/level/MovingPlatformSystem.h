@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/foundation/math/Vector3.h"
-#include "engine/world/ComponentTypes.h"
+#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntitySystem.h"
 #include "engine/world/TransformSystem.h"
 #include "game/physics/KinematicBodySystem.h"
@@ -22,7 +22,7 @@ namespace Quillmoor {
 
 class MovingPlatformSystem : public Talvek::EntitySystem {
 public:
-    static constexpr unsigned Id = Talvek::ComponentTypeId::MovingPlatform;
+    static constexpr unsigned Id = ComponentTypeId::MovingPlatform;
 
     static inline const float defaultDuration_ = 4.0f;
     static inline const float defaultInterval_ = 1.0f;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/foundation/math/Vector3.h"
-#include "engine/world/ComponentTypes.h"
+#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntitySystem.h"
 #include "engine/world/TransformSystem.h"
 
@@ -16,7 +16,7 @@ namespace Quillmoor {
 
 class OscillatorSystem : public Talvek::EntitySystem {
 public:
-    static constexpr unsigned Id = Talvek::ComponentTypeId::Oscillator;
+    static constexpr unsigned Id = ComponentTypeId::Oscillator;
 
     static inline const Talvek::Vector3 defaultStart_{0, 0, 0};
     static inline const Talvek::Vector3 defaultEnd_{0, 0, 0};

@@ -128,7 +128,7 @@ void PillarBridgeSystem::entangle_(unsigned i) {
     const Vector3 scale = transform_[i].Scale() * RootsScale;
     modifier.SetAttribute(Talvek::ComponentTypeId::Transform, "Position", &at);
     modifier.SetAttribute(Talvek::ComponentTypeId::Transform, "Scale", &scale);
-    modifier.SetAttribute(Talvek::ComponentTypeId::Entangle, "Duration", &entangleDuration_[i]);
+    modifier.SetAttribute(ComponentTypeId::Entangle, "Duration", &entangleDuration_[i]);
     EntityHandle made;
     world->CreateEntityImmediate(made, roots, EntityHandle::None);
 }

@@ -16,7 +16,7 @@
 #include "engine/particles/ParticleSystemSystem.h"
 #include "engine/audio/SoundEmitterSystem.h"
 #include "engine/foundation/math/Vector3.h"
-#include "engine/world/ComponentTypes.h"
+#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntitySystem.h"
 #include "engine/world/TransformSystem.h"
 #include "game/combat/CombatSystem.h"
@@ -27,7 +27,7 @@ namespace Quillmoor {
 
 class PillarBridgeSystem : public Talvek::EntitySystem {
 public:
-    static constexpr unsigned Id = Talvek::ComponentTypeId::PillarBridge;
+    static constexpr unsigned Id = ComponentTypeId::PillarBridge;
     static constexpr unsigned CollapseParticles = 100;
     static constexpr float RootsScale = 1.25f;
     // The fall shakes the entity named "Camera" lightly for its whole length, and harder at

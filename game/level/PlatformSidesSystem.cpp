@@ -40,7 +40,7 @@ void PlatformSidesSystem::InitComponent(unsigned* component) {
     if (!ColliderHost::Find(entity, "PlatformSides", host)) {
         return;
     }
-    unsigned* floor = entity.ComponentHandle(Talvek::ComponentTypeId::ColliderPlane);
+    unsigned* floor = entity.ComponentHandle(ComponentTypeId::ColliderPlane);
     const auto* planes = static_cast<const ColliderPlaneSystem*>(
         World() != nullptr ? World()->SystemByType(ColliderPlaneSystem::Id) : nullptr);
     if (floor == nullptr || planes == nullptr) {

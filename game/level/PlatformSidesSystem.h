@@ -9,7 +9,7 @@
 
 #include <vector>
 
-#include "engine/world/ComponentTypes.h"
+#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntitySystem.h"
 
 namespace Quillmoor {
@@ -18,7 +18,7 @@ class ColliderPlane;
 
 class PlatformSidesSystem : public Talvek::EntitySystem {
 public:
-    static constexpr unsigned Id = Talvek::ComponentTypeId::PlatformSides;
+    static constexpr unsigned Id = ComponentTypeId::PlatformSides;
     static constexpr float ThicknessOffset = 0.125f;
     static constexpr float Drop = 0.625f;
     static constexpr float Inset = 0.01f;

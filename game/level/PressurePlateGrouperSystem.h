@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/world/ComponentTypes.h"
+#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntitySystem.h"
 #include "game/level/PressurePlateTriggerSystem.h"
 #include "game/triggers/TriggerListSystem.h"
@@ -17,7 +17,7 @@ namespace Quillmoor {
 
 class PressurePlateGrouperSystem : public Talvek::EntitySystem {
 public:
-    static constexpr unsigned Id = Talvek::ComponentTypeId::PressurePlateGrouper;
+    static constexpr unsigned Id = ComponentTypeId::PressurePlateGrouper;
 
     static inline const FixedString defaultEventEntity_{};
 

@@ -13,7 +13,7 @@
 
 #include "engine/foundation/math/AABB.h"
 #include "engine/foundation/math/Vector3.h"
-#include "engine/world/ComponentTypes.h"
+#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntitySystem.h"
 #include "engine/world/TransformSystem.h"
 #include "game/combat/StatusEffectSystem.h"
@@ -24,7 +24,7 @@ namespace Quillmoor {
 
 class PressurePlateInteractorSystem : public Talvek::EntitySystem {
 public:
-    static constexpr unsigned Id = Talvek::ComponentTypeId::PressurePlateInteractor;
+    static constexpr unsigned Id = ComponentTypeId::PressurePlateInteractor;
     static constexpr float GlideSpeed = 1.0f;
 
     // Which hint icon shows: the entangle hint, the slash hint, or none (while pulled).

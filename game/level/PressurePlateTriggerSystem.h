@@ -14,7 +14,7 @@
 #include "engine/foundation/math/AABB.h"
 #include "engine/foundation/math/Color.h"
 #include "engine/foundation/math/Vector3.h"
-#include "engine/world/ComponentTypes.h"
+#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntitySystem.h"
 #include "engine/world/TransformSystem.h"
 #include "game/triggers/TriggerListSystem.h"
@@ -26,7 +26,7 @@ class PressurePlateInteractorSystem;
 
 class PressurePlateTriggerSystem : public Talvek::EntitySystem {
 public:
-    static constexpr unsigned Id = Talvek::ComponentTypeId::PressurePlateTrigger;
+    static constexpr unsigned Id = ComponentTypeId::PressurePlateTrigger;
     static constexpr float FadeTime = 1.0f;
 
     static inline const Talvek::Vector3 defaultSize_{1, 0.1f, 1};

@@ -12,7 +12,7 @@
 #include <set>
 #include <vector>
 
-#include "engine/world/ComponentTypes.h"
+#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntitySystem.h"
 #include "engine/world/TransformSystem.h"
 #include "script/squirrel.h"
@@ -25,7 +25,7 @@ namespace Quillmoor {
 
 class SoundAreaEmitterSystem : public Talvek::EntitySystem {
 public:
-    static constexpr unsigned Id = Talvek::ComponentTypeId::SoundAreaEmitter;
+    static constexpr unsigned Id = ComponentTypeId::SoundAreaEmitter;
 
     static inline const uint8_t defaultActive_ = 1;
     static inline const float defaultMinHeardDistance_ = 0.0f;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/foundation/math/Vector3.h"
-#include "engine/world/ComponentTypes.h"
+#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntitySystem.h"
 #include "engine/world/TransformSystem.h"
 #include "script/squirrel.h"
@@ -19,7 +19,7 @@ namespace Quillmoor {
 
 class TranslationDriverSystem : public Talvek::EntitySystem {
 public:
-    static constexpr unsigned Id = Talvek::ComponentTypeId::TranslationDriver;
+    static constexpr unsigned Id = ComponentTypeId::TranslationDriver;
 
     static inline const uint32_t defaultEnable_ = 0;
     static inline const Talvek::Vector3 defaultGoalPosition_{0, 0, 0};

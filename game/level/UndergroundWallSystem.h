@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/foundation/math/Vector3.h"
-#include "engine/world/ComponentTypes.h"
+#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntitySystem.h"
 #include "engine/world/TransformSystem.h"
 #include "script/squirrel.h"
@@ -20,7 +20,7 @@ namespace Quillmoor {
 
 class UndergroundWallSystem : public Talvek::EntitySystem {
 public:
-    static constexpr unsigned Id = Talvek::ComponentTypeId::UndergroundWall;
+    static constexpr unsigned Id = ComponentTypeId::UndergroundWall;
 
     static inline const uint8_t defaultActive_ = 0;
     static inline const float defaultDuration_ = 1.0f;

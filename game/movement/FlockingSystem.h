@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/foundation/math/Vector3.h"
-#include "engine/world/ComponentTypes.h"
+#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntitySystem.h"
 #include "engine/world/TransformSystem.h"
 
@@ -18,7 +18,7 @@ namespace Quillmoor {
 
 class FlockingSystem : public Talvek::EntitySystem {
 public:
-    static constexpr unsigned Id = Talvek::ComponentTypeId::Flocking;
+    static constexpr unsigned Id = ComponentTypeId::Flocking;
 
     static inline const uint32_t defaultEnable_ = 1;
     static inline const float defaultOffsetY_ = 0.0f;

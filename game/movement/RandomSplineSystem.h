@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/foundation/math/Vector3.h"
-#include "engine/world/ComponentTypes.h"
+#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntitySystem.h"
 #include "engine/world/TransformSystem.h"
 #include "game/physics/KinematicBodySystem.h"
@@ -21,7 +21,7 @@ class RandomSplineHandle;
 
 class RandomSplineSystem : public Talvek::EntitySystem {
 public:
-    static constexpr unsigned Id = Talvek::ComponentTypeId::RandomSpline;
+    static constexpr unsigned Id = ComponentTypeId::RandomSpline;
 
     static inline const Talvek::Vector3 defaultPoint_{0, 0, 0};
     static inline const int32_t defaultCounter_ = 0;

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/world/ComponentTypes.h"
+#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntitySystem.h"
 #include "engine/world/TransformSystem.h"
 #include "game/movement/SplineSystem.h"
@@ -18,7 +18,7 @@ namespace Quillmoor {
 
 class SplineFollowerSystem : public Talvek::EntitySystem {
 public:
-    static constexpr unsigned Id = Talvek::ComponentTypeId::SplineFollower;
+    static constexpr unsigned Id = ComponentTypeId::SplineFollower;
 
     static inline const float defaultParameter_ = -1.0f;   // free
     static inline const float defaultRate_ = 0.0f;

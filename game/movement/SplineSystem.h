@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/foundation/math/Vector3.h"
-#include "engine/world/ComponentTypes.h"
+#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntitySystem.h"
 
 namespace Quillmoor {
@@ -17,7 +17,7 @@ class SplineHandle;
 
 class SplineSystem : public Talvek::EntitySystem {
 public:
-    static constexpr unsigned Id = Talvek::ComponentTypeId::Spline;
+    static constexpr unsigned Id = ComponentTypeId::Spline;
 
     static EntitySystem* Create();
 

@@ -11,7 +11,7 @@
 
 #include "engine/foundation/math/Vector2.h"
 #include "engine/foundation/math/Vector3.h"
-#include "engine/world/ComponentTypes.h"
+#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntitySystem.h"
 #include "engine/world/TransformSystem.h"
 #include "game/physics/KinematicBodySystem.h"
@@ -22,7 +22,7 @@ class SteeringHandle;
 
 class SteeringSystem : public Talvek::EntitySystem {
 public:
-    static constexpr unsigned Id = Talvek::ComponentTypeId::Steering;
+    static constexpr unsigned Id = ComponentTypeId::Steering;
     // A turn without a positive turn rate takes this long.
     static constexpr float DEFAULT_TURN_TIME = 0.2f;
 

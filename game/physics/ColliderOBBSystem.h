@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/foundation/math/Vector3.h"
-#include "engine/world/ComponentTypes.h"
+#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntitySystem.h"
 
 namespace Quillmoor {
@@ -20,7 +20,7 @@ class ColliderPlane;
 
 class ColliderOBBSystem : public Talvek::EntitySystem {
 public:
-    static constexpr unsigned Id = Talvek::ComponentTypeId::ColliderOBB;
+    static constexpr unsigned Id = ComponentTypeId::ColliderOBB;
 
     static inline const Talvek::Vector3 defaultHalfDim_{1, 1, 0.25f};
 

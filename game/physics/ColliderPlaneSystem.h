@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/foundation/math/Vector3.h"
-#include "engine/world/ComponentTypes.h"
+#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntitySystem.h"
 
 namespace Quillmoor {
@@ -18,7 +18,7 @@ class ColliderPlane;
 
 class ColliderPlaneSystem : public Talvek::EntitySystem {
 public:
-    static constexpr unsigned Id = Talvek::ComponentTypeId::ColliderPlane;
+    static constexpr unsigned Id = ComponentTypeId::ColliderPlane;
 
     static inline const Talvek::Vector3 defaultV0_{0, 0, 0};
     static inline const Talvek::Vector3 defaultV1_{0, 0, 0};

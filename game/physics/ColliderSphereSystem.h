@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/foundation/math/Vector3.h"
-#include "engine/world/ComponentTypes.h"
+#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntitySystem.h"
 
 namespace Quillmoor {
@@ -18,7 +18,7 @@ class ColliderSphere;
 
 class ColliderSphereSystem : public Talvek::EntitySystem {
 public:
-    static constexpr unsigned Id = Talvek::ComponentTypeId::ColliderSphere;
+    static constexpr unsigned Id = ComponentTypeId::ColliderSphere;
 
     static inline const float defaultRadius_ = 0.5f;
     static inline const Talvek::Vector3 defaultOffset_{0, 0, 0};

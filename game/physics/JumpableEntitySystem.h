@@ -16,7 +16,7 @@
 
 #include "engine/foundation/math/Matrix.h"
 #include "engine/foundation/math/Vector3.h"
-#include "engine/world/ComponentTypes.h"
+#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntitySystem.h"
 #include "engine/world/TransformSystem.h"
 #include "game/physics/ColliderSphereSystem.h"
@@ -28,7 +28,7 @@ class ColliderPlane;
 
 class JumpableEntitySystem : public Talvek::EntitySystem {
 public:
-    static constexpr unsigned Id = Talvek::ComponentTypeId::JumpableEntity;
+    static constexpr unsigned Id = ComponentTypeId::JumpableEntity;
 
     static inline const uint8_t defaultNoJump_ = 0;
     static inline const float defaultJumpTriggerDuration_ = 0.0f;

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/world/ComponentTypes.h"
+#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntitySystem.h"
 #include "engine/world/TransformSystem.h"
 #include "script/squirrel.h"
@@ -26,7 +26,7 @@ class KinematicBody;
 
 class KinematicBodySystem : public Talvek::EntitySystem {
 public:
-    static constexpr unsigned Id = Talvek::ComponentTypeId::KinematicBody;
+    static constexpr unsigned Id = ComponentTypeId::KinematicBody;
 
     static inline const float defaultMass_ = 1.0f;
     static inline const float defaultFriction_ = 0.0f;

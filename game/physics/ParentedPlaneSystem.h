@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/foundation/math/Vector3.h"
-#include "engine/world/ComponentTypes.h"
+#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntitySystem.h"
 #include "engine/world/TransformSystem.h"
 
@@ -23,7 +23,7 @@ class PhysicsBody;
 
 class ParentedPlaneSystem : public Talvek::EntitySystem {
 public:
-    static constexpr unsigned Id = Talvek::ComponentTypeId::ParentedPlane;
+    static constexpr unsigned Id = ComponentTypeId::ParentedPlane;
 
     static inline const Talvek::Vector3 defaultV0_{0, 0, 0};
     static inline const Talvek::Vector3 defaultV1_{0, 0, 0};

@@ -17,7 +17,7 @@
 #include "engine/audio/SoundEmitterSystem.h"
 #include "engine/foundation/math/Vector3.h"
 #include "engine/graphics/render/ModelSystem.h"
-#include "engine/world/ComponentTypes.h"
+#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntityHandle.h"
 #include "engine/world/EntitySystem.h"
 #include "engine/world/FixedString.h"
@@ -29,7 +29,7 @@ namespace Quillmoor {
 
 class BonusStatsSystem : public Talvek::EntitySystem {
 public:
-    static constexpr unsigned Id = Talvek::ComponentTypeId::BonusStats;
+    static constexpr unsigned Id = ComponentTypeId::BonusStats;
     static constexpr unsigned RaiseHealth = 1, RaiseMana = 2, RaiseBoth = 3;
     static constexpr float ShakeTime = 0.1f;
     static constexpr unsigned SparkleCount = 30, BurstCount = 100;

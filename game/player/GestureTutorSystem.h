@@ -4,7 +4,7 @@
 // It keeps no component data. The natives run on the update thread, like every script.
 #pragma once
 
-#include "engine/world/ComponentTypes.h"
+#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntitySystem.h"
 #include "script/squirrel.h"
 
@@ -12,7 +12,7 @@ namespace Quillmoor {
 
 class GestureTutorSystem : public Talvek::EntitySystem {
 public:
-    static constexpr unsigned Id = Talvek::ComponentTypeId::GestureTutor;
+    static constexpr unsigned Id = ComponentTypeId::GestureTutor;
 
     static Talvek::EntitySystem* Create();
     unsigned SystemId() const override { return Id; }

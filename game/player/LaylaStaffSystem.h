@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/particles/ParticleSystemSystem.h"
-#include "engine/world/ComponentTypes.h"
+#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntitySystem.h"
 #include "game/presentation/DissolveEffectSystem.h"
 #include "script/squirrel.h"
@@ -19,7 +19,7 @@ namespace Quillmoor {
 
 class LaylaStaffSystem : public Talvek::EntitySystem {
 public:
-    static constexpr unsigned Id = Talvek::ComponentTypeId::LaylaStaff;
+    static constexpr unsigned Id = ComponentTypeId::LaylaStaff;
     static constexpr float FadeDuration = 0.33f;
 
     struct Glow {

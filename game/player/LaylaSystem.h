@@ -15,7 +15,7 @@
 
 #include "engine/foundation/math/Vector2.h"
 #include "engine/foundation/math/Vector3.h"
-#include "engine/world/ComponentTypes.h"
+#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntitySystem.h"
 #include "game/player/PlayerStateContext.h"
 
@@ -23,7 +23,7 @@ namespace Quillmoor {
 
 class LaylaSystem : public Talvek::EntitySystem {
 public:
-    static constexpr unsigned Id = Talvek::ComponentTypeId::Layla;
+    static constexpr unsigned Id = ComponentTypeId::Layla;
 
     static inline const float defaultMoveSpeed_ = 10.0f;
     static inline const float defaultRollSpeedMultiplier_ = 1.1f;

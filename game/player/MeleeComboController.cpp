@@ -189,7 +189,7 @@ void MeleeComboController::ReturnToRoot() {
 
 bool MeleeComboController::playerHandle_(LaylaHandle& layla) const {
     if (!player_.Exists() || !player_.GetWorld()->IsLive(player_.Handle()) ||
-        !player_.ComponentExists(Talvek::ComponentTypeId::Combat)) {
+        !player_.ComponentExists(ComponentTypeId::Combat)) {
         return false;
     }
     layla = player_.Get<LaylaHandle>();

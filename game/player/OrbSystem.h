@@ -13,7 +13,7 @@
 #include "engine/particles/ParticleSystemSystem.h"
 #include "engine/audio/SoundEmitterSystem.h"
 #include "engine/graphics/render/ModelSystem.h"
-#include "engine/world/ComponentTypes.h"
+#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntityHandle.h"
 #include "engine/world/EntitySystem.h"
 #include "engine/world/TransformSystem.h"
@@ -22,7 +22,7 @@ namespace Quillmoor {
 
 class OrbSystem : public Talvek::EntitySystem {
 public:
-    static constexpr unsigned Id = Talvek::ComponentTypeId::Orb;
+    static constexpr unsigned Id = ComponentTypeId::Orb;
     static constexpr int Flying = 0, Collected = 1, Removing = 2;
     static constexpr float Linger = 1.5f;   // seconds from collection to removal
 

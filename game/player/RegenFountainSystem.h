@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/world/ComponentTypes.h"
+#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntitySystem.h"
 #include "engine/world/TransformSystem.h"
 #include "game/combat/CombatSystem.h"
@@ -20,7 +20,7 @@ namespace Quillmoor {
 
 class RegenFountainSystem : public Talvek::EntitySystem {
 public:
-    static constexpr unsigned Id = Talvek::ComponentTypeId::RegenFountain;
+    static constexpr unsigned Id = ComponentTypeId::RegenFountain;
     static constexpr unsigned RefillHealth = 1, RefillMana = 2;
 
     static inline const uint32_t defaultRegenMask_ = 0;

@@ -18,7 +18,7 @@
 
 #include "engine/foundation/math/Vector3.h"
 #include "engine/graphics/resources/MaterialCache.h"
-#include "engine/world/ComponentTypes.h"
+#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntitySystem.h"
 #include "engine/world/FixedString.h"
 #include "engine/world/TransformSystem.h"
@@ -36,7 +36,7 @@ namespace Quillmoor {
 
 class SpiritCursorSystem : public Talvek::EntitySystem {
 public:
-    static constexpr unsigned Id = Talvek::ComponentTypeId::SpiritCursor;
+    static constexpr unsigned Id = ComponentTypeId::SpiritCursor;
     static constexpr unsigned FollowMouse = 0, CirclePlayer = 1, Deactivated = 2;
     static constexpr float GlideDuration = 1.0f;
     static constexpr float OrbitSpeed = 180.0f;   // degrees a second

@@ -8,14 +8,14 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/world/ComponentTypes.h"
+#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntitySystem.h"
 
 namespace Quillmoor {
 
 class AnimTreeRemoteSystem : public Talvek::EntitySystem {
 public:
-    static constexpr unsigned Id = Talvek::ComponentTypeId::AnimTreeRemote;
+    static constexpr unsigned Id = ComponentTypeId::AnimTreeRemote;
     static constexpr const char* STATE_GETTER = "State";
     static constexpr const char* ATTACK_GETTER = "Attack States";
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/animation/AnimTree.h"
-#include "engine/world/ComponentTypes.h"
+#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntitySystem.h"
 #include "script/squirrel.h"
 
@@ -27,7 +27,7 @@ struct TransitionContext {
 
 class AnimationTransitionSystem : public Talvek::EntitySystem {
 public:
-    static constexpr unsigned Id = Talvek::ComponentTypeId::AnimationTransition;
+    static constexpr unsigned Id = ComponentTypeId::AnimationTransition;
 
     static EntitySystem* Create();
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/foundation/math/Color.h"
-#include "engine/world/ComponentTypes.h"
+#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntitySystem.h"
 #include "engine/world/TransformSystem.h"
 
@@ -18,7 +18,7 @@ class BoxLight;
 
 class BoxLightSystem : public Talvek::EntitySystem {
 public:
-    static constexpr unsigned Id = Talvek::ComponentTypeId::BoxLight;
+    static constexpr unsigned Id = ComponentTypeId::BoxLight;
 
     static inline const Talvek::Color defaultColor_{0.5f, 0.5f, 0.5f, 1};
     static inline const float defaultFadeDistance_ = 0.2f;

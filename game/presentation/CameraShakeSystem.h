@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "engine/world/ComponentTypes.h"
+#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntitySystem.h"
 #include "engine/world/TransformSystem.h"
 #include "script/squirrel.h"
@@ -17,7 +17,7 @@ namespace Quillmoor {
 
 class CameraShakeSystem : public Talvek::EntitySystem {
 public:
-    static constexpr unsigned Id = Talvek::ComponentTypeId::CameraShake;
+    static constexpr unsigned Id = ComponentTypeId::CameraShake;
 
     static EntitySystem* Create();
 

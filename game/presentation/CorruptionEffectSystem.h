@@ -12,14 +12,14 @@
 #include <vector>
 
 #include "engine/foundation/math/Vector2.h"
-#include "engine/world/ComponentTypes.h"
+#include "game/framework/GameComponentTypes.h"
 #include "game/presentation/ModelEffectSystem.h"
 
 namespace Quillmoor {
 
 class CorruptionEffectSystem : public ModelEffectSystem {
 public:
-    static constexpr unsigned Id = Talvek::ComponentTypeId::CorruptionEffect;
+    static constexpr unsigned Id = ComponentTypeId::CorruptionEffect;
     static constexpr uint32_t Group = 0;
     static constexpr uint32_t Offset = 64;   // A.x, A.y, B.x, B.y, radius
 

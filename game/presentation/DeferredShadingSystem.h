@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/foundation/math/Color.h"
-#include "engine/world/ComponentTypes.h"
+#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntitySystem.h"
 
 namespace Talvek {
@@ -22,7 +22,7 @@ namespace Quillmoor {
 
 class DeferredShadingSystem : public Talvek::EntitySystem {
 public:
-    static constexpr unsigned Id = Talvek::ComponentTypeId::DeferredShading;
+    static constexpr unsigned Id = ComponentTypeId::DeferredShading;
 
     static inline const Talvek::Color defaultAmbientColor_{0.1f, 0.1f, 0.1f, 1.0f};
 

@@ -8,7 +8,7 @@
 
 #include "engine/foundation/math/Color.h"
 #include "engine/foundation/math/Vector3.h"
-#include "engine/world/ComponentTypes.h"
+#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntitySystem.h"
 
 namespace Quillmoor {
@@ -17,7 +17,7 @@ class DirectionalLight;
 
 class DirectionalLightSystem : public Talvek::EntitySystem {
 public:
-    static constexpr unsigned Id = Talvek::ComponentTypeId::DirectionalLight;
+    static constexpr unsigned Id = ComponentTypeId::DirectionalLight;
 
     static inline const Talvek::Vector3 defaultDirection_{0, -1, 0};
     static inline const Talvek::Color defaultColor_{1, 1, 1, 1};

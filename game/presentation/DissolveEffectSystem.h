@@ -10,14 +10,14 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/world/ComponentTypes.h"
+#include "game/framework/GameComponentTypes.h"
 #include "game/presentation/ModelEffectSystem.h"
 
 namespace Quillmoor {
 
 class DissolveEffectSystem : public ModelEffectSystem {
 public:
-    static constexpr unsigned Id = Talvek::ComponentTypeId::DissolveEffect;
+    static constexpr unsigned Id = ComponentTypeId::DissolveEffect;
     static constexpr uint32_t Group = 1;
 
     static inline const float defaultAmount_ = 1.0f;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/foundation/math/Vector3.h"
-#include "engine/world/ComponentTypes.h"
+#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntitySystem.h"
 #include "engine/world/TransformSystem.h"
 
@@ -15,7 +15,7 @@ namespace Quillmoor {
 
 class EffectSetSystem : public Talvek::EntitySystem {
 public:
-    static constexpr unsigned Id = Talvek::ComponentTypeId::EffectSet;
+    static constexpr unsigned Id = ComponentTypeId::EffectSet;
     static constexpr unsigned EFFECT_COUNT = 4;
 
     static EntitySystem* Create();

@@ -11,7 +11,7 @@
 
 #include "engine/foundation/math/Color.h"
 #include "engine/foundation/math/Vector2.h"
-#include "engine/world/ComponentTypes.h"
+#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntitySystem.h"
 
 namespace Quillmoor {
@@ -20,7 +20,7 @@ class Fog;
 
 class FogSystem : public Talvek::EntitySystem {
 public:
-    static constexpr unsigned Id = Talvek::ComponentTypeId::Fog;
+    static constexpr unsigned Id = ComponentTypeId::Fog;
 
     static inline const Talvek::Vector2 defaultVelocity_{0.1f, 0.1f};
     static inline const Talvek::Vector2 defaultDistanceRange_{0.1f, 10};

@@ -16,7 +16,7 @@
 #include "engine/animation/AnimationController.h"
 #include "engine/foundation/templates/HashTable.h"
 #include "engine/foundation/templates/SlotPool.h"
-#include "engine/world/ComponentTypes.h"
+#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntitySystem.h"
 
 namespace Quillmoor {
@@ -47,7 +47,7 @@ struct FrameEventKind {
 
 class FrameEventSystem : public Talvek::EntitySystem {
 public:
-    static constexpr unsigned Id = Talvek::ComponentTypeId::FrameEvent;
+    static constexpr unsigned Id = ComponentTypeId::FrameEvent;
     // The kinds, in registry order.
     enum Kind : unsigned { CameraShakeKind, ModelVisibleKind, ParticleKind, SoundKind, KindCount };
     static constexpr uint32_t POOL_START = 100;

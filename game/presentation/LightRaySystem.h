@@ -9,14 +9,14 @@
 #include <vector>
 
 #include "engine/foundation/math/Vector2.h"
-#include "engine/world/ComponentTypes.h"
+#include "game/framework/GameComponentTypes.h"
 #include "game/presentation/ModelEffectSystem.h"
 
 namespace Quillmoor {
 
 class LightRaySystem : public ModelEffectSystem {
 public:
-    static constexpr unsigned Id = Talvek::ComponentTypeId::LightRay;
+    static constexpr unsigned Id = ComponentTypeId::LightRay;
     static constexpr uint32_t Group = 0;
     static constexpr uint32_t Offset = 208;   // offset x, y
 

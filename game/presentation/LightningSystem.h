@@ -15,7 +15,7 @@
 #include "engine/particles/ParticleBuffers.h"
 #include "engine/foundation/math/Color.h"
 #include "engine/foundation/math/Vector3.h"
-#include "engine/world/ComponentTypes.h"
+#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntitySystem.h"
 #include "engine/world/TransformSystem.h"
 
@@ -25,7 +25,7 @@ class LightningSystem : public Talvek::EntitySystem {
 public:
     using MaterialHandle = Talvek::ParticleBuffers::MaterialHandle;
 
-    static constexpr unsigned Id = Talvek::ComponentTypeId::Lightning;
+    static constexpr unsigned Id = ComponentTypeId::Lightning;
     static constexpr unsigned MAX_QUADS = 1024;
     static constexpr unsigned VERTEX_BYTES = 4 * MAX_QUADS * Talvek::ParticleBuffers::VERTEX_BYTES;   // 98,304
     static constexpr uint8_t LAYER = 6;

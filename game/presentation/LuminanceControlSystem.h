@@ -13,14 +13,14 @@
 #include <vector>
 
 #include "engine/foundation/math/Color.h"
-#include "engine/world/ComponentTypes.h"
+#include "game/framework/GameComponentTypes.h"
 #include "game/presentation/ModelEffectSystem.h"
 
 namespace Quillmoor {
 
 class LuminanceControlSystem : public ModelEffectSystem {
 public:
-    static constexpr unsigned Id = Talvek::ComponentTypeId::LuminanceControl;
+    static constexpr unsigned Id = ComponentTypeId::LuminanceControl;
 
     static inline const Talvek::Color defaultColor_{0, 0, 0, 0};
     static inline const Talvek::Color defaultModifier_{1, 1, 1, 1};

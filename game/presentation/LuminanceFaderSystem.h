@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/foundation/math/Color.h"
-#include "engine/world/ComponentTypes.h"
+#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntitySystem.h"
 #include "game/presentation/LuminanceControlSystem.h"
 #include "script/squirrel.h"
@@ -19,7 +19,7 @@ namespace Quillmoor {
 
 class LuminanceFaderSystem : public Talvek::EntitySystem {
 public:
-    static constexpr unsigned Id = Talvek::ComponentTypeId::LuminanceFader;
+    static constexpr unsigned Id = ComponentTypeId::LuminanceFader;
 
     static inline const Talvek::Color defaultModifier_{1, 1, 1, 1};
     static inline const float defaultFadeDuration_ = 0.0f;

@@ -11,7 +11,7 @@
 
 #include "engine/foundation/math/Color.h"
 #include "engine/graphics/resources/TextureCache.h"
-#include "engine/world/ComponentTypes.h"
+#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntitySystem.h"
 #include "engine/world/FixedString.h"
 #include "engine/world/TransformSystem.h"
@@ -22,7 +22,7 @@ class ProjectorLight;
 
 class PerspectiveProjectorSystem : public Talvek::EntitySystem {
 public:
-    static constexpr unsigned Id = Talvek::ComponentTypeId::PerspectiveProjector;
+    static constexpr unsigned Id = ComponentTypeId::PerspectiveProjector;
     // Every projector's aspect ratio; no attribute sets it.
     static constexpr float Aspect = 4.0f / 3.0f;
 

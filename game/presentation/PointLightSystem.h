@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/foundation/math/Color.h"
-#include "engine/world/ComponentTypes.h"
+#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntitySystem.h"
 #include "engine/world/TransformSystem.h"
 
@@ -19,7 +19,7 @@ class PointLight;
 
 class PointLightSystem : public Talvek::EntitySystem {
 public:
-    static constexpr unsigned Id = Talvek::ComponentTypeId::PointLight;
+    static constexpr unsigned Id = ComponentTypeId::PointLight;
 
     static inline const Talvek::Color defaultColor_{1, 1, 1, 1};
     static inline const float defaultRadius_ = 1.0f;

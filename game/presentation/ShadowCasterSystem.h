@@ -11,7 +11,7 @@
 #include "engine/foundation/math/Matrix.h"
 #include "engine/graphics/render/ModelSystem.h"
 #include "engine/graphics/resources/MaterialCache.h"
-#include "engine/world/ComponentTypes.h"
+#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntitySystem.h"
 #include "engine/world/TransformSystem.h"
 
@@ -19,7 +19,7 @@ namespace Quillmoor {
 
 class ShadowCasterSystem : public Talvek::EntitySystem {
 public:
-    static constexpr unsigned Id = Talvek::ComponentTypeId::ShadowCaster;
+    static constexpr unsigned Id = ComponentTypeId::ShadowCaster;
     static constexpr const char* StaticMaterialPath = "Materials/Shadows/StaticShadowCaster.mat.bin";
     static constexpr const char* AnimatedMaterialPath = "Materials/Shadows/AnimatedShadowCaster.mat.bin";
     static constexpr unsigned char Layer = 1;

@@ -16,7 +16,7 @@
 #include "engine/foundation/math/AABB.h"
 #include "engine/foundation/math/Matrix.h"
 #include "engine/foundation/math/Vector3.h"
-#include "engine/world/ComponentTypes.h"
+#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntitySystem.h"
 #include "game/presentation/DirectionalLightSystem.h"
 
@@ -29,7 +29,7 @@ namespace Quillmoor {
 
 class ShadowSourceSystem : public Talvek::EntitySystem {
 public:
-    static constexpr unsigned Id = Talvek::ComponentTypeId::ShadowSource;
+    static constexpr unsigned Id = ComponentTypeId::ShadowSource;
     static constexpr unsigned FallbackResolution = 512;
     // The largest texture every OpenGL 4.5 device must offer.
     static constexpr unsigned MaxResolution = 16384;

@@ -14,7 +14,7 @@
 #include "engine/foundation/math/Matrix.h"
 #include "engine/foundation/math/Vector2.h"
 #include "engine/graphics/render/ModelSystem.h"
-#include "engine/world/ComponentTypes.h"
+#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntitySystem.h"
 
 namespace Talvek {
@@ -27,7 +27,7 @@ namespace Quillmoor {
 
 class WaterSystem : public Talvek::EntitySystem {
 public:
-    static constexpr unsigned Id = Talvek::ComponentTypeId::Water;
+    static constexpr unsigned Id = ComponentTypeId::Water;
     static constexpr const char* MaterialPath = "Materials/Effects/Water.mat.bin";
     // The bytes of constant group 0 the callback writes, and the smallest group it writes.
     static constexpr unsigned InverseViewProjectionAt = 192;

@@ -11,7 +11,7 @@
 #include <deque>
 #include <vector>
 
-#include "engine/world/ComponentTypes.h"
+#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntitySystem.h"
 #include "game/combat/CombatSystem.h"
 #include "game/triggers/TriggerListSystem.h"
@@ -21,7 +21,7 @@ namespace Quillmoor {
 
 class CombatTriggerSystem : public Talvek::EntitySystem {
 public:
-    static constexpr unsigned Id = Talvek::ComponentTypeId::CombatTrigger;
+    static constexpr unsigned Id = ComponentTypeId::CombatTrigger;
 
     enum State : int32_t { Spent = 0, Ready = 1, Waiting = 2 };
 

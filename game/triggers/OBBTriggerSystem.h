@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "engine/foundation/math/Vector3.h"
-#include "engine/world/ComponentTypes.h"
+#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntitySystem.h"
 #include "engine/world/TransformSystem.h"
 #include "game/triggers/TriggerListSystem.h"
@@ -23,7 +23,7 @@ namespace Quillmoor {
 
 class OBBTriggerSystem : public Talvek::EntitySystem {
 public:
-    static constexpr unsigned Id = Talvek::ComponentTypeId::OBBTrigger;
+    static constexpr unsigned Id = ComponentTypeId::OBBTrigger;
 
     static inline const FixedString defaultTrackerName_{};
     static inline const Talvek::Vector3 defaultSize_{1, 1, 1};

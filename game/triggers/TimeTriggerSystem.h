@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/world/ComponentTypes.h"
+#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntitySystem.h"
 #include "game/triggers/TriggerListSystem.h"
 
@@ -17,7 +17,7 @@ namespace Quillmoor {
 
 class TimeTriggerSystem : public Talvek::EntitySystem {
 public:
-    static constexpr unsigned Id = Talvek::ComponentTypeId::TimeTrigger;
+    static constexpr unsigned Id = ComponentTypeId::TimeTrigger;
 
     static inline const float defaultTime_ = 0.0f;
     static inline const bool defaultRepeat_ = false;

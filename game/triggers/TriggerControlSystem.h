@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/world/ComponentTypes.h"
+#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntitySystem.h"
 #include "game/triggers/CombatTriggerSystem.h"
 #include "game/triggers/TriggerListSystem.h"
@@ -17,7 +17,7 @@ namespace Quillmoor {
 
 class TriggerControlSystem : public Talvek::EntitySystem {
 public:
-    static constexpr unsigned Id = Talvek::ComponentTypeId::TriggerControl;
+    static constexpr unsigned Id = ComponentTypeId::TriggerControl;
 
     static inline const uint32_t defaultArmed_ = 1;
 

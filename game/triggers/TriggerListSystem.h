@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "engine/world/ComponentTypes.h"
+#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntitySystem.h"
 
 namespace Quillmoor {
 
 class TriggerListSystem : public Talvek::EntitySystem {
 public:
-    static constexpr unsigned Id = Talvek::ComponentTypeId::TriggerList;
+    static constexpr unsigned Id = ComponentTypeId::TriggerList;
 
     static EntitySystem* Create();
 

@@ -12,7 +12,7 @@
 
 #include "engine/foundation/math/Vector3.h"
 #include "engine/graphics/ui/UIResizeSystem.h"
-#include "engine/world/ComponentTypes.h"
+#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntitySystem.h"
 #include "engine/world/FixedString.h"
 #include "engine/world/TransformSystem.h"
@@ -22,7 +22,7 @@ namespace Quillmoor {
 
 class CinematicSystem : public Talvek::EntitySystem {
 public:
-    static constexpr unsigned Id = Talvek::ComponentTypeId::Cinematic;
+    static constexpr unsigned Id = ComponentTypeId::Cinematic;
     static constexpr float LetterboxTime = 0.75f;
     // The player's view that "MoveToPlayer" heads for.
     static constexpr float PlayerRotationX = -43.0f;

@@ -11,7 +11,7 @@
 #include "engine/foundation/math/Color.h"
 #include "engine/graphics/ui/SpriteSystem.h"
 #include "engine/graphics/ui/UIResizeSystem.h"
-#include "engine/world/ComponentTypes.h"
+#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntitySystem.h"
 
 namespace Talvek {
@@ -24,7 +24,7 @@ class FadeHandle;
 
 class FadeSystem : public Talvek::EntitySystem {
 public:
-    static constexpr unsigned Id = Talvek::ComponentTypeId::Fade;
+    static constexpr unsigned Id = ComponentTypeId::Fade;
 
     static inline const Talvek::Color defaultColour_{0, 0, 0, 1};
     static inline const float defaultOne_ = 1.0f;

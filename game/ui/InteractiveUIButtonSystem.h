@@ -13,14 +13,14 @@
 #include "engine/foundation/templates/DelegateEx.h"
 #include "engine/graphics/ui/SpriteSystem.h"
 #include "engine/graphics/ui/UIButtonSystem.h"
-#include "engine/world/ComponentTypes.h"
+#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntitySystem.h"
 
 namespace Quillmoor {
 
 class InteractiveUIButtonSystem : public Talvek::EntitySystem {
 public:
-    static constexpr unsigned Id = Talvek::ComponentTypeId::InteractiveUIButton;
+    static constexpr unsigned Id = ComponentTypeId::InteractiveUIButton;
     static inline const Talvek::FixedString defaultText_{};
     using Listener = Talvek::DelegateEx<Talvek::DelegateParameter&, void>;
     enum Event : unsigned { RollOver, Hover, Trigger, Press, Release, RollOut, EventCount };

@@ -5,14 +5,14 @@
 // Threads: the update thread.
 #pragma once
 
-#include "engine/world/ComponentTypes.h"
+#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntitySystem.h"
 
 namespace Quillmoor {
 
 class SkipCineSystem : public Talvek::EntitySystem {
 public:
-    static constexpr unsigned Id = Talvek::ComponentTypeId::SkipCine;
+    static constexpr unsigned Id = ComponentTypeId::SkipCine;
     static constexpr const char* Destination = "Data/Worlds/healthy-level-1_v02.wld.bin";
     static constexpr unsigned KeyEscape = 27;
     static constexpr unsigned KeySpace = 32;

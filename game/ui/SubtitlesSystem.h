@@ -12,14 +12,14 @@
 
 #include "engine/graphics/ui/BitmapTextSystem.h"
 #include "engine/graphics/ui/SpriteSystem.h"
-#include "engine/world/ComponentTypes.h"
+#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntitySystem.h"
 
 namespace Quillmoor {
 
 class SubtitlesSystem : public Talvek::EntitySystem {
 public:
-    static constexpr unsigned Id = Talvek::ComponentTypeId::Subtitles;
+    static constexpr unsigned Id = ComponentTypeId::Subtitles;
     static constexpr float LineFadeTime = 0.5f;
     static constexpr std::size_t MaxLine = 255;
 

@@ -14,7 +14,7 @@
 #include "engine/foundation/math/Vector3.h"
 #include "engine/graphics/ui/SpriteSystem.h"
 #include "engine/graphics/ui/UIResizeSystem.h"
-#include "engine/world/ComponentTypes.h"
+#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntitySystem.h"
 
 namespace Talvek {
@@ -25,7 +25,7 @@ namespace Quillmoor {
 
 class UIBarFamilyControllerSystem : public Talvek::EntitySystem {
 public:
-    static constexpr unsigned Id = Talvek::ComponentTypeId::UIBarFamilyController;
+    static constexpr unsigned Id = ComponentTypeId::UIBarFamilyController;
     static constexpr float AnimationTime = 0.375f;
     static constexpr float FlashPeak = AnimationTime * 0.5f;
     // How far behind its bar a bar's background sits.

@@ -6,14 +6,14 @@
 
 #include <vector>
 
-#include "engine/world/ComponentTypes.h"
+#include "game/framework/GameComponentTypes.h"
 #include "game/ui/UIPictureSlotSystem.h"
 
 namespace Quillmoor {
 
 class UIBossControllerSystem : public UIPictureSlotSystem {
 public:
-    static constexpr unsigned Id = Talvek::ComponentTypeId::UIBossController;
+    static constexpr unsigned Id = ComponentTypeId::UIBossController;
     static inline const float defaultHoldTime_ = 1.0f;
 
     static EntitySystem* Create();

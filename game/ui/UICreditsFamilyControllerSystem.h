@@ -6,14 +6,14 @@
 // Threads: the update thread.
 #pragma once
 
-#include "engine/world/ComponentTypes.h"
+#include "game/framework/GameComponentTypes.h"
 #include "game/ui/ScreenFamilySystem.h"
 
 namespace Quillmoor {
 
 class UICreditsFamilyControllerSystem : public ScreenFamilySystem {
 public:
-    static constexpr unsigned Id = Talvek::ComponentTypeId::UICreditsFamilyController;
+    static constexpr unsigned Id = ComponentTypeId::UICreditsFamilyController;
     static constexpr unsigned PageCount = 4;
     enum : unsigned { LeftMember = PageCount, RightMember, BackMember };
 

@@ -10,14 +10,14 @@
 
 #include "engine/graphics/ui/SpriteSystem.h"
 #include "engine/graphics/ui/UIResizeSystem.h"
-#include "engine/world/ComponentTypes.h"
+#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntitySystem.h"
 
 namespace Quillmoor {
 
 class UICursorSystem : public Talvek::EntitySystem {
 public:
-    static constexpr unsigned Id = Talvek::ComponentTypeId::UICursor;
+    static constexpr unsigned Id = ComponentTypeId::UICursor;
     static constexpr float FadeTime = 0.25f;
 
     static inline const float defaultFadeFrom_ = 1.0f;

@@ -4,14 +4,14 @@
 // Threads: the update thread.
 #pragma once
 
-#include "engine/world/ComponentTypes.h"
+#include "game/framework/GameComponentTypes.h"
 #include "game/ui/ScreenFamilySystem.h"
 
 namespace Quillmoor {
 
 class UIHowToPlayFamilyControllerSystem : public ScreenFamilySystem {
 public:
-    static constexpr unsigned Id = Talvek::ComponentTypeId::UIHowToPlayFamilyController;
+    static constexpr unsigned Id = ComponentTypeId::UIHowToPlayFamilyController;
 
     static EntitySystem* Create();
     unsigned SystemId() const override { return Id; }

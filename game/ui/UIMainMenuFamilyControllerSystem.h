@@ -13,7 +13,7 @@
 
 #include <string>
 
-#include "engine/world/ComponentTypes.h"
+#include "game/framework/GameComponentTypes.h"
 #include "game/gestures/GestureParticleEmitter.h"
 #include "game/ui/ScreenFamilySystem.h"
 #include "game/ui/UICreditsFamilyControllerSystem.h"
@@ -26,7 +26,7 @@ namespace Quillmoor {
 
 class UIMainMenuFamilyControllerSystem : public ScreenFamilySystem {
 public:
-    static constexpr unsigned Id = Talvek::ComponentTypeId::UIMainMenuFamilyController;
+    static constexpr unsigned Id = ComponentTypeId::UIMainMenuFamilyController;
     static inline const Talvek::FixedString defaultText_{};
     static constexpr float CoverTime = 1.0f;
     enum : unsigned {

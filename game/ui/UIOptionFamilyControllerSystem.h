@@ -14,7 +14,7 @@
 
 #include "engine/foundation/math/Vector2.h"
 #include "engine/graphics/ui/BitmapTextSystem.h"
-#include "engine/world/ComponentTypes.h"
+#include "game/framework/GameComponentTypes.h"
 #include "engine/world/TransformSystem.h"
 #include "game/ui/ScreenFamilySystem.h"
 #include "game/ui/UISliderSystem.h"
@@ -23,7 +23,7 @@ namespace Quillmoor {
 
 class UIOptionFamilyControllerSystem : public ScreenFamilySystem {
 public:
-    static constexpr unsigned Id = Talvek::ComponentTypeId::UIOptionFamilyController;
+    static constexpr unsigned Id = ComponentTypeId::UIOptionFamilyController;
     enum : unsigned { Background, Apply, Back, Tick, Left, Right, MusicKnob, SoundKnob, MemberCount };
 
     static EntitySystem* Create();

@@ -13,7 +13,7 @@
 #include "engine/foundation/math/Vector3.h"
 #include "engine/graphics/ui/SpriteSystem.h"
 #include "engine/graphics/ui/UIResizeSystem.h"
-#include "engine/world/ComponentTypes.h"
+#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntitySystem.h"
 #include "engine/world/FixedString.h"
 #include "engine/world/TransformSystem.h"
@@ -26,7 +26,7 @@ namespace Quillmoor {
 
 class UIOverlayInteractIconSystem : public Talvek::EntitySystem {
 public:
-    static constexpr unsigned Id = Talvek::ComponentTypeId::UIOverlayInteractIcon;
+    static constexpr unsigned Id = ComponentTypeId::UIOverlayInteractIcon;
 
     static inline const Talvek::FixedString defaultTargetName_{""};
     static inline const Talvek::FixedString defaultTrackerName_{"Player"};

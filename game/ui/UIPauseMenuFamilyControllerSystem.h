@@ -11,7 +11,7 @@
 // Threads: the update thread.
 #pragma once
 
-#include "engine/world/ComponentTypes.h"
+#include "game/framework/GameComponentTypes.h"
 #include "game/ui/ScreenFamilySystem.h"
 #include "game/ui/UIBarFamilyControllerSystem.h"
 #include "game/ui/UICreditsFamilyControllerSystem.h"
@@ -24,7 +24,7 @@ namespace Quillmoor {
 
 class UIPauseMenuFamilyControllerSystem : public ScreenFamilySystem {
 public:
-    static constexpr unsigned Id = Talvek::ComponentTypeId::UIPauseMenuFamilyController;
+    static constexpr unsigned Id = ComponentTypeId::UIPauseMenuFamilyController;
     static constexpr float DimmedOpacity = 0.625f;
     static constexpr float PausedVolume = 0.3f;
     // The saved multiplier while nothing is saved.

@@ -10,7 +10,7 @@
 
 #include "engine/foundation/math/Vector3.h"
 #include "engine/graphics/ui/UIResizeSystem.h"
-#include "engine/world/ComponentTypes.h"
+#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntitySystem.h"
 #include "game/ui/InteractiveUIButtonSystem.h"
 
@@ -18,7 +18,7 @@ namespace Quillmoor {
 
 class UISliderSystem : public Talvek::EntitySystem {
 public:
-    static constexpr unsigned Id = Talvek::ComponentTypeId::UISlider;
+    static constexpr unsigned Id = ComponentTypeId::UISlider;
     static inline const float defaultRightLimit_ = 1.0f;
     static inline const float defaultLeftLimit_ = 1.0f;
 

@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "engine/world/ComponentTypes.h"
+#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntitySystem.h"
 
 namespace Quillmoor {
 
 class UISplashFamilyControllerSystem : public Talvek::EntitySystem {
 public:
-    static constexpr unsigned Id = Talvek::ComponentTypeId::UISplashFamilyController;
+    static constexpr unsigned Id = ComponentTypeId::UISplashFamilyController;
     static inline const Talvek::FixedString defaultText_{};
     enum LevelKind : unsigned { Healthy, Unhealthy, Other };
     static inline const float defaultTimer_ = 15.0f;

@@ -5,14 +5,14 @@
 // Threads: the update thread.
 #pragma once
 
-#include "engine/world/ComponentTypes.h"
+#include "game/framework/GameComponentTypes.h"
 #include "game/ui/ConfirmationFamilySystem.h"
 
 namespace Quillmoor {
 
 class UISureNewFamilyControllerSystem : public ConfirmationFamilySystem {
 public:
-    static constexpr unsigned Id = Talvek::ComponentTypeId::UISureNewFamilyController;
+    static constexpr unsigned Id = ComponentTypeId::UISureNewFamilyController;
     using ConfirmDelegate = Talvek::DelegateEx<Talvek::DelegateParameter&, void>;
 
     static EntitySystem* Create();

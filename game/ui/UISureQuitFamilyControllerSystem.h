@@ -2,14 +2,14 @@
 // Threads: the update thread.
 #pragma once
 
-#include "engine/world/ComponentTypes.h"
+#include "game/framework/GameComponentTypes.h"
 #include "game/ui/ConfirmationFamilySystem.h"
 
 namespace Quillmoor {
 
 class UISureQuitFamilyControllerSystem : public ConfirmationFamilySystem {
 public:
-    static constexpr unsigned Id = Talvek::ComponentTypeId::UISureQuitFamilyController;
+    static constexpr unsigned Id = ComponentTypeId::UISureQuitFamilyController;
 
     static EntitySystem* Create();
     unsigned SystemId() const override { return Id; }

@@ -2,14 +2,14 @@
 // Threads: the update thread.
 #pragma once
 
-#include "engine/world/ComponentTypes.h"
+#include "game/framework/GameComponentTypes.h"
 #include "game/ui/ConfirmationFamilySystem.h"
 
 namespace Quillmoor {
 
 class UISureQuitReturnFamilyControllerSystem : public ConfirmationFamilySystem {
 public:
-    static constexpr unsigned Id = Talvek::ComponentTypeId::UISureQuitReturnFamilyController;
+    static constexpr unsigned Id = ComponentTypeId::UISureQuitReturnFamilyController;
     static inline const Talvek::FixedString defaultText_{};
 
     static EntitySystem* Create();

@@ -2,14 +2,14 @@
 // Threads: the update thread.
 #pragma once
 
-#include "engine/world/ComponentTypes.h"
+#include "game/framework/GameComponentTypes.h"
 #include "game/ui/ConfirmationFamilySystem.h"
 
 namespace Quillmoor {
 
 class UISureRestartFamilyControllerSystem : public ConfirmationFamilySystem {
 public:
-    static constexpr unsigned Id = Talvek::ComponentTypeId::UISureRestartFamilyController;
+    static constexpr unsigned Id = ComponentTypeId::UISureRestartFamilyController;
 
     static EntitySystem* Create();
     unsigned SystemId() const override { return Id; }

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/foundation/math/Vector3.h"
-#include "engine/world/ComponentTypes.h"
+#include "game/framework/GameComponentTypes.h"
 #include "engine/world/TransformSystem.h"
 #include "game/ui/UIPictureSlotSystem.h"
 
@@ -21,7 +21,7 @@ namespace Quillmoor {
 
 class UITutorialControllerSystem : public UIPictureSlotSystem {
 public:
-    static constexpr unsigned Id = Talvek::ComponentTypeId::UITutorialController;
+    static constexpr unsigned Id = ComponentTypeId::UITutorialController;
     static constexpr float RestHeight = -0.625f;
 
     static EntitySystem* Create();

@@ -23,6 +23,9 @@ DecoderLogger& logger() {
     return instance;
 }
 
+// The file the innermost scope of this thread names, or null.
+thread_local const std::string* decodingFile = nullptr;
+
 // A message may come in pieces (a line without its newline); each thread keeps its own part
 // until the line ends.
 void fromLibrary(void* source, int level, const char* format, va_list args) {
@@ -60,10 +63,17 @@ void DecoderLogLine(int libraryLevel, const std::string& line) {
     const DecoderLogLevel level = libraryLevel <= AV_LOG_ERROR     ? DecoderLogLevel::Error
                                   : libraryLevel <= AV_LOG_WARNING ? DecoderLogLevel::Warning
                                                                    : DecoderLogLevel::Info;
+    const std::string named = decodingFile != nullptr ? *decodingFile + ": " + line : line;
     std::lock_guard<std::mutex> hold(loggerLock());
     if (logger()) {
-        logger()(level, line);
+        logger()(level, named);
     }
 }
+
+DecoderFileScope::DecoderFileScope(const std::string& file) : outer_(decodingFile), file_(file) {
+    decodingFile = &file_;
+}
+
+DecoderFileScope::~DecoderFileScope() { decodingFile = outer_; }
 
 }  // namespace Talvek::Platform

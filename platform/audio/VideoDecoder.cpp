@@ -12,6 +12,8 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "platform/audio/DecoderLog.h"
+
 namespace Talvek::Platform {
 namespace {
 
@@ -69,6 +71,7 @@ bool VideoDecoder::Open(const std::string& path) {
     Close();
     path_ = path;
     error_.clear();
+    const DecoderFileScope naming(path_);
     format_ = avformat_alloc_context();
     if (format_ == nullptr) return fail_("out of memory");
     format_->opaque = &path_;
@@ -124,6 +127,7 @@ bool VideoDecoder::Open(const std::string& path) {
 
 VideoDecoder::Read VideoDecoder::ReadPacket() {
     if (format_ == nullptr || demuxEnded_) return Read::End;
+    const DecoderFileScope naming(path_);
     if (av_read_frame(format_, packet_) < 0) {
         demuxEnded_ = true;
         return Read::End;
@@ -146,6 +150,7 @@ VideoDecoder::Read VideoDecoder::ReadPacket() {
 
 void VideoDecoder::DecodeAudio(std::vector<float>& out) {
     if (audio_ == nullptr) return;
+    const DecoderFileScope naming(path_);
     auto convert = [&](const uint8_t** data, int samples) {
         int room = swr_get_out_samples(resampler_, samples);
         if (room <= 0) return;
@@ -182,6 +187,7 @@ void VideoDecoder::DecodeAudio(std::vector<float>& out) {
 
 bool VideoDecoder::NextPicture(uint8_t* rgba, uint32_t pitch) {
     if (video_ == nullptr || videoDrained_) return false;
+    const DecoderFileScope naming(path_);
     for (;;) {
         int got = avcodec_receive_frame(video_, frame_);
         if (got == 0) {

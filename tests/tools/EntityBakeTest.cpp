@@ -29,7 +29,7 @@ namespace fs = std::filesystem;
 class BakedEntityDataTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        GameFactory::RegisterUserSystems(GAME_SYSTEM_COUNT, ComponentTypeNames, ComponentTypeNameTable);
+        GameFactory::RegisterUserSystems(Quillmoor::GAME_SYSTEM_COUNT, Quillmoor::ComponentTypeNames, Quillmoor::ComponentTypeNameTable);
         DataLocation::Deinit();
         ASSERT_TRUE(DataLocation::Init());
         ASSERT_TRUE(DataLocation::AddLocation(Talvek::Test::DataDir()));

@@ -209,7 +209,7 @@ int main(int argc, char** argv) {
     const fs::path sources = fs::absolute(argv[2]);
     Log::Quiet(true);
     // The component-type ids of the game's table, so baked ids match the running game's.
-    GameFactory::RegisterUserSystems(GAME_SYSTEM_COUNT, ComponentTypeNames, ComponentTypeNameTable);
+    GameFactory::RegisterUserSystems(Quillmoor::GAME_SYSTEM_COUNT, Quillmoor::ComponentTypeNames, Quillmoor::ComponentTypeNameTable);
     if (!DataLocation::Init() || !DataLocation::AddLocation(sources.string())) {
         std::fprintf(stderr, "%s: the source folder cannot be opened\n", sources.c_str());
         return 1;

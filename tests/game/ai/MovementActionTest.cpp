@@ -60,7 +60,7 @@ protected:
     // A walker on the ground with a body, a small sphere, steering and an empty tree (its tick
     // advances every frame).
     Talvek::EntityHandle walker(const std::string& name, const Talvek::Vector3& at) {
-        return make(name, {transformAt(at), Record(Talvek::ComponentTypeId::KinematicBody),
+        return make(name, {transformAt(at), Record(ComponentTypeId::KinematicBody),
                            Record(ColliderSphereSystem::Id).Set("Radius", 0.25f), Record(SteeringSystem::Id),
                            Record(BehaviorTreeSystem::Id), Record(EnemySystem::Id)});
     }
@@ -105,7 +105,7 @@ TEST_F(MovementActionTest, ActionsDeclareTheirPropertiesInOrderWithTheirDefaults
 }
 
 TEST_F(MovementActionTest, KinematicActionsSetTheBodyVelocityTowardTheGroundPoint) {
-    auto owner = make("Mover", {transformAt({0, 3, 0}), Record(Talvek::ComponentTypeId::KinematicBody)});
+    auto owner = make("Mover", {transformAt({0, 3, 0}), Record(ComponentTypeId::KinematicBody)});
     make("Goal", {transformAt({0, 5, -4})});
     auto bare = make("Bare", {transformAt({0, 0, 0})});
     frame();
@@ -328,7 +328,7 @@ TEST_F(MovementActionTest, RotateAndTurnFaceTheTarget) {
 }
 
 TEST_F(MovementActionTest, PathfindActionsGiveSteeringTheNamedEntityOrThePoint) {
-    auto owner = make("Walker", {transformAt({1, 0, 1}), Record(Talvek::ComponentTypeId::KinematicBody),
+    auto owner = make("Walker", {transformAt({1, 0, 1}), Record(ComponentTypeId::KinematicBody),
                                  Record(SteeringSystem::Id)});
     make("Player", {transformAt({6, 2, 5})});
     auto bare = make("Bare", {transformAt({0, 0, 0})});

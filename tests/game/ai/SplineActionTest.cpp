@@ -15,7 +15,7 @@ class SplineActionTest : public EntityFixture {
 protected:
     void SetUp() override {
         EntityFixture::SetUp();
-        bat_ = make("Bat", {transformAt({2, 1, 3}), Record(Talvek::ComponentTypeId::KinematicBody),
+        bat_ = make("Bat", {transformAt({2, 1, 3}), Record(ComponentTypeId::KinematicBody),
                             Record(RandomSplineSystem::Id)});
         bare_ = make("Bare", {transformAt({0, 0, 0})});
         tree_.owner = bat_;

@@ -18,7 +18,7 @@
 namespace Quillmoor::Test {
 namespace {
 
-constexpr unsigned TypeCount = Talvek::ENGINE_SYSTEM_COUNT + Talvek::GAME_SYSTEM_COUNT;
+constexpr unsigned TypeCount = Talvek::ENGINE_SYSTEM_COUNT + Quillmoor::GAME_SYSTEM_COUNT;
 
 // The concept types of the baked concept index, in its order.
 std::vector<std::string> conceptTypes() {

@@ -13,7 +13,7 @@ using Talvek::Vector3;
 class JavelinSystemTest : public CombatFixture {
 protected:
     static Record body() { return Record(KinematicBodySystem::Id).Set("CollisionLayer0", uint8_t{1}); }
-    static Record sphere(float radius) { return Record(Talvek::ComponentTypeId::ColliderSphere).Set("Radius", radius); }
+    static Record sphere(float radius) { return Record(ComponentTypeId::ColliderSphere).Set("Radius", radius); }
 
     Talvek::EntityHandle bodied(const std::string& name, const Vector3& at, const std::string& side) {
         return combatant(name, at, combat(side, 50.0f, 0.5f), {body(), sphere(0.4f)});

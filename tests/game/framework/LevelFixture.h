@@ -49,8 +49,8 @@ protected:
     void start(const std::string& level) {
         Talvek::Game& game = Talvek::Game::Instance();
         // As GameMain does first: the game's component types join the engine's.
-        Talvek::GameFactory::RegisterUserSystems(Talvek::GAME_SYSTEM_COUNT, Talvek::ComponentTypeNames,
-                                                 Talvek::ComponentTypeNameTable);
+        Talvek::GameFactory::RegisterUserSystems(Quillmoor::GAME_SYSTEM_COUNT, Quillmoor::ComponentTypeNames,
+                                                 Quillmoor::ComponentTypeNameTable);
         // A test before this one in the same process may have stopped the file system.
         ASSERT_TRUE(Talvek::DataLocation::Init());
         ASSERT_TRUE(Talvek::DataLocation::AddLocation(Talvek::Test::DataDir()));

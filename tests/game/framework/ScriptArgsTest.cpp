@@ -35,7 +35,7 @@ protected:
 };
 
 TEST_F(ScriptArgsTest, EachReadTakesOnlyItsKindsAndARefusedReadLeavesItsOutput) {
-    const EntityHandle crate = make("Crate", {Record(Talvek::ComponentTypeId::Test)});
+    const EntityHandle crate = make("Crate", {Record(ComponentTypeId::Test)});
     const auto id = static_cast<SQInteger>(crate.Handle());
     using Push = std::function<void(HSQUIRRELVM)>;
     const Push integer = [&](HSQUIRRELVM vm) { sq_pushinteger(vm, id); };
@@ -134,7 +134,7 @@ TEST_F(ScriptArgsTest, EachReadTakesOnlyItsKindsAndARefusedReadLeavesItsOutput) 
 
 // The count leaves `this` out; the composite reads hold their exact shapes.
 TEST_F(ScriptArgsTest, CompositeReadsWantTheirExactCountAndKinds) {
-    const EntityHandle crate = make("Crate", {Record(Talvek::ComponentTypeId::Test)});
+    const EntityHandle crate = make("Crate", {Record(ComponentTypeId::Test)});
     const auto id = static_cast<SQInteger>(crate.Handle());
     const struct {
         const char* name;

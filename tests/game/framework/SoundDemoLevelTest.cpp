@@ -39,8 +39,8 @@ protected:
         ASSERT_TRUE(DataLocation::AddLocation(Talvek::Test::DataDir()));
         Random::Shared().Seed(3);
         // As GameMain does first: the game's component types join the engine's.
-        GameFactory::RegisterUserSystems(GAME_SYSTEM_COUNT, ComponentTypeNames, ComponentTypeNameTable);
-        world_ = std::make_unique<World>(GameFactory::WORLD_PHASES, ENGINE_SYSTEM_COUNT + GAME_SYSTEM_COUNT);
+        GameFactory::RegisterUserSystems(Quillmoor::GAME_SYSTEM_COUNT, Quillmoor::ComponentTypeNames, Quillmoor::ComponentTypeNameTable);
+        world_ = std::make_unique<World>(GameFactory::WORLD_PHASES, ENGINE_SYSTEM_COUNT + Quillmoor::GAME_SYSTEM_COUNT);
         ASSERT_TRUE(world_->InitFile(DataLocation("Data/Worlds/healthy-level-1_v02.wld.bin")));
     }
     void TearDown() override {

@@ -10,8 +10,8 @@ namespace Quillmoor {
 namespace {
 
 TEST(TestSystemTest, ANewComponentHoldsOneHundred) {
-    Talvek::GameFactory::RegisterUserSystems(Talvek::GAME_SYSTEM_COUNT, Talvek::ComponentTypeNames,
-                                             Talvek::ComponentTypeNameTable);
+    Talvek::GameFactory::RegisterUserSystems(Quillmoor::GAME_SYSTEM_COUNT, Quillmoor::ComponentTypeNames,
+                                             Quillmoor::ComponentTypeNameTable);
     Talvek::World world(Talvek::GameFactory::WORLD_PHASES, 256);
     const Talvek::Test::ConceptBlock block = Testing::ConceptOf("Numbered", {Testing::Record(TestSystem::Id)});
     Talvek::EntityHandle numbered;

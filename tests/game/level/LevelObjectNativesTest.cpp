@@ -32,11 +32,11 @@ struct Native {
 // its component; the driver's native is the one scripts get in place of the built-in.
 TEST_F(LevelObjectNativesTest, SwitchNativesActOnlyOnAnIdAndABoolNamingTheirComponent) {
     const Native natives[] = {
-        {"EnableTranslationDriver", &TranslationDriverSystem::EnableNative, Talvek::ComponentTypeId::TranslationDriver,
+        {"EnableTranslationDriver", &TranslationDriverSystem::EnableNative, ComponentTypeId::TranslationDriver,
          [](const EntityHandle& e) { return handleOf<TranslationDriverHandle>(e).Enabled(); }},
-        {"MovingPlatformSetAlive", &MovingPlatformSystem::SetAlive, Talvek::ComponentTypeId::MovingPlatform,
+        {"MovingPlatformSetAlive", &MovingPlatformSystem::SetAlive, ComponentTypeId::MovingPlatform,
          [](const EntityHandle& e) { return handleOf<MovingPlatformHandle>(e).Alive() != 0; }},
-        {"SoundAreaEmitterSetAlive", &SoundAreaEmitterSystem::SetAlive, Talvek::ComponentTypeId::SoundAreaEmitter,
+        {"SoundAreaEmitterSetAlive", &SoundAreaEmitterSystem::SetAlive, ComponentTypeId::SoundAreaEmitter,
          [](const EntityHandle& e) { return handleOf<SoundAreaEmitterHandle>(e).Active() != 0; }},
     };
     for (const Native& n : natives) {
@@ -89,9 +89,9 @@ TEST_F(LevelObjectNativesTest, NumberNativesStoreTheLowByteOfALiveEntitysCompone
         unsigned type;
         std::function<uint8_t(const EntityHandle&)> value;
     } natives[] = {
-        {"SetBigDoorStatus", &BigDoorSystem::SetStatusNative, Talvek::ComponentTypeId::BigDoor,
+        {"SetBigDoorStatus", &BigDoorSystem::SetStatusNative, ComponentTypeId::BigDoor,
          [](const EntityHandle& e) { return handleOf<BigDoorHandle>(e).Status(); }},
-        {"UWallActive", &UndergroundWallSystem::ActiveNative, Talvek::ComponentTypeId::UndergroundWall,
+        {"UWallActive", &UndergroundWallSystem::ActiveNative, ComponentTypeId::UndergroundWall,
          [](const EntityHandle& e) { return handleOf<UndergroundWallHandle>(e).Active(); }},
     };
     for (const auto& n : natives) {
@@ -131,7 +131,7 @@ TEST_F(LevelObjectNativesTest, NumberNativesStoreTheLowByteOfALiveEntitysCompone
 }
 
 TEST_F(LevelObjectNativesTest, GetBigDoorStatusAnswersAFloatOnlyForADoor) {
-    const EntityHandle gate = make("Gate", {transformAt({0, 0, 0}), Record(Talvek::ComponentTypeId::BigDoor).Set("Active", static_cast<uint8_t>(3))});
+    const EntityHandle gate = make("Gate", {transformAt({0, 0, 0}), Record(ComponentTypeId::BigDoor).Set("Active", static_cast<uint8_t>(3))});
     const EntityHandle other = make("Other", {transformAt({0, 0, 0})});
     Testing::NativeMachine vm(world_.get());
     SQFloat read = -1.0f;

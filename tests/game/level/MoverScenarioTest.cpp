@@ -37,8 +37,8 @@ protected:
     static Vector3 at(const char* name) { return of<TransformHandle>(name).WorldPosition(); }
     // Runs a level script's "main" at its next update, as a trigger list naming it would.
     static void runScript(const char* name) {
-        Talvek::EntitySystem* scripts = world()->SystemByType(Talvek::ComponentTypeId::SquirrelWrap);
-        scripts->TriggerComponent(entity(name).ComponentHandle(Talvek::ComponentTypeId::SquirrelWrap));
+        Talvek::EntitySystem* scripts = world()->SystemByType(ComponentTypeId::SquirrelWrap);
+        scripts->TriggerComponent(entity(name).ComponentHandle(ComponentTypeId::SquirrelWrap));
     }
     static void placePlayer(const Vector3& p) {
         KinematicBody* body = of<KinematicBodyHandle>("Player").Body();

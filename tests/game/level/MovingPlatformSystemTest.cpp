@@ -15,7 +15,7 @@ using Talvek::EntityHandle;
 using Talvek::Vector3;
 using Testing::Record;
 
-constexpr unsigned MP = Talvek::ComponentTypeId::MovingPlatform;
+constexpr unsigned MP = ComponentTypeId::MovingPlatform;
 constexpr float DT = 0.25f;   // exact in binary: leg and pause ends fall on whole frames
 
 class MovingPlatformSystemTest : public Testing::EntityFixture {
@@ -23,7 +23,7 @@ protected:
     // A platform at the origin going to (8, 0, 0): 2 units a second, 16 frames a leg, 4 of pause.
     // A frame of no time first: the body joins the physics world at a frame's commit.
     EntityHandle platform(Record data = Record(MP)) {
-        const EntityHandle lift = make("Lift", {transformAt({0, 0, 0}), Record(Talvek::ComponentTypeId::KinematicBody),
+        const EntityHandle lift = make("Lift", {transformAt({0, 0, 0}), Record(ComponentTypeId::KinematicBody),
                              data.Set("EndPos", Vector3(8, 0, 0))});
         frame(0.0f);
         return lift;

@@ -10,7 +10,7 @@ using Talvek::EntityHandle;
 using Talvek::Vector3;
 using Testing::Record;
 
-constexpr unsigned OS = Talvek::ComponentTypeId::Oscillator;
+constexpr unsigned OS = ComponentTypeId::Oscillator;
 
 class OscillatorSystemTest : public Testing::EntityFixture {
 protected:

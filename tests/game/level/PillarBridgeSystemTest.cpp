@@ -34,7 +34,7 @@ protected:
         EntityFixture::SetUp();
         resetWorld();
         make("Eye", {transformAt({0, 10, 0}), Record(Talvek::CameraSystem::Id).Set("IsMainCamera", uint32_t(1))});
-        make("Echo", {Record(Talvek::ComponentTypeId::Test)});
+        make("Echo", {Record(ComponentTypeId::Test)});
         camera_ = make("Camera", {transformAt({0, 0, 0}), Record(CameraShakeSystem::Id)});
     }
     CameraShakeHandle shake() const { return handleOf<CameraShakeHandle>(camera_); }

@@ -12,14 +12,14 @@ using Talvek::EntityHandle;
 using Talvek::Vector3;
 using Testing::Record;
 
-constexpr unsigned PS = Talvek::ComponentTypeId::PlatformSides;
+constexpr unsigned PS = ComponentTypeId::PlatformSides;
 
 class PlatformSidesSystemTest : public Testing::EntityFixture {
 protected:
     // A level 2 x 2 floor around the body, normal up: V0 (−1, 0, −1), edges along z and x.
     EntityHandle platform(float thickness) {
-        return make("Lift", {transformAt({0, 0, 0}), Record(Talvek::ComponentTypeId::KinematicBody),
-                             Record(Talvek::ComponentTypeId::ColliderPlane)
+        return make("Lift", {transformAt({0, 0, 0}), Record(ComponentTypeId::KinematicBody),
+                             Record(ComponentTypeId::ColliderPlane)
                                  .Set("V0", Vector3(-1, 0, -1))
                                  .Set("V1", Vector3(-1, 0, 1))
                                  .Set("V2", Vector3(1, 0, -1)),
@@ -64,7 +64,7 @@ TEST_F(PlatformSidesSystemTest, AThicknessOfAnEighthPutsTheTopEdgeInTheFloor) {
 }
 
 TEST_F(PlatformSidesSystemTest, WithoutAFloorPlaneNoSidesAreBuilt) {
-    const EntityHandle bare = make("Bare", {transformAt({0, 0, 0}), Record(Talvek::ComponentTypeId::KinematicBody), Record(PS)});
+    const EntityHandle bare = make("Bare", {transformAt({0, 0, 0}), Record(ComponentTypeId::KinematicBody), Record(PS)});
     const unsigned i = *bare.ComponentHandle(PS);
     EXPECT_EQ(system().Side(i, 0), nullptr);
     EXPECT_TRUE(handleOf<KinematicBodyHandle>(bare).PlaneColliders().empty());

@@ -27,7 +27,7 @@ protected:
     }
     // An entity whose list signals its own "Test" component.
     void listener(const std::string& name) {
-        make(name, {Record(Talvek::ComponentTypeId::Test),
+        make(name, {Record(ComponentTypeId::Test),
                     Record(TriggerListSystem::Id).SetStrings("Targets_Name", {""}).SetStrings("Targets_Component", {"Test"})});
     }
     void plate(const std::string& name, float x) {

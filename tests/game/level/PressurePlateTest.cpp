@@ -29,14 +29,14 @@ protected:
     void SetUp() override {
         EntityFixture::SetUp();
         resetWorld();
-        make("Echo", {Record(Talvek::ComponentTypeId::Test)});
+        make("Echo", {Record(ComponentTypeId::Test)});
     }
     // A 6 x 6 plate at the origin, black at rest, red pressed, its list signalling "Echo".
     EntityHandle plate(const std::string& target = "") {
         return make("Plate", {transformAt({0, 0, 0}),
                               Record(PressurePlateTriggerSystem::Id).Set("Size", Vector3(6, 0.1f, 6))
                                   .Set("Target", Talvek::FixedString(target)).Set("IsPressColor", Color(1, 0, 0, 1)),
-                              Record(Talvek::ComponentTypeId::LuminanceControl).Set("Color", Color(0, 0, 0, 1)),
+                              Record(ComponentTypeId::LuminanceControl).Set("Color", Color(0, 0, 0, 1)),
                               Record(TriggerListSystem::Id).SetStrings("Targets_Name", {"Echo"}).SetStrings("Targets_Component", {"Test"})});
     }
     EntityHandle crate(const std::string& name, const Vector3& at) {
@@ -106,7 +106,7 @@ TEST_F(PressurePlateTest, OnlyTheTargetPressesAndOnlyTheFirstInteractorIsSettled
 
     resetWorld();
     SignalRecorder::log().clear();
-    make("Echo", {Record(Talvek::ComponentTypeId::Test)});
+    make("Echo", {Record(ComponentTypeId::Test)});
     const EntityHandle any = plate();
     const EntityHandle first = crate("First", {2, 0, 0});
     const EntityHandle second = crate("Second", {-2, 0, 0});

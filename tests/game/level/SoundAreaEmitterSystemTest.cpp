@@ -29,8 +29,8 @@ protected:
     }
     void SetUp() override {
         AudioWorldFixture::SetUp();
-        Talvek::GameFactory::RegisterUserSystems(Talvek::GAME_SYSTEM_COUNT, Talvek::ComponentTypeNames,
-                                                 Talvek::ComponentTypeNameTable);
+        Talvek::GameFactory::RegisterUserSystems(Quillmoor::GAME_SYSTEM_COUNT, Quillmoor::ComponentTypeNames,
+                                                 Quillmoor::ComponentTypeNameTable);
         freshWorld();
         Talvek::Random::Shared().Seed(7);
     }

@@ -10,7 +10,7 @@ using Talvek::EntityHandle;
 using Talvek::Vector3;
 using Testing::Record;
 
-constexpr unsigned TD = Talvek::ComponentTypeId::TranslationDriver;
+constexpr unsigned TD = ComponentTypeId::TranslationDriver;
 constexpr float DT = 0.25f;
 
 class TranslationDriverSystemTest : public Testing::EntityFixture {

@@ -13,7 +13,7 @@ using Talvek::Vector3;
 class RandomSplineSystemTest : public EntityFixture {
 protected:
     Talvek::EntityHandle flier(const Vector3& at) {
-        return make("Bat", {transformAt(at), Record(Talvek::ComponentTypeId::KinematicBody),
+        return make("Bat", {transformAt(at), Record(ComponentTypeId::KinematicBody),
                             Record(RandomSplineSystem::Id)});
     }
     static Vector3 velocity(const Talvek::EntityHandle& entity) {

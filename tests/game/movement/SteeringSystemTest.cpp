@@ -24,7 +24,7 @@ protected:
         PathfindGrid::Instance().Build();   // no map: empty
     }
     Talvek::EntityHandle walker(const Vector3& at, float radius) {
-        std::vector<Record> records{transformAt(at), Record(Talvek::ComponentTypeId::KinematicBody)};
+        std::vector<Record> records{transformAt(at), Record(ComponentTypeId::KinematicBody)};
         if (radius > 0.0f) {
             records.push_back(Record(ColliderSphereSystem::Id).Set("Radius", radius));
         }
@@ -211,7 +211,7 @@ TEST_F(SteeringSystemTest, AGoalMovedMoreThanFiveCellsFromThePathsEndIsPlannedAg
 TEST_F(SteeringSystemTest, RotationLockZeroWalksWithoutTurning) {
     map(false);
     auto entity = make("Walker", {transformAt({1.5f, 0, 1.5f}, {0, 37, 0}),
-                                  Record(Talvek::ComponentTypeId::KinematicBody),
+                                  Record(ComponentTypeId::KinematicBody),
                                   Record(SteeringSystem::Id).Set("RotationLock", 0u)});
     SteeringHandle steering = handleOf<SteeringHandle>(entity);
     steering.Speed(4.0f);

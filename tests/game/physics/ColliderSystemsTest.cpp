@@ -19,7 +19,7 @@ using Talvek::Matrix;
 using Talvek::Vector3;
 using Testing::Record;
 
-constexpr unsigned KB = Talvek::ComponentTypeId::KinematicBody;
+constexpr unsigned KB = ComponentTypeId::KinematicBody;
 
 class ColliderSystemsTest : public Testing::EntityFixture {
 protected:

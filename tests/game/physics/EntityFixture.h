@@ -39,8 +39,8 @@ protected:
     static constexpr unsigned TYPE_COUNT = 256;
 
     void SetUp() override {
-        Talvek::GameFactory::RegisterUserSystems(Talvek::GAME_SYSTEM_COUNT, Talvek::ComponentTypeNames,
-                                                 Talvek::ComponentTypeNameTable);
+        Talvek::GameFactory::RegisterUserSystems(Quillmoor::GAME_SYSTEM_COUNT, Quillmoor::ComponentTypeNames,
+                                                 Quillmoor::ComponentTypeNameTable);
     }
     void TearDown() override {
         world_->Deinit();

@@ -19,7 +19,7 @@ using Talvek::TransformHandle;
 using Talvek::Vector3;
 using Testing::Record;
 
-constexpr unsigned KB = Talvek::ComponentTypeId::KinematicBody;
+constexpr unsigned KB = ComponentTypeId::KinematicBody;
 constexpr float Frame60 = 1.0f / 60.0f;
 
 class JumpableEntitySystemTest : public Testing::EntityFixture {

@@ -17,7 +17,7 @@ using Talvek::TransformHandle;
 using Talvek::Vector3;
 using Testing::Record;
 
-constexpr unsigned KB = Talvek::ComponentTypeId::KinematicBody;
+constexpr unsigned KB = ComponentTypeId::KinematicBody;
 
 class ParentedPlaneSystemTest : public Testing::EntityFixture {
 protected:

@@ -60,8 +60,8 @@ TEST_F(PhysicsDemoLevelTest, WalkersAreHeldHopAndTriggerCrossTheBridgeAndAreSave
     atSeam([] {
         const Talvek::EntityHandle walker = entity("Walker");
         if (walker.Exists()) {
-            world()->RemoveComponent(walker.Handle(), Talvek::ComponentTypeId::BehaviorTree);
-            world()->RemoveComponent(walker.Handle(), Talvek::ComponentTypeId::Steering);
+            world()->RemoveComponent(walker.Handle(), ComponentTypeId::BehaviorTree);
+            world()->RemoveComponent(walker.Handle(), ComponentTypeId::Steering);
         }
     });
     atSeam([] {

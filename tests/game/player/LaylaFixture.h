@@ -69,7 +69,7 @@ protected:
     // The player at the position, its component records extended by the test's.
     Talvek::EntityHandle makePlayer(const Talvek::Vector3& at, const std::vector<std::pair<std::string, float>>& floats = {},
                                     unsigned initialState = 0, const Talvek::Vector3& initialVelocity = {1, 0, 0}) {
-        using Talvek::ComponentTypeId::KinematicBody;
+        using ComponentTypeId::KinematicBody;
         Record layla(LaylaSystem::Id);
         for (const auto& [name, value] : floats) {
             layla.Set(name, value);
@@ -78,7 +78,7 @@ protected:
         player_ = make("Player",
                        {transformAt(at),
                         Record(KinematicBody).Set("CollisionLayerEnvironment", uint8_t{1}).Set("CollisionLayer0", uint8_t{1}),
-                        Record(Talvek::ComponentTypeId::ColliderSphere).Set("Radius", 0.4f),
+                        Record(ComponentTypeId::ColliderSphere).Set("Radius", 0.4f),
                         Record(JumpableEntitySystem::Id).Set("NoJump", uint8_t{1}),
                         Record(CombatSystem::Id)
                             .Set("CombatType", Talvek::FixedString("PLAYER"))

@@ -187,8 +187,8 @@ TEST_F(SpiritCursorSystemTest, TheNativeDeactivatesAndActivatesOnlyWithOneArgume
 
 TEST(SpiritCursorPointerTest, TheOperatingSystemsPointerIsHiddenWhileTheSystemLives) {
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-    Talvek::GameFactory::RegisterUserSystems(Talvek::GAME_SYSTEM_COUNT, Talvek::ComponentTypeNames,
-                                             Talvek::ComponentTypeNameTable);
+    Talvek::GameFactory::RegisterUserSystems(Quillmoor::GAME_SYSTEM_COUNT, Quillmoor::ComponentTypeNames,
+                                             Quillmoor::ComponentTypeNameTable);
     EXPECT_TRUE(Talvek::Test::CursorShown());
     {
         Talvek::World world(Talvek::GameFactory::WORLD_PHASES, 256);

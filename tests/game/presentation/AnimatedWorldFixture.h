@@ -66,7 +66,7 @@ protected:
         std::vector<ComponentRecord> records = {TransformAt({0, 0, z}),
                                                 ComponentRecord(Talvek::CameraSystem::Id).Set("IsMainCamera", true)};
         if (shaken) {
-            records.push_back(ComponentRecord(Talvek::ComponentTypeId::CameraShake));
+            records.push_back(ComponentRecord(ComponentTypeId::CameraShake));
         }
         return Make("Camera", records);
     }
@@ -102,7 +102,7 @@ protected:
     std::unique_ptr<Talvek::RenderQueue> queue_;
     std::unique_ptr<Talvek::SyncPoint> sync_;
     Talvek::GameFactory factory_;
-    Talvek::World world_{Talvek::GameFactory::WORLD_PHASES, Talvek::ENGINE_SYSTEM_COUNT + Talvek::GAME_SYSTEM_COUNT};
+    Talvek::World world_{Talvek::GameFactory::WORLD_PHASES, Talvek::ENGINE_SYSTEM_COUNT + Quillmoor::GAME_SYSTEM_COUNT};
     std::vector<std::unique_ptr<Talvek::Test::ConceptBlock>> blocks_;
 };
 

@@ -187,7 +187,7 @@ protected:
     std::unique_ptr<Talvek::RenderQueue> queue_;
     std::unique_ptr<Talvek::SyncPoint> sync_;
     Talvek::GameFactory factory_;
-    Talvek::World world_{Talvek::GameFactory::WORLD_PHASES, Talvek::ENGINE_SYSTEM_COUNT + Talvek::GAME_SYSTEM_COUNT};
+    Talvek::World world_{Talvek::GameFactory::WORLD_PHASES, Talvek::ENGINE_SYSTEM_COUNT + Quillmoor::GAME_SYSTEM_COUNT};
     std::vector<std::unique_ptr<Talvek::Test::ConceptBlock>> blocks_;
 
     // A unit box of the white scene material, baked once into the scratch folder.

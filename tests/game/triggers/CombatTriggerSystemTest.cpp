@@ -16,7 +16,7 @@ protected:
     void SetUp() override {
         SwitchFixture::SetUp();
         resetWorld();
-        make("Echo", {Record(Talvek::ComponentTypeId::Test)});
+        make("Echo", {Record(ComponentTypeId::Test)});
     }
     SignalRecorder recorder_;
 };

@@ -18,7 +18,7 @@ using Talvek::Vector3;
 using Testing::Record;
 
 // A receiver of the level signal that counts it, under a component-type name of its own.
-constexpr unsigned COUNTER_ID = 18 + Talvek::GAME_SYSTEM_COUNT;
+constexpr unsigned COUNTER_ID = 18 + Quillmoor::GAME_SYSTEM_COUNT;
 unsigned signals = 0;
 
 class CounterSystem : public Talvek::EntitySystem {
@@ -34,9 +34,9 @@ const Talvek::SystemRegistrar counterRegistrar(COUNTER_ID, &CounterSystem::Creat
 class OBBTriggerSystemTest : public Testing::EntityFixture {
 protected:
     void SetUp() override {
-        std::vector<std::string> names(Talvek::ComponentTypeNames, Talvek::ComponentTypeNames + Talvek::GAME_SYSTEM_COUNT);
+        std::vector<std::string> names(Quillmoor::ComponentTypeNames, Quillmoor::ComponentTypeNames + Quillmoor::GAME_SYSTEM_COUNT);
         names.push_back("SignalCounter");
-        Talvek::HashTable<std::string, unsigned> ids = Talvek::ComponentTypeNameTable;
+        Talvek::HashTable<std::string, unsigned> ids = Quillmoor::ComponentTypeNameTable;
         ids.Insert("SignalCounter", COUNTER_ID);
         Talvek::GameFactory::RegisterUserSystems(static_cast<unsigned>(names.size()), names.data(), ids);
         signals = 0;

@@ -43,7 +43,7 @@ TEST_F(TimeTriggerSystemTest, FiresOnTimeOnceOrRepeatedlyFromItsStartOrTheSignal
         SCOPED_TRACE(c.name);
         resetWorld();
         SignalRecorder::log().clear();
-        make("Echo", {Record(Talvek::ComponentTypeId::Test)});
+        make("Echo", {Record(ComponentTypeId::Test)});
         const EntityHandle timer = make(
             "Timer", {Record(TimeTriggerSystem::Id).Set("Time", c.time).Set<uint32_t>("Repeat", c.repeat)
                           .Set<uint32_t>("StartAutomatically", c.start),

@@ -16,7 +16,7 @@ protected:
     void SetUp() override {
         SwitchFixture::SetUp();
         resetWorld();
-        make("Echo", {Record(Talvek::ComponentTypeId::Test)});
+        make("Echo", {Record(ComponentTypeId::Test)});
     }
     void control(const std::vector<std::string>& names) {
         make("Control", {Record(TriggerControlSystem::Id).SetStrings("Trigger_Name", names),

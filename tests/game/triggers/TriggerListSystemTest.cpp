@@ -15,7 +15,7 @@ using Talvek::EntityHandle;
 using Testing::Record;
 using Testing::SignalRecorder;
 
-constexpr unsigned TestType = Talvek::ComponentTypeId::Test;
+constexpr unsigned TestType = ComponentTypeId::Test;
 
 class TriggerListSystemTest : public Testing::EntityFixture {
 protected:

@@ -146,8 +146,8 @@ TEST_F(UIPauseMenuTest, LockedItIgnoresEscAndKeepsAnOpenScreenAsItIs) {
 TEST_F(UIPauseMenuTest, EscOpensNothingWhileThePlayerDies) {
     makePause();
     make("Player", {transformAt({0, 0, 0}),
-                    Testing::Record(Talvek::ComponentTypeId::KinematicBody).Set("CollisionLayerEnvironment", uint8_t{1}),
-                    Testing::Record(Talvek::ComponentTypeId::ColliderSphere).Set("Radius", 0.4f),
+                    Testing::Record(ComponentTypeId::KinematicBody).Set("CollisionLayerEnvironment", uint8_t{1}),
+                    Testing::Record(ComponentTypeId::ColliderSphere).Set("Radius", 0.4f),
                     Testing::Record(JumpableEntitySystem::Id).Set("NoJump", uint8_t{1}),
                     Testing::Record(CombatSystem::Id).Set("Health", 100.0f).Set("Radius", 0.4f),
                     Testing::Record(LaylaSystem::Id).Set("InitialState", unsigned(PlayerState::Death))});

@@ -11,7 +11,10 @@
 #include "fuzz/ConceptFuzzBody.h"
 #include "fuzz/DDSFuzzBody.h"
 #include "fuzz/DataFuzzBodies.h"
+#include "fuzz/FontFuzzBody.h"
 #include "fuzz/ResourceFuzzBodies.h"
+#include "fuzz/SettingsFuzzBody.h"
+#include "fuzz/WorldFuzzBody.h"
 #include "tests/support/TestPaths.h"
 
 namespace Talvek {
@@ -50,6 +53,9 @@ TEST(FuzzRegressionTest, KeptInputsRunCleanThroughEveryReaderAndTheFixup) {
     replay("AnimTree", &Fuzz::FuzzAnimTree);
     replay("DDS", &Fuzz::FuzzDDS);
     replay("Concept", &Fuzz::FuzzConcept);
+    replay("World", &Fuzz::FuzzWorld);
+    replay("Font", &Fuzz::FuzzFont);
+    replay("Settings", &Fuzz::FuzzSettings);
 }
 
 }  // namespace
