@@ -1,6 +1,7 @@
 #include "game/presentation/DirectionalLight.h"
 
 #include "engine/graphics/device/GraphicsSystem.h"
+#include "engine/graphics/device/PerSystemShare.h"
 #include "engine/graphics/device/VertexBuffer.h"
 #include "engine/graphics/device/VertexFormat.h"
 #include "engine/graphics/render/Camera.h"
@@ -20,19 +21,25 @@ constexpr unsigned TriangleStrip = 5;
 
 }  // namespace
 
+Talvek::PerSystemShare<DirectionalLight::Quad>& DirectionalLight::quads_() {
+    static Talvek::PerSystemShare<Quad> share;
+    return share;
+}
+
+unsigned DirectionalLight::QuadUsers(Talvek::GraphicsSystem* graphics) { return quads_().Users(graphics); }
+
 void DirectionalLight::Load() {
-    if (graphics_ != nullptr && !shared_) {
-        shared_ = true;
-        if (quadUsers_++ == 0) {
+    if (graphics_ != nullptr && quad_ == nullptr) {
+        quad_ = &quads_().Acquire(graphics_, [](Talvek::GraphicsSystem* graphics, Quad& quad) {
             // Input layouts take fixed locations by semantic here: no shader is needed to match.
-            graphics_->CreateVertexFormat(format_);
-            format_->AddAttribute(Talvek::Gpu::SemanticPosition, 0, Talvek::Gpu::FormatRGB32Float);
-            format_->AddAttribute(Talvek::Gpu::SemanticTexcoord, 0, Talvek::Gpu::FormatRG32Float);
-            format_->Apply(nullptr);
-            graphics_->CreateVertexBuffer(quad_);
+            graphics->CreateVertexFormat(quad.format);
+            quad.format->AddAttribute(Talvek::Gpu::SemanticPosition, 0, Talvek::Gpu::FormatRGB32Float);
+            quad.format->AddAttribute(Talvek::Gpu::SemanticTexcoord, 0, Talvek::Gpu::FormatRG32Float);
+            quad.format->Apply(nullptr);
+            graphics->CreateVertexBuffer(quad.vertices);
             // Refused: reported by the GPU layer; the lights then draw nothing.
-            (void)quad_->Init(const_cast<float*>(quadVertices), sizeof(quadVertices), false);
-        }
+            (void)quad.vertices->Init(const_cast<float*>(quadVertices), sizeof(quadVertices), false);
+        });
     }
     if (materials_ != nullptr) {
         material_ = materials_->Load(MaterialPath);
@@ -43,15 +50,15 @@ void DirectionalLight::Unload() {
     if (material_.Valid()) {
         material_.Cache()->Unload(material_);
     }
-    if (!shared_) {
+    if (quad_ == nullptr) {
         return;
     }
-    shared_ = false;
-    if (--quadUsers_ == 0) {
-        quad_->Deinit();
-        graphics_->DestroyVertexBuffer(quad_);
-        graphics_->DestroyVertexFormat(format_);
-    }
+    quad_ = nullptr;
+    quads_().Release(graphics_, [](Talvek::GraphicsSystem* graphics, Quad& quad) {
+        quad.vertices->Deinit();
+        graphics->DestroyVertexBuffer(quad.vertices);
+        graphics->DestroyVertexFormat(quad.format);
+    });
 }
 
 void DirectionalLight::Publish() {
@@ -81,8 +88,8 @@ void DirectionalLight::Render() {
         program->Unmap(0);
     }
     material->Begin(0);
-    quad_->Set(QuadStride);
-    graphics_->Draw(format_, TriangleStrip, 4, 0);
+    quad_->vertices->Set(QuadStride);
+    graphics_->Draw(quad_->format, TriangleStrip, 4, 0);
     material->End(0);
 }
 

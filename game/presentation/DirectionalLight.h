@@ -13,6 +13,8 @@ namespace Talvek {
 class GraphicsSystem;
 class VertexBuffer;
 class VertexFormat;
+template <class Objects>
+class PerSystemShare;
 }  // namespace Talvek
 
 namespace Quillmoor {
@@ -38,8 +40,8 @@ public:
     void Colour(const Talvek::Color& colour) { colour_ = colour; }
     const Talvek::Color& Colour() const { return colour_; }
 
-    // Directional lights holding a share of the quad.
-    static unsigned QuadUsers() { return quadUsers_; }
+    // Directional lights of the system holding a share of its quad.
+    static unsigned QuadUsers(Talvek::GraphicsSystem* graphics);
 
 private:
     Talvek::GraphicsSystem* graphics_;
@@ -49,11 +51,13 @@ private:
     Talvek::Vector3 drawnDirection_;
     Talvek::Color drawnColour_{1, 1, 1, 1};
     Talvek::MaterialCache::Handle material_;
-    bool shared_ = false;
 
-    static inline Talvek::VertexBuffer* quad_ = nullptr;
-    static inline Talvek::VertexFormat* format_ = nullptr;
-    static inline unsigned quadUsers_ = 0;
+    struct Quad {
+        Talvek::VertexBuffer* vertices = nullptr;
+        Talvek::VertexFormat* format = nullptr;
+    };
+    static Talvek::PerSystemShare<Quad>& quads_();
+    const Quad* quad_ = nullptr;   // the system's, from Load to Unload
 };
 
 }  // namespace Quillmoor

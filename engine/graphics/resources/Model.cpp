@@ -9,6 +9,7 @@
 #include "engine/foundation/core/Log.h"
 #include "engine/graphics/device/GraphicsSystem.h"
 #include "engine/graphics/device/IndexBuffer.h"
+#include "engine/graphics/device/PerSystemShare.h"
 #include "engine/graphics/resources/Material.h"
 #include "engine/graphics/render/RenderQueue.h"
 #include "engine/graphics/resources/ShaderProgram.h"
@@ -19,9 +20,26 @@
 namespace Talvek {
 
 std::atomic<uint32_t> Model::formatCount_{0};
-GraphicsSystem* Model::formatSystem_ = nullptr;
-VertexFormat* Model::staticFormat_ = nullptr;
-VertexFormat* Model::skinnedFormat_ = nullptr;
+
+namespace {
+
+// The static and skinned vertex formats of one graphics system, shared by its models. Never
+// across systems: each is a GL context of its own, and a format's vertex array made in one
+// context is no array, or another one, in the next (a model drawn through it reads its
+// vertices through the wrong bindings, past the end of its buffers).
+struct SystemFormats {
+    VertexFormat* statics = nullptr;
+    VertexFormat* skinned = nullptr;
+};
+
+void makeFormat(GraphicsSystem* graphics, VertexFormat*& format, bool skinned);
+
+PerSystemShare<SystemFormats>& systemFormats() {
+    static PerSystemShare<SystemFormats> share;
+    return share;
+}
+
+}  // namespace
 
 Model::Model(GraphicsSystem* graphics, MaterialCache* materials) : graphics_(graphics), materials_(materials) {}
 
@@ -38,6 +56,12 @@ bool Model::InitFile(const DataLocation& location) {
     if (!counted_) {
         formatCount_.fetch_add(1);
         counted_ = true;
+        if (graphics_ != nullptr) {
+            systemFormats().Acquire(graphics_, [](GraphicsSystem* graphics, SystemFormats& formats) {
+                makeFormat(graphics, formats.statics, false);
+                makeFormat(graphics, formats.skinned, true);
+            });
+        }
     }
     buildTables_();
     return true;
@@ -193,12 +217,9 @@ bool Model::initGPU_(bool immediate) {
     if (image_.Empty()) {
         return false;
     }
-    if (staticFormat_ == nullptr) {
-        formatSystem_ = graphics_;
-        makeFormat(graphics_, staticFormat_, false);
-    }
-    if (skinnedFormat_ == nullptr) {
-        makeFormat(graphics_, skinnedFormat_, true);
+    const SystemFormats* formats = systemFormats().Find(graphics_);   // taken by InitFile
+    if (formats == nullptr) {
+        return false;
     }
     const ModelData* model = data_();
     for (unsigned m = 0; m < model->meshCount; ++m) {
@@ -206,7 +227,7 @@ bool Model::initGPU_(bool immediate) {
         Mesh mesh;
         mesh.data = &record;
         mesh.vertexSize = record.IsSkinned() ? SkinnedVertexSize : StaticVertexSize;
-        mesh.format = record.IsSkinned() ? skinnedFormat_ : staticFormat_;
+        mesh.format = record.IsSkinned() ? formats->skinned : formats->statics;
         mesh.indexCount = record.indexCount;
         std::vector<unsigned char> vertices = interleave(record);
         graphics_->CreateVertexBuffer(mesh.vertexBuffer);
@@ -244,14 +265,13 @@ void Model::Deinit() {
     meshes_.clear();
     if (counted_) {
         counted_ = false;
-        // The last model that read a file takes the shared formats with it.
-        if (formatCount_.fetch_sub(1) == 1) {
-            if (staticFormat_ != nullptr) {
-                formatSystem_->DestroyVertexFormat(staticFormat_);
-            }
-            if (skinnedFormat_ != nullptr) {
-                formatSystem_->DestroyVertexFormat(skinnedFormat_);
-            }
+        formatCount_.fetch_sub(1);
+        // The system's last model that read a file takes the system's formats with it.
+        if (graphics_ != nullptr) {
+            systemFormats().Release(graphics_, [](GraphicsSystem* graphics, SystemFormats& formats) {
+                graphics->DestroyVertexFormat(formats.statics);
+                graphics->DestroyVertexFormat(formats.skinned);
+            });
         }
     }
     animationNames_.Clear();

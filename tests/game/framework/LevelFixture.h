@@ -146,11 +146,12 @@ protected:
         }
         return held;
     }
-    // Frames until the game's update has stepped that many seconds (a minute of wall time at
-    // most, for real-time frames).
+    // Frames until the game's update has stepped that many seconds, a minute's frames at most
+    // (game time for fixed frames, whatever the machine's speed; wall time for real-time ones).
     void runFor(float seconds) {
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-        for (float stepped = 0.0f; stepped < seconds && std::chrono::steady_clock::now() < giveUp;) {
+        const auto began = std::chrono::steady_clock::now();
+        float stepped = 0.0f;
+        for (uint64_t frames = 0; stepped < seconds && withinLimit_(frames, began, 60); ++frames) {
             frame();
             stepped += Talvek::Game::Instance().UpdateFrameTime();
         }
@@ -204,12 +205,13 @@ protected:
         EXPECT_TRUE(graphics->Device_()->ReadLevel(graphics->BackBufferTarget_(), 0, pixels));
         return pixels;
     }
-    // Frames until two frames in a row look alike five times over (the screens' fades run
-    // in real time), twenty seconds at most.
+    // Frames until two frames in a row look alike five times over, twenty seconds' frames at
+    // most (counted as runFor counts them).
     void untilStill() {
         std::vector<uint8_t> previous = readBack();
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        for (int still = 0; still < 5 && std::chrono::steady_clock::now() < giveUp;) {
+        const auto began = std::chrono::steady_clock::now();
+        int still = 0;
+        for (uint64_t frames = 0; still < 5 && withinLimit_(frames, began, 20); ++frames) {
             frame();
             std::vector<uint8_t> next = readBack();
             still = next == previous ? still + 1 : 0;
@@ -249,6 +251,15 @@ protected:
 
 private:
     void tick_(void*) { fixedNow_ += fixedStep_; }
+    // True while a loop that began then has run fewer frames than the limit's seconds hold:
+    // seconds of game time with fixed frames (so never fewer on a slow machine), of wall time
+    // with real-time frames.
+    bool withinLimit_(uint64_t frames, std::chrono::steady_clock::time_point began, unsigned seconds) const {
+        if (fixedFrames_) {
+            return frames < seconds * FixedTicksPerSecond / fixedStep_;
+        }
+        return std::chrono::steady_clock::now() < began + std::chrono::seconds(seconds);
+    }
     void runTask_(void*) {
         if (task_) {
             task_();

@@ -98,10 +98,10 @@ TEST_F(LightSystemTest, AProjectorLightsOnlyItsFrustumWithItsUnsquaredColour) {
 TEST_F(LightSystemTest, TheLastDirectionalLightFreesTheSharedQuadAndANewOneMakesItAgain) {
     auto first = Make("Sun", {ComponentRecord(DirectionalLightSystem::Id)});
     auto second = Make("Moon", {ComponentRecord(DirectionalLightSystem::Id)});
-    EXPECT_EQ(DirectionalLight::QuadUsers(), 2u);
+    EXPECT_EQ(DirectionalLight::QuadUsers(&graphics_), 2u);
     Remove(first);
     Remove(second);
-    EXPECT_EQ(DirectionalLight::QuadUsers(), 0u);
+    EXPECT_EQ(DirectionalLight::QuadUsers(&graphics_), 0u);
     Make("Dawn", {ComponentRecord(DirectionalLightSystem::Id).Set("Color", Color(0.5f, 0.5f, 0.5f, 1))});
     Talvek::RenderTarget* output = DrawFrame();
     EXPECT_TRUE(Talvek::Test::Near(At(output, {0, 0, 0}).pixel, Lit(0.25f, 0.25f, 0.25f)));
