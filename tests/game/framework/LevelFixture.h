@@ -205,13 +205,14 @@ protected:
         EXPECT_TRUE(graphics->Device_()->ReadLevel(graphics->BackBufferTarget_(), 0, pixels));
         return pixels;
     }
-    // Frames until two frames in a row look alike five times over, twenty seconds' frames at
-    // most (counted as runFor counts them).
+    // Frames until two frames in a row look alike five times over, three seconds' frames at
+    // most (counted as runFor counts them): a picture that never rests, such as the whole
+    // chain's, ends the wait there rather than after hundreds of slow frames.
     void untilStill() {
         std::vector<uint8_t> previous = readBack();
         const auto began = std::chrono::steady_clock::now();
         int still = 0;
-        for (uint64_t frames = 0; still < 5 && withinLimit_(frames, began, 20); ++frames) {
+        for (uint64_t frames = 0; still < 5 && withinLimit_(frames, began, 3); ++frames) {
             frame();
             std::vector<uint8_t> next = readBack();
             still = next == previous ? still + 1 : 0;
