@@ -164,9 +164,6 @@ private:
     bool counted_ = false;
 
     static std::atomic<uint32_t> formatCount_;
-    static GraphicsSystem* formatSystem_;   // the system that made the two formats
-    static VertexFormat* staticFormat_;
-    static VertexFormat* skinnedFormat_;
 };
 
 }  // namespace Talvek
