@@ -11,6 +11,20 @@ if(TALVEK_WERROR)
   list(APPEND TALVEK_WARNINGS -Werror)
 endif()
 
+# Debug sections are compressed where the toolchain can: a clean clone builds three trees
+# (normal, AddressSanitizer, ThreadSanitizer) and their debug information is most of the disk
+# they take.
+include(CheckCXXSourceCompiles)
+set(CMAKE_REQUIRED_FLAGS -gz)
+set(CMAKE_REQUIRED_LINK_OPTIONS -gz)
+check_cxx_source_compiles("int main() { return 0; }" TALVEK_HAS_COMPRESSED_DEBUG)
+unset(CMAKE_REQUIRED_FLAGS)
+unset(CMAKE_REQUIRED_LINK_OPTIONS)
+if(TALVEK_HAS_COMPRESSED_DEBUG)
+  add_compile_options(-gz)
+  add_link_options(-gz)
+endif()
+
 set(TALVEK_SANITIZER_FLAGS "")
 if(TALVEK_SANITIZE)
   set(TALVEK_SANITIZER_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
