@@ -1,6 +1,7 @@
 // Every screen laid out at each window shape the options offer, checked from the rectangles
 // its elements are drawn in: each element inside the window, a screen's panel holding its
-// buttons, no two buttons over each other, a sheet opened over the menu covering its buttons,
+// buttons, no two buttons over each other, a sheet opened over the menu covering its buttons
+// and a question asked over it showing none of them part-way round its panel,
 // the options' tick box shown while unticked and each volume knob on its track with its level
 // lit up to it, the menu's sparkles behind every screen and its backdrop reaching every edge
 // of the window, the gesture trace behind the pause screen, and the heads-up bars inside their
@@ -146,8 +147,10 @@ protected:
         }
     }
 
-    // Every button of the family under the screen lies under the screen's panel.
-    static void checkCovers(const char* under, const ScreenFamilySystem::Member& panel) {
+    // Every button of the family under the screen lies under the screen's panel; with whole
+    // false (a question, smaller than the menu it is asked over), every button lies either
+    // wholly under the panel or wholly clear of it, so that none shows part-way round it.
+    static void checkCovers(const char* under, const ScreenFamilySystem::Member& panel, bool whole = true) {
         Talvek::EntityHandle family = entity(under);
         ScreenFamilyHandle<UIMainMenuFamilyControllerSystem> menu;
         menu = family.Get<decltype(menu)>();
@@ -156,8 +159,9 @@ protected:
         for (unsigned m = 0; m < menu.Family()->MembersOf(*menu.Component()); ++m) {
             const ScreenFamilySystem::Member& member = menu.Family()->MemberAt(*menu.Component(), m);
             if ((member.roles & ScreenFamilySystem::Button) != 0 && member.resize.Exists()) {
-                EXPECT_TRUE(drawn(member.resize).inside(cover))
-                    << under << " button " << m << " " << drawn(member.resize) << " shows around the panel " << cover;
+                const Rect button = drawn(member.resize);
+                EXPECT_TRUE(button.inside(cover) || (!whole && !button.overlaps(cover)))
+                    << under << " button " << m << " " << button << " shows around the panel " << cover;
             }
         }
     }
@@ -313,8 +317,12 @@ TEST_F(ScreenLayoutTest, TheMainMenusPagesAndQuestionsFitEveryWindowShape) {
     checkScreen<UICreditsFamilyControllerHandle>("UICreditsFamilyEntity", "Credits", false, "UIMainMenuFamilyEntity");
     checkScreen<UIHowToPlayFamilyControllerHandle>("UIHowToPlayFamilyEntity", "HowToPlay", false,
                                                    "UIMainMenuFamilyEntity");
-    checkScreen<UISureNewFamilyControllerHandle>("UISureNewFamilyEntity", "SureNew");
-    checkScreen<UISureQuitFamilyControllerHandle>("UISureQuitFamilyEntity", "SureQuit");
+    // The two questions are asked over the menu's buttons.
+    const auto overTheMenu = [](const auto& question, const Shape&, const std::vector<uint8_t>&) {
+        checkCovers("UIMainMenuFamilyEntity", question.Family()->MemberAt(*question.Component(), 0), false);
+    };
+    checkScreen<UISureNewFamilyControllerHandle>("UISureNewFamilyEntity", "SureNew", true, nullptr, overTheMenu);
+    checkScreen<UISureQuitFamilyControllerHandle>("UISureQuitFamilyEntity", "SureQuit", true, nullptr, overTheMenu);
 }
 
 TEST_F(ScreenLayoutTest, ThePauseScreenFitsEveryWindowShapeOverThePrompts) {
