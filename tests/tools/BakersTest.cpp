@@ -206,22 +206,49 @@ TEST_F(BakersTest, CapsuleModelBringsItsSkeletonSkinAndAnimation) {
     }
 }
 
-TEST_F(BakersTest, BoxTrianglesFaceOutwardCounterClockwise) {
-    const auto bytes = bake(Kind::Model, "Model:\n  Meshes:\n    - {Shape: Box, Material: M}\n");
-    ASSERT_FALSE(bytes.empty()) << errors_;
-    BakedImage image;
-    ASSERT_TRUE(load<ModelData>(bytes, image));
-    const MeshData& box = reinterpret_cast<const ModelData*>(image.Data())->meshes.Get()[0];
-    const Vector3* p = box.positions.Get();
-    const uint32_t* index = box.indices.Get();
-    for (uint32_t t = 0; t < box.indexCount; t += 3) {
-        const Vector3 a = p[index[t]], b = p[index[t + 1]], c = p[index[t + 2]];
-        const Vector3 e1 = b - a, e2 = c - a;
-        const Vector3 cross(e1.y * e2.z - e1.z * e2.y, e1.z * e2.x - e1.x * e2.z, e1.x * e2.y - e1.y * e2.x);
-        const Vector3 centre = (a + b + c) * (1.0f / 3.0f);
-        // Counter-clockwise seen from outside in a left-handed space: the right-handed cross
-        // product points inwards.
-        EXPECT_LT(cross.x * centre.x + cross.y * centre.y + cross.z * centre.z, 0.0f) << "triangle " << t / 3;
+// A box, and a sphere stretched and moved off the origin (a crystal set on a plinth), face
+// outward counter-clockwise round their own centre, the sphere's normals pointing out of its
+// stretched surface and its points inside its stretched extent.
+TEST_F(BakersTest, TrianglesFaceOutwardCounterClockwise) {
+    struct Case {
+        const char* mesh;
+        Vector3 centre, extent;   // half sizes
+    };
+    const Case cases[] = {
+        {"{Shape: Box, Material: M}", Vector3(0, 0, 0), Vector3(0.5f, 0.5f, 0.5f)},
+        {"{Shape: Sphere, Radius: 0.5, Rings: 2, Segments: 6, Scale: [1, 2, 0.5], Centre: [1, 2, 3], Material: M}",
+         Vector3(1, 2, 3), Vector3(0.5f, 1.0f, 0.25f)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mesh);
+        const auto bytes = bake(Kind::Model, std::string("Model:\n  Meshes:\n    - ") + c.mesh + "\n");
+        ASSERT_FALSE(bytes.empty()) << errors_;
+        BakedImage image;
+        ASSERT_TRUE(load<ModelData>(bytes, image));
+        const MeshData& mesh = reinterpret_cast<const ModelData*>(image.Data())->meshes.Get()[0];
+        const Vector3* p = mesh.positions.Get();
+        const Vector3* n = mesh.normals.Get();
+        const uint32_t* index = mesh.indices.Get();
+        for (uint32_t t = 0; t < mesh.indexCount; t += 3) {
+            const Vector3 a = p[index[t]], b = p[index[t + 1]], d = p[index[t + 2]];
+            const Vector3 e1 = b - a, e2 = d - a;
+            const Vector3 cross(e1.y * e2.z - e1.z * e2.y, e1.z * e2.x - e1.x * e2.z, e1.x * e2.y - e1.y * e2.x);
+            if (cross.x * cross.x + cross.y * cross.y + cross.z * cross.z < 1e-12f) {
+                continue;   // the lathe's collapsed quads at a sphere's poles have no area
+            }
+            const Vector3 out = (a + b + d) * (1.0f / 3.0f) - c.centre;
+            // Counter-clockwise seen from outside in a left-handed space: the right-handed cross
+            // product points inwards.
+            EXPECT_LT(cross.x * out.x + cross.y * out.y + cross.z * out.z, 0.0f) << "triangle " << t / 3;
+        }
+        for (uint32_t v = 0; v < mesh.vertexCount; ++v) {
+            const Vector3 out = p[v] - c.centre;
+            EXPECT_LE(std::fabs(out.x), c.extent.x + 1e-4f) << "vertex " << v;
+            EXPECT_LE(std::fabs(out.y), c.extent.y + 1e-4f) << "vertex " << v;
+            EXPECT_LE(std::fabs(out.z), c.extent.z + 1e-4f) << "vertex " << v;
+            EXPECT_NEAR(n[v].x * n[v].x + n[v].y * n[v].y + n[v].z * n[v].z, 1.0f, 1e-3f) << "vertex " << v;
+            EXPECT_GT(n[v].x * out.x + n[v].y * out.y + n[v].z * out.z, 0.0f) << "vertex " << v;
+        }
     }
 }
 
@@ -393,6 +420,7 @@ TEST_F(BakersTest, SourceErrorsNameTheFileAndTheKey) {
         {Kind::Texture, "Texture:\n  Width: 1\n  Height: 1\n  Colour: [1, 2, 300, 4]\n", "Colour"},
         {Kind::Texture, "Texture:\n  Width: 4\n  Height: 4\n  Fill: Pattern\n  Pattern: Plaid\n", "Pattern"},
         {Kind::Model, "Model:\n  Meshes:\n    - {Shape: Box, Material: m, Tile: [2]}\n", "Meshes[0].Tile"},
+        {Kind::Model, "Model:\n  Meshes:\n    - {Shape: Sphere, Material: m, Scale: [1, 0, 1]}\n", "Meshes[0].Scale"},
     };
     for (const Case& c : cases) {
         EXPECT_TRUE(bake(c.kind, c.yaml).empty()) << c.key;

@@ -68,6 +68,24 @@ bool readTriangles(const BakeSource& source, const FileObjectSubNode& node, cons
     return true;
 }
 
+// Stretches a sphere by the factors and moves it to the centre; the normals follow the
+// stretched surface. A sphere neither stretched nor moved is left exactly as made.
+void placeSphere(MeshGeometry& sphere, const Vector3& scale, const Vector3& centre) {
+    if (scale.x == 1.0f && scale.y == 1.0f && scale.z == 1.0f && centre.x == 0.0f && centre.y == 0.0f &&
+        centre.z == 0.0f) {
+        return;
+    }
+    for (size_t i = 0; i < sphere.positions.size(); ++i) {
+        const Vector3& p = sphere.positions[i];
+        const Vector3& n = sphere.normals[i];
+        sphere.positions[i] = Vector3(p.x * scale.x + centre.x, p.y * scale.y + centre.y, p.z * scale.z + centre.z);
+        Vector3 normal(n.x / scale.x, n.y / scale.y, n.z / scale.z);
+        const float length = std::sqrt(normal.x * normal.x + normal.y * normal.y + normal.z * normal.z);
+        sphere.normals[i] = length > 0.0f ? normal * (1.0f / length) : n;
+    }
+    sphere.Complete(true);
+}
+
 bool readMesh(const BakeSource& source, const FileObjectSubNode& node, const std::string& at, Mesh& mesh,
               std::vector<Skeleton>& skeletons) {
     std::string shape;
@@ -90,16 +108,23 @@ bool readMesh(const BakeSource& source, const FileObjectSubNode& node, const std
             uv = Vector2(uv.x * tile[0], uv.y * tile[1]);
         }
     } else if (shape == "Sphere") {
-        float radius = 0.5f;
+        // Scale stretches the sphere along each axis (a crystal, a head) and Centre moves it,
+        // so that one model can set it on other parts.
+        float radius = 0.5f, scale[3] = {1, 1, 1}, centre[3] = {0, 0, 0};
         uint32_t rings = 8, segments = 12;
         if (!source.Number(node, at, "Radius", radius) || !source.Unsigned(node, at, "Rings", rings) ||
-            !source.Unsigned(node, at, "Segments", segments)) {
+            !source.Unsigned(node, at, "Segments", segments) || !source.Numbers(node, at, "Scale", 3, scale) ||
+            !source.Numbers(node, at, "Centre", 3, centre)) {
             return false;
         }
         if (rings < 2 || segments < 3 || radius <= 0.0f) {
             return source.Fail(at, "a sphere needs a radius above 0, 2 rings and 3 segments at least");
         }
+        if (scale[0] <= 0.0f || scale[1] <= 0.0f || scale[2] <= 0.0f) {
+            return source.Fail(BakeSource::Key(at, "Scale"), "needs three factors above 0");
+        }
         mesh.geometry = MakeSphere(radius, rings, segments);
+        placeSphere(mesh.geometry, {scale[0], scale[1], scale[2]}, {centre[0], centre[1], centre[2]});
     } else if (shape == "Capsule") {
         float radius = 0.25f, height = 2.0f;
         uint32_t bones = 3, segments = 12;

@@ -1,5 +1,6 @@
 // The demo level end to end through StateGame: it loads with its entities, its camera shows the
-// turf of its floor, its stone walls and the centre marker, it steps frame after frame, and it reloads.
+// turf of its floor and its stone walls, it steps frame after frame, and it reloads; seen over
+// the whole room, none of its showpieces is a box of one flat primary colour.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 
 #include "engine/app/Game.h"
 #include "engine/graphics/device/GraphicsSystem.h"
+#include "engine/graphics/render/ModelSystem.h"
 #include "engine/graphics/render/RenderQueue.h"
 #include "engine/foundation/data/DataLocation.h"
 #include "engine/world/TransformSystem.h"
@@ -15,17 +17,16 @@
 #include "game/app/StateGame.h"
 #include "game/framework/TileMap.h"
 #include "game/physics/PhysicsWorld.h"
-#include "tests/game/framework/LevelFixture.h"
+#include "tests/game/presentation/LitLevelFixture.h"
 
 namespace Quillmoor {
 namespace {
 
-// How many pixels of the back buffer show turf (green well above red and blue), stone (a grey
-// of any lightness above the darkest) and the marker's blue.
+// How many pixels of the back buffer show turf (green well above red and blue) and stone (a
+// grey of any lightness above the darkest).
 struct Coverage {
     unsigned stone = 0;
     unsigned turf = 0;
-    unsigned blue = 0;
 };
 
 Coverage coverage() {
@@ -37,22 +38,38 @@ Coverage coverage() {
         const int r = pixels[i], g = pixels[i + 1], b = pixels[i + 2];
         seen.stone += (std::max({r, g, b}) - std::min({r, g, b}) < 24 && r > 40) ? 1 : 0;
         seen.turf += (g > 60 && g > r + 24 && g > b + 24) ? 1 : 0;
-        seen.blue += (b > 128 && r < 64 && g < 64) ? 1 : 0;
     }
     return seen;
 }
 
-class FrameworkDemoLevelTest : public Test::LevelFixture {
+class FrameworkDemoLevelTest : public Test::LitLevelFixture {
 protected:
-    // The turf of the floor and the grounds fills much of the view, the stone walls frame the
-    // room, and the marker stands in it. The level is lit: shadows, the water in the pit and the
-    // figures standing on the floor leave a fifth of the screen at least in the turf's green.
+    // The turf of the floor and the grounds fills much of the view and the stone walls frame the
+    // room. The level is lit: shadows, the water in the pit and the figures standing on the
+    // floor leave a fifth of the screen at least in the turf's green.
     static void expectTheLevelInView() {
         const unsigned screen = WIDTH * HEIGHT;
         const Coverage seen = coverage();
         EXPECT_GT(seen.turf, screen / 5) << "the floor";
         EXPECT_GT(seen.stone, screen / 50) << "the walls";
-        EXPECT_GT(seen.blue, 0u) << "the centre marker";
+    }
+
+    // True when every pixel of the 3 x 3 patch round the spot of a pass's float output shows
+    // one primary colour: one channel lit, the other two all but dark beside it (as a plain red,
+    // green or blue box shows, whatever its light). Surfaces drawn from the bakers' patterns mix
+    // their channels (turf, stone, wood, crystal), so none of their pixels passes.
+    static bool flatPrimary(const std::vector<float>& pixels, const Spot& at) {
+        for (int y = at.y - 1; y <= at.y + 1; ++y) {
+            for (int x = at.x - 1; x <= at.x + 1; ++x) {
+                const float* p = &pixels[(std::size_t(y) * WIDTH + x) * 4];
+                const float high = std::max({p[0], p[1], p[2]});
+                const float others = p[0] + p[1] + p[2] - high;
+                if (high < 0.2f || others > 0.25f * high) {
+                    return false;
+                }
+            }
+        }
+        return true;
     }
 };
 
@@ -88,6 +105,42 @@ TEST_F(FrameworkDemoLevelTest, TheLevelLoadsShowsItsFloorWallsAndMarkerStepsAndR
     ASSERT_NE(world(), nullptr);
     pastTheOpeningFade();
     expectTheLevelInView();
+}
+
+// Over the whole room, with game time stopped, the middle of every model standing in the view
+// (in the lit image, before the screens are drawn over it) shows its surface's pattern: no
+// crate, switch, lantern, wisp, deck or marker is a plain primary-coloured box.
+TEST_F(FrameworkDemoLevelTest, NoShowpieceIsAFlatPrimaryColour) {
+    startOverTheStillDemoRoom();
+    ASSERT_NE(world(), nullptr);
+    ASSERT_FALSE(savedFrame("ShowpiecesFrame.png").empty());
+    atSeam([] {
+        const std::vector<float> lit = output("Forward");
+        ASSERT_EQ(lit.size(), std::size_t(WIDTH) * HEIGHT * 4);
+        unsigned inView = 0;
+        for (const Talvek::EntitySystem* system : world()->Systems()) {
+            const auto* models = dynamic_cast<const Talvek::ModelSystem*>(system);
+            if (models == nullptr) {
+                continue;
+            }
+            for (auto it = models->ActiveComponentIterator(); it.Valid(); ++it) {
+                const Talvek::EntityHandle owner = models->ComponentEntity(*it);
+                const Talvek::ModelHandle model = owner.Get<Talvek::ModelHandle>();
+                const Talvek::TransformHandle placement = owner.Get<Talvek::TransformHandle>();
+                if (!model.Exists() || !placement.Exists() || model.Visible() == 0) {
+                    continue;
+                }
+                const Spot at = project(placement.WorldPosition());
+                if (at.x < 1 || at.y < 1 || at.x >= WIDTH - 1 || at.y >= HEIGHT - 1) {
+                    continue;
+                }
+                ++inView;
+                EXPECT_FALSE(flatPrimary(lit, at)) << owner.Name() << " (" << model.ModelPath().View()
+                                                   << ") is a flat primary colour at " << at.x << ", " << at.y;
+            }
+        }
+        EXPECT_GT(inView, 30u) << "the room's showpieces stand in the view";
+    });
 }
 
 }  // namespace

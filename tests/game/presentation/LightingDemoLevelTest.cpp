@@ -54,15 +54,10 @@ protected:
 };
 
 TEST_F(LightingDemoLevelTest, TheTorchLightsTheFloorThePillarCastsTheSunsShadowAndThePitHoldsWater) {
-    start(DEMO_LEVEL);
+    // Game time stands still: the walkers and the Keeper hold their places while the frames
+    // compare light against light, and the water's ripples stop.
+    startOverTheStillDemoRoom();
     ASSERT_NE(world(), nullptr);
-    atSeam(handSteerPlayer);
-    atSeam(overlookTheDemoRoom);
-    pastTheOpeningFade();
-    // Game time stands still from here: the walkers and the Keeper hold their places while
-    // the frames compare light against light, and the water's ripples stop.
-    atSeam([] { Talvek::Game::Instance().TimeMultiplier(0.0f); });
-    untilStill();
     ASSERT_NE(LightManager::Instance().Camera(), nullptr) << "the main camera is lit";
     EXPECT_EQ(LightManager::Instance().Camera(), Talvek::CameraSystem::MainCamera().GraphicsCamera());
 

@@ -26,6 +26,20 @@ protected:
         const Talvek::Vector2 at = viewPoint(point);
         return {int((at.x + 1) * 0.5f * WIDTH), int((1 - at.y) * 0.5f * HEIGHT)};
     }
+    // Starts the demo level turned to look over its whole room, the Player's own steering taken
+    // out; past its opening fade game time stops and the frames run until the picture rests,
+    // so that frames compare still showpieces. No world when it could not load.
+    void startOverTheStillDemoRoom() {
+        start(DEMO_LEVEL);
+        if (world() == nullptr) {
+            return;
+        }
+        atSeam(handSteerPlayer);
+        atSeam(overlookTheDemoRoom);
+        pastTheOpeningFade();
+        atSeam([] { Talvek::Game::Instance().TimeMultiplier(0.0f); });
+        untilStill();
+    }
     // A pass's output as floats (RGBA, top row first); empty when it cannot be read.
     static std::vector<float> output(const char* pass) {
         std::vector<float> values;
