@@ -95,12 +95,12 @@ int distance(const std::vector<uint8_t>& pixels, float x, float y, int r, int g,
     return std::abs(p[0] - r) + std::abs(p[1] - g) + std::abs(p[2] - b);
 }
 // A level frame shows the level: a quarter of its pixels at least are more than near-black,
-// even while the level's opening fade still dims it (a frame read off a cleared back buffer is
-// black throughout).
+// even while the level's opening fade still dims it, when its turf, stone and wood lie only a
+// few steps above black (a frame read off a cleared back buffer is black throughout).
 void expectScene(const std::vector<uint8_t>& pixels, const std::string& step) {
     std::size_t lit = 0;
     for (std::size_t i = 0; i < pixels.size(); i += 4) {
-        lit += std::max({pixels[i], pixels[i + 1], pixels[i + 2]}) > 8;
+        lit += std::max({pixels[i], pixels[i + 1], pixels[i + 2]}) > 3;
     }
     EXPECT_GE(lit * 4, pixels.size() / 4) << step << ": the frame is dark, " << lit << " pixels show";
 }
