@@ -216,18 +216,18 @@ void ModelAttachmentHandle::UpdateBoneId(unsigned index, IdColumn idColumn, cons
 }
 
 void ModelAttachmentHandle::BoneName(const FixedString& name) {
-    system_->boneName_[i_()] = name;
-    UpdateBoneId(i_(), &ModelAttachmentSystem::boneId_, name.Str());
+    system_->boneName_[*component_] = name;
+    UpdateBoneId(*component_, &ModelAttachmentSystem::boneId_, name.Str());
 }
 
 void ModelAttachmentHandle::TipHelper(const FixedString& name) {
-    system_->tipHelper_[i_()] = name;
-    UpdateBoneId(i_(), &ModelAttachmentSystem::tipHelperId_, name.Str());
+    system_->tipHelper_[*component_] = name;
+    UpdateBoneId(*component_, &ModelAttachmentSystem::tipHelperId_, name.Str());
 }
 
 void ModelAttachmentHandle::ForwardHelper(const FixedString& name) {
-    system_->forwardHelper_[i_()] = name;
-    UpdateBoneId(i_(), &ModelAttachmentSystem::forwardHelperId_, name.Str());
+    system_->forwardHelper_[*component_] = name;
+    UpdateBoneId(*component_, &ModelAttachmentSystem::forwardHelperId_, name.Str());
 }
 
 }  // namespace Talvek

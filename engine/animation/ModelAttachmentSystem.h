@@ -112,25 +112,19 @@ public:
     // The entity that owns this component.
     EntityHandle ParentEntity() const { return system_->ComponentEntity(*component_); }
 
-    const TransformHandle& Transform() const { return system_->transform_[i_()]; }
-    void Transform(const TransformHandle& transform) { system_->transform_[i_()] = transform; }
-    const TransformHandle& ParentTransform() const { return system_->parentTransform_[i_()]; }
-    void ParentTransform(const TransformHandle& transform) { system_->parentTransform_[i_()] = transform; }
-    AnimationController* const& Controller() const { return system_->controller_[i_()]; }
-    void Controller(AnimationController* const& controller) { system_->controller_[i_()] = controller; }
-    const unsigned& BoneId() const { return system_->boneId_[i_()]; }
-    void BoneId(const unsigned& id) { system_->boneId_[i_()] = id; }
-    const unsigned& TipHelperId() const { return system_->tipHelperId_[i_()]; }
-    void TipHelperId(const unsigned& id) { system_->tipHelperId_[i_()] = id; }
-    const unsigned& ForwardHelperId() const { return system_->forwardHelperId_[i_()]; }
-    void ForwardHelperId(const unsigned& id) { system_->forwardHelperId_[i_()] = id; }
+    TALVEK_COLUMN_ACCESSORS(TransformHandle, Transform, transform_)
+    TALVEK_COLUMN_ACCESSORS(TransformHandle, ParentTransform, parentTransform_)
+    TALVEK_COLUMN_ACCESSORS(AnimationController*, Controller, controller_)
+    TALVEK_COLUMN_ACCESSORS(unsigned, BoneId, boneId_)
+    TALVEK_COLUMN_ACCESSORS(unsigned, TipHelperId, tipHelperId_)
+    TALVEK_COLUMN_ACCESSORS(unsigned, ForwardHelperId, forwardHelperId_)
 
     // The names; each setter stores the name and resolves its id at once.
-    const FixedString& BoneName() const { return system_->boneName_[i_()]; }
+    const FixedString& BoneName() const { return system_->boneName_[*component_]; }
     void BoneName(const FixedString& name);
-    const FixedString& TipHelper() const { return system_->tipHelper_[i_()]; }
+    const FixedString& TipHelper() const { return system_->tipHelper_[*component_]; }
     void TipHelper(const FixedString& name);
-    const FixedString& ForwardHelper() const { return system_->forwardHelper_[i_()]; }
+    const FixedString& ForwardHelper() const { return system_->forwardHelper_[*component_]; }
     void ForwardHelper(const FixedString& name);
 
     // Stores the joint's id in skeleton 0 of the parent's model (NoBone for an unknown name)
@@ -138,8 +132,6 @@ public:
     void UpdateBoneId(unsigned index, IdColumn idColumn, const std::string& name);
 
 private:
-    unsigned i_() const { return *component_; }
-
     ModelAttachmentSystem* system_ = nullptr;
     unsigned* component_ = nullptr;
 };
