@@ -7,8 +7,9 @@
 // Joint ids are resolved from the names at init, by the handle's name setters, on a reparent
 // and whenever the parent's controller is replaced (a model reload deletes it).
 // The update does the work only where it changes something: parents are looked at again
-// only after some controller was replaced, and a joint frame that is bit for bit the one of
-// the last update, with the entity's rows still holding what was written then, is skipped.
+// only after some controller was replaced, a joint frame that is bit for bit the one of the
+// last update, with the entity's rows still holding what was written then, is skipped, and
+// a frame whose rotation part is the last one's takes its Euler angles without decomposing.
 // Threads: the update thread (phase 3, handles); the hooks where the world runs them.
 #pragma once
 
@@ -25,6 +26,7 @@
 namespace Talvek {
 
 class AnimationController;
+struct AnimatedComponent;
 
 class ModelAttachmentSystem : public EntitySystem {
 public:
@@ -68,14 +70,18 @@ private:
     friend class ModelAttachmentHandle;
 
     void resolve_(unsigned index);
+    // The same with the parent and its model component already found.
+    void resolve_(unsigned index, const EntityHandle& parent, const AnimatedComponent& model, bool hasModel);
     // Re-resolves the row when its parent's controller changed since it was resolved.
     void checkController_(unsigned index);
 
-    // What a row's last update read and wrote: the same inputs give the same rows.
+    // What a row's last update read and wrote: the same inputs give the same rows, and the
+    // same rotation part of the frame gives the same Euler angles.
     struct Followed {
         Matrix joint;                 // the joint's matrix as read
         Vector3 tip, forward;         // the helper joints' positions, when used
         Vector3 position, rotation;   // the values written into the transform's row
+        float basis[9] = {};          // the frame's rotation part (rows 0-2, columns 0-2)
         bool helpers = false;         // the helper frame was asked for
         bool valid = false;           // the rest holds a finished update
     };
