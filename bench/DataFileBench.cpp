@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -75,8 +76,11 @@ struct BigFile {
         dir = std::filesystem::temp_directory_path() / ("talvek-bench-" + std::to_string(getpid()));
         std::filesystem::create_directories(dir);
         std::ofstream(dir / "Big.bin", std::ios::binary) << std::string(10u << 20, 'x');
-        DataLocation::Init();
-        DataLocation::AddLocation(dir.string());
+        // Without the search path there is nothing to measure.
+        if (!DataLocation::Init() || !DataLocation::AddLocation(dir.string())) {
+            std::fprintf(stderr, "data file bench: %s is not on the search path\n", dir.c_str());
+            std::abort();
+        }
     }
     ~BigFile() {
         DataLocation::Deinit();

@@ -44,10 +44,27 @@ private:
     Talvek::World* world_ = nullptr;
 };
 
-// The menu world's update on the main thread while the game waits at its handshake; the
-// screens have finished their opening fade before the timing starts.
+// A state with no world, so that the game's update thread has nothing to do.
+class IdleState : public Talvek::GameState {
+public:
+    void OnEnter() override {}
+    void OnExit() override {}
+    void OnLoad() override {}
+    void OnUnload() override {}
+    void OnInit() override {}
+    void OnUpdate(float) override {}
+    void OnDeinit() override {}
+};
+
+// The menu world's update on the main thread while the game's update thread idles; the
+// screens have finished their opening fade before the timing starts. The game runs no world
+// of its own: its update thread's frame overlaps everything the main thread does between two
+// handshakes, and a world updated there would queue its main-thread calls at the same time
+// as the menu world's, which the handshake's unlocked queue does not allow (two threads
+// growing one vector free its old storage twice).
 void runMenuUpdate(benchmark::State& state, bool withScreens) {
-    RunningGame running(&StateGame::Instance(), SPLASH);
+    IdleState idle;
+    RunningGame running(&idle, SPLASH);
     if (!running.Ok()) {
         state.SkipWithError("the game did not start");
         return;

@@ -4,6 +4,8 @@
 // to set against the larger of the two.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -86,9 +88,12 @@ struct Scene {
             make({float(i % 50) * 2.0f - 30.0f, float(i / 50) * 1.0f - 20.0f, 0}, ModelSystem::Id, model);
         }
         world.cullStrategy_ = new SimpleCullStrategy(&world);
-        // The camera's matrices reach it at the first seam.
+        // The camera's matrices reach it at the first seam; the boxes' model, its material and
+        // their textures and shaders are published by the seams that follow, as the game's
+        // frames finish the pool's loads, so that the runs draw the boxes, not the default.
         world.Update(Dt);
         Seam();
+        finishLoads();
     }
     ~Scene() {
         sync.FinishDeferredCalls();
@@ -115,9 +120,34 @@ struct Scene {
         EntityHandle out;
         world.CreateEntityImmediate(out, blocks.back()->Root(), EntityHandle::None);
     }
+    // The game's seam: the calls deferred to the main thread, the queue's swap, then the
+    // finish stages of the loads the pool has done.
     void Seam() {
         sync.FinishDeferredCalls();
         queue->SwapQueue(nullptr);
+        pool.FinishTasks(nullptr);
+    }
+    // Seams until every slot the caches were asked for is published; a minute at most (a
+    // load that fails keeps the default, which the runs then draw).
+    void finishLoads() {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (!(loaded(*models) && loaded(*materials) && loaded(*textures) && loaded(*shaders))) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                std::fprintf(stderr, "render bench: the scene's resources did not all load\n");
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            Seam();
+        }
+    }
+    template <class Cache>
+    static bool loaded(const Cache& cache) {
+        for (uint32_t slot = 0, n = cache.SlotCount(); slot < n; ++slot) {
+            if (!cache.Loaded(slot)) {
+                return false;
+            }
+        }
+        return true;
     }
     void DrawFrame() {
         queue->Draw();

@@ -65,9 +65,13 @@ void BM_WorldLoadImage(benchmark::State& state) {
         World world(7, TYPE_COUNT);
         build(world, block);
         std::ostringstream out;
-        world.Serialize(out);
+        const bool serialized = world.Serialize(out);
         image = out.str();
         world.Deinit();
+        if (!serialized) {
+            state.SkipWithError("the world did not serialize");
+            return;
+        }
     }
     const DataLocation location(image.data(), static_cast<unsigned>(image.size()), "bench.wld.bin", false);
     for (auto _ : state) {

@@ -68,7 +68,12 @@ Device::Scope::Scope(Device& device, bool quiet) : device_(device) {
         }
         return;
     }
-    if (device.OnMainThread() || leasedContext != nullptr) {
+    if (device.OnMainThread()) {
+        device.makeCurrent_();
+        ready_ = true;
+        return;
+    }
+    if (leasedContext != nullptr) {
         ready_ = true;
         return;
     }
@@ -237,12 +242,28 @@ void Device::Shutdown() {
     swapInterval_ = -1;
 }
 
-bool Device::requireMain_(const char* what) const {
+bool Device::requireMain_(const char* what) {
     if (context_ != nullptr && OnMainThread()) {
+        makeCurrent_();
         return true;
     }
     Report("%s outside the main thread or before start-up", what);
     return false;
+}
+
+void Device::makeCurrent_() {
+    // Every device of the process draws on the main thread, each in its own context, and the
+    // last one started (or made current) stays current there: GL work issued in another's
+    // context would use its names for other objects. Asking SDL is a thread-local read, so
+    // the switch costs only when the context really changes.
+    if (context_ != nullptr && OnMainThread() && SDL_GL_GetCurrentContext() != context_) {
+        SDL_GL_MakeCurrent(window_, context_);
+    }
+}
+
+void Device::Finish() {
+    makeCurrent_();
+    glFinish();
 }
 
 bool Device::CheckErrors(const char* what) {
@@ -464,6 +485,7 @@ void Device::DestroyShader(Shader*& shader) {
     }
     if (shader->program != 0 && context_ != nullptr) {
         if (OnMainThread()) {
+            makeCurrent_();
             glDeleteProgram(shader->program);
             GLuint& current = shader->stage == Stage::Vertex ? vertexProgram_ : fragmentProgram_;
             if (current == shader->program) {
@@ -507,6 +529,7 @@ void Device::DestroyInputLayout(InputLayout*& layout) {
     }
     if (layout->vao != 0 && context_ != nullptr) {
         if (OnMainThread()) {
+            makeCurrent_();
             glDeleteVertexArrays(1, &layout->vao);
         } else {
             std::lock_guard lock(pendingMutex_);
@@ -1152,6 +1175,7 @@ void Device::SetSamplers(Stage stage, unsigned first, unsigned count, Sampler* c
 }
 
 void Device::SetRasterState(const RasterState* state) {
+    makeCurrent_();
     static const RasterState defaults;
     const RasterState& s = state != nullptr ? *state : defaults;
     glPolygonMode(GL_FRONT_AND_BACK, s.fill);
@@ -1185,6 +1209,7 @@ void Device::SetRasterState(const RasterState* state) {
 }
 
 void Device::SetBlendState(const BlendState* state, const float factor[4]) {
+    makeCurrent_();
     static const BlendState defaults = [] {
         BlendState b;
         for (BlendState::Target& t : b.targets) {
@@ -1225,6 +1250,7 @@ void Device::SetBlendState(const BlendState* state, const float factor[4]) {
 }
 
 void Device::SetDepthState(const DepthState* state) {
+    makeCurrent_();
     static const DepthState defaults;
     const DepthState& s = state != nullptr ? *state : defaults;
     if (s.test) {

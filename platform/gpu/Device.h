@@ -7,7 +7,9 @@
 // thread that called Startup (the main thread). Creating and destroying objects works
 // on any thread: off the main thread the work runs in one of a few shared contexts,
 // finished before the call returns, and what GL cannot share (vertex arrays,
-// framebuffers) is made on the main thread at first use.
+// framebuffers) is made on the main thread at first use. Several devices may live on one
+// main thread: each makes its own context current before its GL work there, whenever
+// another one is current.
 #pragma once
 
 #include <atomic>
@@ -114,7 +116,7 @@ public:
     [[nodiscard]] bool ReadLevelFloat(Texture* texture, unsigned mip, std::vector<float>& rgba);
 
     // Waits until the GPU has done everything issued so far (benchmarks, tools).
-    void Finish() { glFinish(); }
+    void Finish();
 
     // Reports and clears pending GL errors; true when there were none.
     static bool CheckErrors(const char* what);
@@ -143,7 +145,12 @@ private:
         auto operator<=>(const OutputKey&) const = default;
     };
 
-    bool requireMain_(const char* what) const;
+    // True on the main thread of a started device, whose context is then current; else
+    // reports what was asked.
+    bool requireMain_(const char* what);
+    // On the main thread of a started device: makes its context current when another one
+    // (another device's, or none) is.
+    void makeCurrent_();
     bool uploadTexture_(Texture& texture, const SubresourceData* initial);
     GLuint framebuffer_(const OutputKey& key, unsigned count, Texture* const* colour, Texture* depth);
     void forgetTexture_(uint64_t serial);

@@ -4,6 +4,7 @@
 
 #include "engine/graphics/render/CompositorBase.h"
 #include "engine/graphics/device/GraphicsSystem.h"
+#include "engine/graphics/device/PerSystemShare.h"
 #include "engine/graphics/resources/Material.h"
 #include "engine/graphics/device/RenderTarget.h"
 #include "engine/graphics/device/VertexBuffer.h"
@@ -11,9 +12,6 @@
 
 namespace Talvek {
 
-VertexBuffer* CompositorChain::fullscreenQuad_ = nullptr;
-VertexFormat* CompositorChain::vertexFormat_ = nullptr;
-unsigned CompositorChain::count_ = 0;
 CompositorChain::PassClock CompositorChain::passClock_ = nullptr;
 
 namespace {
@@ -73,36 +71,46 @@ CompositorBase* CompositorChain::Create(const std::string& name) const {
     return found != table.end() && found->second != nullptr ? found->second(graphics_) : nullptr;
 }
 
+PerSystemShare<CompositorChain::Quad>& CompositorChain::quads_() {
+    static PerSystemShare<Quad> share;
+    return share;
+}
+
+unsigned CompositorChain::Count(GraphicsSystem* graphics) { return quads_().Users(graphics); }
+
+VertexBuffer* CompositorChain::FullscreenQuad(GraphicsSystem* graphics) {
+    const Quad* quad = quads_().Find(graphics);
+    return quad != nullptr ? quad->vertices : nullptr;
+}
+
 bool CompositorChain::Init() {
-    if (initialised_) {
+    if (quad_ != nullptr || graphics_ == nullptr) {
         return true;
     }
-    initialised_ = true;
-    if (count_++ > 0) {
-        return true;
-    }
-    // Input layouts on this backend take fixed locations by semantic, so the layout needs
-    // no vertex shader to be matched against.
-    graphics_->CreateVertexFormat(vertexFormat_);
-    vertexFormat_->AddAttribute(Gpu::SemanticPosition, 0, Gpu::FormatRGB32Float);
-    vertexFormat_->AddAttribute(Gpu::SemanticTexcoord, 0, Gpu::FormatRG32Float);
-    vertexFormat_->Apply(nullptr);
-    graphics_->CreateVertexBuffer(fullscreenQuad_);
-    // Refused: reported by the GPU layer; the passes then draw nothing.
-    (void)fullscreenQuad_->Init(const_cast<QuadVertex*>(quadVertices), sizeof(quadVertices), false);
+    quad_ = &quads_().Acquire(graphics_, [](GraphicsSystem* graphics, Quad& quad) {
+        // Input layouts on this backend take fixed locations by semantic, so the layout needs
+        // no vertex shader to be matched against.
+        graphics->CreateVertexFormat(quad.format);
+        quad.format->AddAttribute(Gpu::SemanticPosition, 0, Gpu::FormatRGB32Float);
+        quad.format->AddAttribute(Gpu::SemanticTexcoord, 0, Gpu::FormatRG32Float);
+        quad.format->Apply(nullptr);
+        graphics->CreateVertexBuffer(quad.vertices);
+        // Refused: reported by the GPU layer; the passes then draw nothing.
+        (void)quad.vertices->Init(const_cast<QuadVertex*>(quadVertices), sizeof(quadVertices), false);
+    });
     return true;
 }
 
 void CompositorChain::Deinit() {
     // Only a chain that took a share gives one back, so a stray Deinit cannot free the quad
     // under the chains still using it.
-    if (initialised_) {
-        initialised_ = false;
-        if (--count_ == 0) {
-            fullscreenQuad_->Deinit();
-            graphics_->DestroyVertexBuffer(fullscreenQuad_);
-            graphics_->DestroyVertexFormat(vertexFormat_);
-        }
+    if (quad_ != nullptr) {
+        quad_ = nullptr;
+        quads_().Release(graphics_, [](GraphicsSystem* graphics, Quad& quad) {
+            quad.vertices->Deinit();
+            graphics->DestroyVertexBuffer(quad.vertices);
+            graphics->DestroyVertexFormat(quad.format);
+        });
     }
     for (CompositorBase* compositor : compositors_) {
         compositor->Deinit();
@@ -243,11 +251,11 @@ void CompositorChain::renderTimed_(CompositorBase* compositor) {
 }
 
 void CompositorChain::DrawFullscreenQuad() {
-    if (fullscreenQuad_ == nullptr) {
+    if (quad_ == nullptr || quad_->vertices == nullptr) {
         return;
     }
-    fullscreenQuad_->Set(QuadStride);
-    graphics_->Draw(vertexFormat_, TriangleStrip, 4, 0);
+    quad_->vertices->Set(QuadStride);
+    graphics_->Draw(quad_->format, TriangleStrip, 4, 0);
 }
 
 size_t CompositorChain::find_(const CompositorBase* compositor) const {

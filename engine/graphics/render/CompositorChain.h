@@ -9,8 +9,9 @@
 // it so: rendering a disabled pass, or still showing a disabled last pass's output, would
 // make disabling a pass cost time or change nothing on the screen.
 //
-// Every chain draws through one shared full-screen quad, made by the first Init and freed
-// by the last Deinit. Passes are made by name from the process-wide factory table, which
+// The chains of one graphics system draw through one full-screen quad of that system, made
+// by its first chain's Init and freed by its last chain's Deinit (each system is a GL context
+// of its own, so a quad is never shared across systems). Passes are made by name from the process-wide factory table, which
 // static initialisers fill before the game starts and which is only read afterwards.
 // Threads: Init, Deinit and the editing operations run where the camera system's component
 // hooks run (main thread); Render and DrawFullscreenQuad in Game::DrawFrame.
@@ -24,6 +25,8 @@ namespace Talvek {
 
 class CompositorBase;
 class GraphicsSystem;
+template <class Objects>
+class PerSystemShare;
 class RenderTarget;
 class VertexBuffer;
 class VertexFormat;
@@ -55,10 +58,11 @@ public:
     // that is not registered.
     CompositorBase* Create(const std::string& name) const;
 
-    // Takes a share of the full-screen quad (the first chain makes it). Always true.
+    // Takes a share of its graphics system's full-screen quad (the system's first chain makes
+    // it). Always true.
     [[nodiscard]] bool Init();
-    // Gives the share back (the last chain frees the quad), then deinitialises and deletes
-    // every pass. A chain that was not initialised only drops its passes.
+    // Gives the share back (the system's last chain frees the quad), then deinitialises and
+    // deletes every pass. A chain that was not initialised only drops its passes.
     void Deinit();
 
     void Input(RenderTarget* target);
@@ -93,12 +97,13 @@ public:
     // renders without waiting. Main thread only.
     using PassClock = void (*)(const CompositorBase* pass, double seconds);
     static void TimePasses(PassClock clock) { passClock_ = clock; }
-    // Draws the shared quad as a 4-vertex triangle strip (the pass's material is bound).
+    // Draws the system's quad as a 4-vertex triangle strip (the pass's material is bound).
     void DrawFullscreenQuad();
 
-    // Chains initialised and not yet deinitialised.
-    static unsigned Count() { return count_; }
-    static VertexBuffer* FullscreenQuad() { return fullscreenQuad_; }
+    // The system's chains initialised and not yet deinitialised.
+    static unsigned Count(GraphicsSystem* graphics);
+    // The system's quad while it has chains, else null.
+    static VertexBuffer* FullscreenQuad(GraphicsSystem* graphics);
 
 private:
     // The position of the pass, or the vector's size when it is not in the chain.
@@ -110,16 +115,19 @@ private:
     bool inEffect_(size_t index) const;
     void renderTimed_(CompositorBase* compositor);
 
+    struct Quad {
+        VertexBuffer* vertices = nullptr;
+        VertexFormat* format = nullptr;
+    };
+    static PerSystemShare<Quad>& quads_();
+
     std::vector<CompositorBase*> compositors_;
     std::vector<bool> enabled_;   // parallel to compositors_
     std::map<std::string, unsigned> names_;
     GraphicsSystem* graphics_;
     RenderTarget* input_ = nullptr;
-    bool initialised_ = false;
+    const Quad* quad_ = nullptr;   // the system's, from Init to Deinit
 
-    static VertexBuffer* fullscreenQuad_;
-    static VertexFormat* vertexFormat_;
-    static unsigned count_;
     static PassClock passClock_;
 };
 

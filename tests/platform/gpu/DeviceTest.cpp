@@ -275,6 +275,33 @@ TEST_F(DeviceTest, ObjectsCreatedOnAnotherThreadDrawOnTheMainThread) {
     EXPECT_TRUE(Device::CheckErrors("after worker objects"));
 }
 
+// Two devices on one thread, each a context of its own: the first still draws into its own
+// back buffer after the second one's start left that one current, the second keeps its own
+// picture, and the first draws on after the second's shutdown left no context current.
+TEST_F(DeviceTest, EachOfTwoDevicesOnOneThreadDrawsInItsOwnContext) {
+    ::Talvek::Test::HiddenWindow otherWindow(Width, Height, "second gpu test");
+    ASSERT_TRUE(otherWindow.Open()) << otherWindow.Error();
+    Device other;
+    ASSERT_TRUE(other.Startup(otherWindow.Native(), Width, Height));
+    const float blue[4] = {0, 0, 1, 1};
+    other.ClearRenderTarget(other.BackBuffer(), blue);
+
+    Clear(0, 0, 0, 1);
+    DrawTriangles(kClockwise, 1, 0, 0);   // front-facing under the default raster state
+    EXPECT_TRUE(Near(Pixel(Width / 2, Height / 2), {255, 0, 0, 255}));
+    EXPECT_TRUE(Near(Pixel(1, 1), {0, 0, 0, 255}));
+    std::vector<uint8_t> pixels;
+    ASSERT_TRUE(other.ReadLevel(other.BackBuffer(), 0, pixels));
+    ASSERT_GE(pixels.size(), 4u * Width * Height);
+    const size_t middle = (size_t(Height / 2) * Width + Width / 2) * 4;
+    EXPECT_TRUE(Near({pixels[middle], pixels[middle + 1], pixels[middle + 2], pixels[middle + 3]}, {0, 0, 255, 255}));
+
+    other.Shutdown();
+    Clear(0, 1, 0, 1);
+    EXPECT_TRUE(Near(Pixel(Width / 2, Height / 2), {0, 255, 0, 255}));
+    EXPECT_TRUE(Device::CheckErrors("test"));
+}
+
 TEST_F(DeviceTest, ResizedBackBufferPresents) {
     ASSERT_TRUE(device_.ResizeBackBuffer(32, 16));
     Texture* back = device_.BackBuffer();

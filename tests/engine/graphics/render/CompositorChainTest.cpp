@@ -197,18 +197,53 @@ TEST_F(CompositorQuadTest, QuadLivesFromFirstInitToLastDeinit) {
     for (auto& chain : chains) {
         EXPECT_TRUE(chain.Init());
     }
-    EXPECT_EQ(CompositorChain::Count(), 3u);
-    EXPECT_NE(CompositorChain::FullscreenQuad(), nullptr);
+    EXPECT_EQ(CompositorChain::Count(&graphics_), 3u);
+    EXPECT_NE(CompositorChain::FullscreenQuad(&graphics_), nullptr);
     chains[0].AddCompositor(new FakePass(1, &deleted), "A", CompositorChain::Back);
     chains[0].Deinit();
     chains[0].Deinit();   // a second Deinit gives back no second share
     chains[1].Deinit();
     EXPECT_EQ(deleted, 1);
     EXPECT_TRUE(chains[0].Compositors().empty());
-    EXPECT_NE(CompositorChain::FullscreenQuad(), nullptr);
+    EXPECT_NE(CompositorChain::FullscreenQuad(&graphics_), nullptr);
     chains[2].Deinit();
-    EXPECT_EQ(CompositorChain::Count(), 0u);
-    EXPECT_EQ(CompositorChain::FullscreenQuad(), nullptr);
+    EXPECT_EQ(CompositorChain::Count(&graphics_), 0u);
+    EXPECT_EQ(CompositorChain::FullscreenQuad(&graphics_), nullptr);
+}
+
+// Each graphics system is a GL context of its own: its chains draw through a quad made in it,
+// whatever other systems' chains live, and its last chain frees it alone.
+TEST_F(CompositorQuadTest, EachGraphicsSystemHasAQuadOfItsOwnFreedByItsLastChain) {
+    ::Talvek::Test::HiddenWindow otherWindow(Width, Height, "second graphics test");
+    ASSERT_TRUE(otherWindow.Open()) << otherWindow.Error();
+    void* otherHandle = createWindowHandle_(otherWindow.Native());
+    GraphicsSystem other;
+    other.Preinit(Vector2(Width, Height), false, false);
+    ASSERT_TRUE(other.Startup(otherHandle));
+
+    CompositorChain first(&graphics_);
+    CompositorChain second(&other);
+    CompositorChain secondAgain(&other);
+    EXPECT_TRUE(first.Init());
+    EXPECT_TRUE(second.Init());
+    EXPECT_TRUE(secondAgain.Init());
+    EXPECT_EQ(CompositorChain::Count(&graphics_), 1u);
+    EXPECT_EQ(CompositorChain::Count(&other), 2u);
+    ASSERT_NE(CompositorChain::FullscreenQuad(&graphics_), nullptr);
+    ASSERT_NE(CompositorChain::FullscreenQuad(&other), nullptr);
+    EXPECT_NE(CompositorChain::FullscreenQuad(&graphics_), CompositorChain::FullscreenQuad(&other));
+
+    first.Deinit();
+    EXPECT_EQ(CompositorChain::FullscreenQuad(&graphics_), nullptr);
+    EXPECT_NE(CompositorChain::FullscreenQuad(&other), nullptr);
+    second.Deinit();
+    EXPECT_NE(CompositorChain::FullscreenQuad(&other), nullptr);
+    secondAgain.Deinit();
+    EXPECT_EQ(CompositorChain::Count(&other), 0u);
+    EXPECT_EQ(CompositorChain::FullscreenQuad(&other), nullptr);
+
+    other.Shutdown();
+    destroyWindowHandle_(otherHandle);
 }
 
 TEST_F(CompositorQuadTest, BasePassMakesAScreenSizedFloatOutput) {
