@@ -59,7 +59,7 @@ void runMenuUpdate(benchmark::State& state, bool withScreens) {
         return;
     }
     if (!withScreens) {
-        using namespace Talvek::ComponentTypeId;
+        using namespace Quillmoor::ComponentTypeId;
         for (unsigned type : {UIMainMenuFamilyController, UISureNewFamilyController, UISureQuitFamilyController,
                               UIOptionFamilyController, UICreditsFamilyController, UIHowToPlayFamilyController}) {
             Talvek::EntitySystem* system = world->SystemByType(type);
