@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "engine/foundation/math/Vector3.h"
-#include "game/framework/GameComponentTypes.h"
 #include "engine/world/GameFactory.h"
 #include "engine/world/TransformSystem.h"
 #include "engine/world/World.h"
 #include "game/combat/ArcProjectileSystem.h"
+#include "game/framework/GameComponentTypes.h"
 #include "tests/game/physics/ComponentRecord.h"
 
 namespace Quillmoor {

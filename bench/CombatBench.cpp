@@ -10,12 +10,12 @@
 
 #include "engine/foundation/math/Angle.h"
 #include "engine/foundation/math/Vector3.h"
-#include "game/framework/GameComponentTypes.h"
 #include "engine/world/GameFactory.h"
 #include "engine/world/TransformSystem.h"
 #include "engine/world/World.h"
 #include "game/combat/CombatEvent.h"
 #include "game/combat/CombatSystem.h"
+#include "game/framework/GameComponentTypes.h"
 #include "tests/game/physics/ComponentRecord.h"
 
 namespace Quillmoor {

@@ -16,7 +16,6 @@
 #include "engine/foundation/data/DataLocation.h"
 #include "engine/foundation/math/Interpolation.h"
 #include "engine/foundation/threads/SyncPoint.h"
-#include "game/framework/GameComponentTypes.h"
 #include "engine/world/ConceptBuilder.h"
 #include "engine/world/ConceptModifier.h"
 #include "engine/world/GameFactory.h"
@@ -24,8 +23,9 @@
 #include "engine/world/World.h"
 #include "game/combat/CombatSystem.h"
 #include "game/combat/EnemySystem.h"
-#include "game/enemies/SpawnerSystem.h"
 #include "game/combat/WroggitSpitSystem.h"
+#include "game/enemies/SpawnerSystem.h"
+#include "game/framework/GameComponentTypes.h"
 #include "game/physics/PhysicsWorld.h"
 #include "tests/game/physics/ComponentRecord.h"
 

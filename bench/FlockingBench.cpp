@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "engine/foundation/math/Random.h"
-#include "game/framework/GameComponentTypes.h"
 #include "engine/world/GameFactory.h"
 #include "engine/world/World.h"
+#include "game/framework/GameComponentTypes.h"
 #include "game/movement/FlockingSystem.h"
 #include "tests/engine/world/ConceptFixture.h"
 #include "tests/game/physics/ComponentRecord.h"

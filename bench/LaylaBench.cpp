@@ -14,10 +14,10 @@
 
 #include "engine/app/Game.h"
 #include "engine/foundation/data/DataLocation.h"
-#include "game/framework/GameComponentTypes.h"
 #include "engine/world/GameFactory.h"
 #include "engine/world/World.h"
 #include "game/combat/CombatSystem.h"
+#include "game/framework/GameComponentTypes.h"
 #include "game/framework/TileMap.h"
 #include "game/physics/ColliderSphereSystem.h"
 #include "game/physics/JumpableEntitySystem.h"

@@ -10,10 +10,10 @@
 
 #include "engine/foundation/math/Interpolation.h"
 #include "engine/foundation/math/Matrix.h"
-#include "game/framework/GameComponentTypes.h"
 #include "engine/world/GameFactory.h"
 #include "engine/world/TransformSystem.h"
 #include "engine/world/World.h"
+#include "game/framework/GameComponentTypes.h"
 #include "game/level/MovingPlatformSystem.h"
 #include "game/level/OscillatorSystem.h"
 #include "game/level/TranslationDriverSystem.h"

@@ -10,10 +10,10 @@
 
 #include "engine/foundation/math/AABB.h"
 #include "engine/foundation/math/Matrix.h"
-#include "game/framework/GameComponentTypes.h"
 #include "engine/world/GameFactory.h"
 #include "engine/world/TransformSystem.h"
 #include "engine/world/World.h"
+#include "game/framework/GameComponentTypes.h"
 #include "game/level/PressurePlateInteractorSystem.h"
 #include "game/level/PressurePlateTriggerSystem.h"
 #include "game/triggers/TimeTriggerSystem.h"

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "engine/foundation/math/Matrix.h"
-#include "game/framework/GameComponentTypes.h"
 #include "engine/world/GameFactory.h"
 #include "engine/world/TransformSystem.h"
 #include "engine/world/World.h"
+#include "game/framework/GameComponentTypes.h"
 #include "game/presentation/LightningSystem.h"
 #include "tests/game/physics/ComponentRecord.h"
 

@@ -8,9 +8,9 @@
 
 #include "engine/app/Game.h"
 #include "engine/foundation/data/DataLocation.h"
-#include "game/framework/GameComponentTypes.h"
 #include "engine/world/GameFactory.h"
 #include "game/app/StateGame.h"
+#include "game/framework/GameComponentTypes.h"
 
 namespace Quillmoor {
 

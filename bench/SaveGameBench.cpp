@@ -15,9 +15,9 @@
 #include "engine/foundation/os/Keyboard.h"
 #include "engine/world/GameFactory.h"
 #include "engine/world/World.h"
-#include "game/framework/GameComponentTypes.h"
 #include "game/app/GameDataSystem.h"
 #include "game/app/MasterControllerSystem.h"
+#include "game/framework/GameComponentTypes.h"
 #include "tests/game/physics/ComponentRecord.h"
 
 namespace Quillmoor {

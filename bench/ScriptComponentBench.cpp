@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "engine/foundation/data/DataLocation.h"
-#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntitySystem.h"
 #include "engine/world/World.h"
+#include "game/framework/GameComponentTypes.h"
 #include "game/framework/SquirrelWrapSystem.h"
 #include "script/squirrel.h"
 #include "tests/engine/world/ConceptFixture.h"

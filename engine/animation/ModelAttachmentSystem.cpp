@@ -75,10 +75,15 @@ void ModelAttachmentSystem::InitComponent(unsigned* component) { resolve_(*compo
 void ModelAttachmentSystem::ReparentComponent(unsigned* component) { resolve_(*component); }
 
 void ModelAttachmentSystem::resolve_(unsigned i) {
-    const EntityHandle owner = ComponentEntity(i);
-    const EntityHandle parent = owner.Parent();
+    const EntityHandle parent = ComponentEntity(i).Parent();
     AnimatedComponent model;
     const bool hasModel = parent.Exists() && FindAnimatedComponent(parent, model);
+    resolve_(i, parent, model, hasModel);
+}
+
+void ModelAttachmentSystem::resolve_(unsigned i, const EntityHandle& parent, const AnimatedComponent& model,
+                                     bool hasModel) {
+    const EntityHandle owner = ComponentEntity(i);
     // Seen even when resolving stops early, so that only a new controller resolves again.
     controllerSerial_[i] = model.controllerSerial;
     // The controller of an earlier parent or model is gone or no longer followed.
@@ -133,17 +138,24 @@ bool ModelAttachmentSystem::HelperFrame(Matrix& m, const Matrix& tip, const Matr
 void ModelAttachmentSystem::checkController_(unsigned i) {
     const EntityHandle parent = ComponentEntity(i).Parent();
     AnimatedComponent model;
-    if (parent.Exists()) {
-        FindAnimatedComponent(parent, model);
-    }
+    const bool hasModel = parent.Exists() && FindAnimatedComponent(parent, model);
     if (model.controllerSerial != controllerSerial_[i]) {
-        resolve_(i);
+        resolve_(i, parent, model, hasModel);   // the model as found here, not looked up again
     }
 }
 
 namespace {
 
 bool same(const void* a, const void* b, size_t size) { return std::memcmp(a, b, size) == 0; }
+
+// The part of a frame its rotation is decomposed from: rows 0-2 of columns 0-2.
+void basisOf(const Matrix& m, float (&basis)[9]) {
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 3; ++c) {
+            basis[r * 3 + c] = m[r][c];
+        }
+    }
+}
 
 }  // namespace
 
@@ -188,17 +200,24 @@ void ModelAttachmentSystem::Update(float) {
             // A degenerate frame keeps the joint's own rotation.
             (void)HelperFrame(m, joints[tip], joints[forward]);
         }
-        Vector3 translation, scale;
-        Vector4 rotation;
-        m.Decompose(translation, rotation, scale);
-        transform.Position(translation);
-        transform.Rotation(Vector4::QuaternionToEuler(rotation));
+        // The decomposition's translation is the frame's last column; its rotation, and so
+        // the Euler angles, come from the rotation part alone.
+        float basis[9];
+        basisOf(m, basis);
+        if (!last.valid || !same(basis, last.basis, sizeof basis)) {
+            Vector3 translation, scale;
+            Vector4 rotation;
+            m.Decompose(translation, rotation, scale);
+            last.rotation = Vector4::QuaternionToEuler(rotation);
+            std::memcpy(last.basis, basis, sizeof basis);
+        }
+        transform.Position(position(m));
+        transform.Rotation(last.rotation);
         last.joint = joint;
         last.tip = tipAt;
         last.forward = forwardAt;
         last.helpers = helpers;
         last.position = transform.Position();
-        last.rotation = transform.Rotation();
         last.valid = true;
     }
 }
@@ -216,18 +235,18 @@ void ModelAttachmentHandle::UpdateBoneId(unsigned index, IdColumn idColumn, cons
 }
 
 void ModelAttachmentHandle::BoneName(const FixedString& name) {
-    system_->boneName_[i_()] = name;
-    UpdateBoneId(i_(), &ModelAttachmentSystem::boneId_, name.Str());
+    system_->boneName_[*component_] = name;
+    UpdateBoneId(*component_, &ModelAttachmentSystem::boneId_, name.Str());
 }
 
 void ModelAttachmentHandle::TipHelper(const FixedString& name) {
-    system_->tipHelper_[i_()] = name;
-    UpdateBoneId(i_(), &ModelAttachmentSystem::tipHelperId_, name.Str());
+    system_->tipHelper_[*component_] = name;
+    UpdateBoneId(*component_, &ModelAttachmentSystem::tipHelperId_, name.Str());
 }
 
 void ModelAttachmentHandle::ForwardHelper(const FixedString& name) {
-    system_->forwardHelper_[i_()] = name;
-    UpdateBoneId(i_(), &ModelAttachmentSystem::forwardHelperId_, name.Str());
+    system_->forwardHelper_[*component_] = name;
+    UpdateBoneId(*component_, &ModelAttachmentSystem::forwardHelperId_, name.Str());
 }
 
 }  // namespace Talvek

@@ -7,8 +7,9 @@
 // Joint ids are resolved from the names at init, by the handle's name setters, on a reparent
 // and whenever the parent's controller is replaced (a model reload deletes it).
 // The update does the work only where it changes something: parents are looked at again
-// only after some controller was replaced, and a joint frame that is bit for bit the one of
-// the last update, with the entity's rows still holding what was written then, is skipped.
+// only after some controller was replaced, a joint frame that is bit for bit the one of the
+// last update, with the entity's rows still holding what was written then, is skipped, and
+// a frame whose rotation part is the last one's takes its Euler angles without decomposing.
 // Threads: the update thread (phase 3, handles); the hooks where the world runs them.
 #pragma once
 
@@ -25,6 +26,7 @@
 namespace Talvek {
 
 class AnimationController;
+struct AnimatedComponent;
 
 class ModelAttachmentSystem : public EntitySystem {
 public:
@@ -68,14 +70,18 @@ private:
     friend class ModelAttachmentHandle;
 
     void resolve_(unsigned index);
+    // The same with the parent and its model component already found.
+    void resolve_(unsigned index, const EntityHandle& parent, const AnimatedComponent& model, bool hasModel);
     // Re-resolves the row when its parent's controller changed since it was resolved.
     void checkController_(unsigned index);
 
-    // What a row's last update read and wrote: the same inputs give the same rows.
+    // What a row's last update read and wrote: the same inputs give the same rows, and the
+    // same rotation part of the frame gives the same Euler angles.
     struct Followed {
         Matrix joint;                 // the joint's matrix as read
         Vector3 tip, forward;         // the helper joints' positions, when used
         Vector3 position, rotation;   // the values written into the transform's row
+        float basis[9] = {};          // the frame's rotation part (rows 0-2, columns 0-2)
         bool helpers = false;         // the helper frame was asked for
         bool valid = false;           // the rest holds a finished update
     };
@@ -112,25 +118,19 @@ public:
     // The entity that owns this component.
     EntityHandle ParentEntity() const { return system_->ComponentEntity(*component_); }
 
-    const TransformHandle& Transform() const { return system_->transform_[i_()]; }
-    void Transform(const TransformHandle& transform) { system_->transform_[i_()] = transform; }
-    const TransformHandle& ParentTransform() const { return system_->parentTransform_[i_()]; }
-    void ParentTransform(const TransformHandle& transform) { system_->parentTransform_[i_()] = transform; }
-    AnimationController* const& Controller() const { return system_->controller_[i_()]; }
-    void Controller(AnimationController* const& controller) { system_->controller_[i_()] = controller; }
-    const unsigned& BoneId() const { return system_->boneId_[i_()]; }
-    void BoneId(const unsigned& id) { system_->boneId_[i_()] = id; }
-    const unsigned& TipHelperId() const { return system_->tipHelperId_[i_()]; }
-    void TipHelperId(const unsigned& id) { system_->tipHelperId_[i_()] = id; }
-    const unsigned& ForwardHelperId() const { return system_->forwardHelperId_[i_()]; }
-    void ForwardHelperId(const unsigned& id) { system_->forwardHelperId_[i_()] = id; }
+    TALVEK_COLUMN_ACCESSORS(TransformHandle, Transform, transform_)
+    TALVEK_COLUMN_ACCESSORS(TransformHandle, ParentTransform, parentTransform_)
+    TALVEK_COLUMN_ACCESSORS(AnimationController*, Controller, controller_)
+    TALVEK_COLUMN_ACCESSORS(unsigned, BoneId, boneId_)
+    TALVEK_COLUMN_ACCESSORS(unsigned, TipHelperId, tipHelperId_)
+    TALVEK_COLUMN_ACCESSORS(unsigned, ForwardHelperId, forwardHelperId_)
 
     // The names; each setter stores the name and resolves its id at once.
-    const FixedString& BoneName() const { return system_->boneName_[i_()]; }
+    const FixedString& BoneName() const { return system_->boneName_[*component_]; }
     void BoneName(const FixedString& name);
-    const FixedString& TipHelper() const { return system_->tipHelper_[i_()]; }
+    const FixedString& TipHelper() const { return system_->tipHelper_[*component_]; }
     void TipHelper(const FixedString& name);
-    const FixedString& ForwardHelper() const { return system_->forwardHelper_[i_()]; }
+    const FixedString& ForwardHelper() const { return system_->forwardHelper_[*component_]; }
     void ForwardHelper(const FixedString& name);
 
     // Stores the joint's id in skeleton 0 of the parent's model (NoBone for an unknown name)
@@ -138,8 +138,6 @@ public:
     void UpdateBoneId(unsigned index, IdColumn idColumn, const std::string& name);
 
 private:
-    unsigned i_() const { return *component_; }
-
     ModelAttachmentSystem* system_ = nullptr;
     unsigned* component_ = nullptr;
 };

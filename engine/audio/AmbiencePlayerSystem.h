@@ -136,44 +136,25 @@ public:
     // The entity that owns this component.
     EntityHandle ParentEntity() const { return system_->ComponentEntity(*component_); }
 
-    const uint8_t& IsLooping() const { return system_->isLooping_[i_()]; }
-    void IsLooping(const uint8_t& v) { system_->isLooping_[i_()] = v; }
-    const float& PlayOnTime() const { return system_->playOnTime_[i_()]; }
-    void PlayOnTime(const float& v) { system_->playOnTime_[i_()] = v; }
-    const float& MinPlayInterval() const { return system_->minPlayInterval_[i_()]; }
-    void MinPlayInterval(const float& v) { system_->minPlayInterval_[i_()] = v; }
-    const float& MaxPlayInterval() const { return system_->maxPlayInterval_[i_()]; }
-    void MaxPlayInterval(const float& v) { system_->maxPlayInterval_[i_()] = v; }
-    const float& MinStopInterval() const { return system_->minStopInterval_[i_()]; }
-    void MinStopInterval(const float& v) { system_->minStopInterval_[i_()] = v; }
-    const float& MaxStopInterval() const { return system_->maxStopInterval_[i_()]; }
-    void MaxStopInterval(const float& v) { system_->maxStopInterval_[i_()] = v; }
-    const float& FadeInTime() const { return system_->fadeInTime_[i_()]; }
-    void FadeInTime(const float& v) { system_->fadeInTime_[i_()] = v; }
-    const float& FadeOutTime() const { return system_->fadeOutTime_[i_()]; }
-    void FadeOutTime(const float& v) { system_->fadeOutTime_[i_()] = v; }
-    const float& Volume() const { return system_->volume_[i_()]; }
-    void Volume(const float& v) { system_->volume_[i_()] = v; }
-    const FixedString& FilePath() const { return system_->filePath_[i_()]; }
-    void FilePath(const FixedString& v) { system_->filePath_[i_()] = v; }
-    FiniteStateMachine* const& FSM() const { return system_->fsm_[i_()]; }
-    void FSM(FiniteStateMachine* const& v) { system_->fsm_[i_()] = v; }
-    const AmbiencePlayerStateMachine& APSM() const { return system_->apsm_[i_()]; }
-    void APSM(const AmbiencePlayerStateMachine& v) { system_->apsm_[i_()] = v; }
-    Sound* const& Ambience() const { return system_->ambience_[i_()]; }
-    void Ambience(Sound* const& v) { system_->ambience_[i_()] = v; }
-    const uint32_t& IsStop() const { return system_->isStop_[i_()]; }
-    void IsStop(const uint32_t& v) { system_->isStop_[i_()] = v; }
-    const uint32_t& OnStart() const { return system_->onStart_[i_()]; }
-    void OnStart(const uint32_t& v) { system_->onStart_[i_()] = v; }
-    const float& VolumeModifier() const { return system_->volumeModifier_[i_()]; }
-    void VolumeModifier(const float& v) { system_->volumeModifier_[i_()] = v; }
-    const float& TimeElapse() const { return system_->timeElapse_[i_()]; }
-    void TimeElapse(const float& v) { system_->timeElapse_[i_()] = v; }
+    TALVEK_COLUMN_ACCESSORS(uint8_t, IsLooping, isLooping_)
+    TALVEK_COLUMN_ACCESSORS(float, PlayOnTime, playOnTime_)
+    TALVEK_COLUMN_ACCESSORS(float, MinPlayInterval, minPlayInterval_)
+    TALVEK_COLUMN_ACCESSORS(float, MaxPlayInterval, maxPlayInterval_)
+    TALVEK_COLUMN_ACCESSORS(float, MinStopInterval, minStopInterval_)
+    TALVEK_COLUMN_ACCESSORS(float, MaxStopInterval, maxStopInterval_)
+    TALVEK_COLUMN_ACCESSORS(float, FadeInTime, fadeInTime_)
+    TALVEK_COLUMN_ACCESSORS(float, FadeOutTime, fadeOutTime_)
+    TALVEK_COLUMN_ACCESSORS(float, Volume, volume_)
+    TALVEK_COLUMN_ACCESSORS(FixedString, FilePath, filePath_)
+    TALVEK_COLUMN_ACCESSORS(FiniteStateMachine*, FSM, fsm_)
+    TALVEK_COLUMN_ACCESSORS(AmbiencePlayerStateMachine, APSM, apsm_)
+    TALVEK_COLUMN_ACCESSORS(Sound*, Ambience, ambience_)
+    TALVEK_COLUMN_ACCESSORS(uint32_t, IsStop, isStop_)
+    TALVEK_COLUMN_ACCESSORS(uint32_t, OnStart, onStart_)
+    TALVEK_COLUMN_ACCESSORS(float, VolumeModifier, volumeModifier_)
+    TALVEK_COLUMN_ACCESSORS(float, TimeElapse, timeElapse_)
 
 private:
-    unsigned i_() const { return *component_; }
-
     AmbiencePlayerSystem* system_ = nullptr;
     unsigned* component_ = nullptr;
 };

@@ -151,40 +151,23 @@ public:
     // Plays the cue sound now and makes the current track repeat.
     void ArenaStartCue(const std::string& name);
 
-    const std::vector<FixedString>& TrackFiles() const { return system_->trackFiles_[i_()]; }
-    void TrackFiles(const std::vector<FixedString>& v) { system_->trackFiles_[i_()] = v; }
-    const std::vector<Music*>& Tracks() const { return system_->tracks_[i_()]; }
-    void Tracks(const std::vector<Music*>& v) { system_->tracks_[i_()] = v; }
-    const std::vector<Music*>& ShuffleList() const { return system_->shuffleList_[i_()]; }
-    void ShuffleList(const std::vector<Music*>& v) { system_->shuffleList_[i_()] = v; }
-    const uint32_t& CurrentTrackId() const { return system_->currentTrackId_[i_()]; }
-    void CurrentTrackId(const uint32_t& v) { system_->currentTrackId_[i_()] = v; }
-    const std::list<Cue>& CueQueue() const { return system_->cueQueue_[i_()]; }
-    void CueQueue(const std::list<Cue>& v) { system_->cueQueue_[i_()] = v; }
-    const SoundEmitterHandle& CueSoundEmitter() const { return system_->cueSoundEmitter_[i_()]; }
-    void CueSoundEmitter(const SoundEmitterHandle& v) { system_->cueSoundEmitter_[i_()] = v; }
-    const uint8_t& Shuffle() const { return system_->shuffle_[i_()]; }
-    void Shuffle(const uint8_t& v) { system_->shuffle_[i_()] = v; }
-    const uint32_t& RMode() const { return system_->rMode_[i_()]; }
-    void RMode(const uint32_t& v) { system_->rMode_[i_()] = v; }
-    const uint8_t& StartPlaying() const { return system_->startPlaying_[i_()]; }
-    void StartPlaying(const uint8_t& v) { system_->startPlaying_[i_()] = v; }
-    const uint32_t& Stopped() const { return system_->stopped_[i_()]; }
-    void Stopped(const uint32_t& v) { system_->stopped_[i_()] = v; }
-    const uint32_t& Fading() const { return system_->fading_[i_()]; }
-    void Fading(const uint32_t& v) { system_->fading_[i_()] = v; }
-    const uint32_t& FadingTrackId() const { return system_->fadingTrackId_[i_()]; }
-    void FadingTrackId(const uint32_t& v) { system_->fadingTrackId_[i_()] = v; }
-    const float& Timer() const { return system_->timer_[i_()]; }
-    void Timer(const float& v) { system_->timer_[i_()] = v; }
-    const float& FadeDuration() const { return system_->fadeDuration_[i_()]; }
-    void FadeDuration(const float& v) { system_->fadeDuration_[i_()] = v; }
-    const float& VolumeMultiplier() const { return system_->volumeMultiplier_[i_()]; }
-    void VolumeMultiplier(const float& v) { system_->volumeMultiplier_[i_()] = v; }
+    TALVEK_COLUMN_ACCESSORS(std::vector<FixedString>, TrackFiles, trackFiles_)
+    TALVEK_COLUMN_ACCESSORS(std::vector<Music*>, Tracks, tracks_)
+    TALVEK_COLUMN_ACCESSORS(std::vector<Music*>, ShuffleList, shuffleList_)
+    TALVEK_COLUMN_ACCESSORS(uint32_t, CurrentTrackId, currentTrackId_)
+    TALVEK_COLUMN_ACCESSORS(std::list<Cue>, CueQueue, cueQueue_)
+    TALVEK_COLUMN_ACCESSORS(SoundEmitterHandle, CueSoundEmitter, cueSoundEmitter_)
+    TALVEK_COLUMN_ACCESSORS(uint8_t, Shuffle, shuffle_)
+    TALVEK_COLUMN_ACCESSORS(uint32_t, RMode, rMode_)
+    TALVEK_COLUMN_ACCESSORS(uint8_t, StartPlaying, startPlaying_)
+    TALVEK_COLUMN_ACCESSORS(uint32_t, Stopped, stopped_)
+    TALVEK_COLUMN_ACCESSORS(uint32_t, Fading, fading_)
+    TALVEK_COLUMN_ACCESSORS(uint32_t, FadingTrackId, fadingTrackId_)
+    TALVEK_COLUMN_ACCESSORS(float, Timer, timer_)
+    TALVEK_COLUMN_ACCESSORS(float, FadeDuration, fadeDuration_)
+    TALVEK_COLUMN_ACCESSORS(float, VolumeMultiplier, volumeMultiplier_)
 
 private:
-    unsigned i_() const { return *component_; }
-
     JukeboxSystem* system_ = nullptr;
     unsigned* component_ = nullptr;
 };

@@ -157,7 +157,7 @@ void SoundEmitterHandle::Stop(const std::string& name) {
 }
 
 void SoundEmitterHandle::StopAll() {
-    for (auto& entry : system_->soundTable_[i_()]) {
+    for (auto& entry : system_->soundTable_[*component_]) {
         entry.value.sound->Stop();
     }
 }

@@ -110,26 +110,16 @@ public:
     // The named sound's default volume, or -1 for an unknown name.
     float GetVolume(const std::string& name);
 
-    const TransformHandle& Transform() const { return system_->transform_[i_()]; }
-    void Transform(const TransformHandle& v) { system_->transform_[i_()] = v; }
-    const uint8_t& Is3D() const { return system_->is3D_[i_()]; }
-    void Is3D(const uint8_t& v) { system_->is3D_[i_()] = v; }
-    const float& MinHeardDist() const { return system_->minHeardDist_[i_()]; }
-    void MinHeardDist(const float& v) { system_->minHeardDist_[i_()] = v; }
-    const float& MaxHeardDist() const { return system_->maxHeardDist_[i_()]; }
-    void MaxHeardDist(const float& v) { system_->maxHeardDist_[i_()] = v; }
-    const SoundHashTable& SoundTable() const { return system_->soundTable_[i_()]; }
-    void SoundTable(const SoundHashTable& v) { system_->soundTable_[i_()] = v; }
-    const std::vector<FixedString>& Names() const { return system_->names_[i_()]; }
-    void Names(const std::vector<FixedString>& v) { system_->names_[i_()] = v; }
-    const std::vector<float>& Volumes() const { return system_->volumes_[i_()]; }
-    void Volumes(const std::vector<float>& v) { system_->volumes_[i_()] = v; }
-    const std::vector<FixedString>& FilePaths() const { return system_->filePaths_[i_()]; }
-    void FilePaths(const std::vector<FixedString>& v) { system_->filePaths_[i_()] = v; }
+    TALVEK_COLUMN_ACCESSORS(TransformHandle, Transform, transform_)
+    TALVEK_COLUMN_ACCESSORS(uint8_t, Is3D, is3D_)
+    TALVEK_COLUMN_ACCESSORS(float, MinHeardDist, minHeardDist_)
+    TALVEK_COLUMN_ACCESSORS(float, MaxHeardDist, maxHeardDist_)
+    TALVEK_COLUMN_ACCESSORS(SoundHashTable, SoundTable, soundTable_)
+    TALVEK_COLUMN_ACCESSORS(std::vector<FixedString>, Names, names_)
+    TALVEK_COLUMN_ACCESSORS(std::vector<float>, Volumes, volumes_)
+    TALVEK_COLUMN_ACCESSORS(std::vector<FixedString>, FilePaths, filePaths_)
 
 private:
-    unsigned i_() const { return *component_; }
-
     SoundEmitterSystem* system_ = nullptr;
     unsigned* component_ = nullptr;
 };

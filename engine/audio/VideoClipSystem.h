@@ -97,24 +97,17 @@ public:
     // The entity that owns this component.
     EntityHandle ParentEntity() const { return system_->ComponentEntity(*component_); }
 
-    VideoClip* Clip() const { return system_->clip_[i_()]; }
-    void Clip(VideoClip* v) { system_->clip_[i_()] = v; }
-    const MaterialHandle& Material() const { return system_->material_[i_()]; }
-    void Material(const MaterialHandle& v) { system_->material_[i_()] = v; }
-    const FixedString& VideoLocation() const { return system_->videoLocation_[i_()]; }
-    void VideoLocation(const FixedString& v) { system_->videoLocation_[i_()] = v; }
-    const FixedString& MaterialLocation() const { return system_->materialLocation_[i_()]; }
-    void MaterialLocation(const FixedString& v) { system_->materialLocation_[i_()] = v; }
-    Texture* VideoTexture() const { return system_->videoTexture_[i_()]; }
-    void VideoTexture(Texture* v) { system_->videoTexture_[i_()] = v; }
-    unsigned char* PixelBuffer() const { return system_->pixelBuffer_[i_()]; }
-    void PixelBuffer(unsigned char* v) { system_->pixelBuffer_[i_()] = v; }
+    TALVEK_COLUMN_ACCESSORS(VideoClip*, Clip, clip_)
+    TALVEK_COLUMN_ACCESSORS(MaterialHandle, Material, material_)
+    TALVEK_COLUMN_ACCESSORS(FixedString, VideoLocation, videoLocation_)
+    TALVEK_COLUMN_ACCESSORS(FixedString, MaterialLocation, materialLocation_)
+    TALVEK_COLUMN_ACCESSORS(Texture*, VideoTexture, videoTexture_)
+    TALVEK_COLUMN_ACCESSORS(unsigned char*, PixelBuffer, pixelBuffer_)
 
 private:
     friend class VideoClipSystem;
     // The deferred upload, called on a copy of the handle kept in the frame allocator.
     void upload_(void*) { system_->upload_(component_); }
-    unsigned i_() const { return *component_; }
 
     VideoClipSystem* system_ = nullptr;
     unsigned* component_ = nullptr;

@@ -14,11 +14,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/particles/ParticleSystem.h"
 #include "engine/foundation/math/Color.h"
 #include "engine/foundation/math/Vector2.h"
 #include "engine/foundation/math/Vector3.h"
 #include "engine/foundation/templates/DelegateEx.h"
+#include "engine/particles/ParticleSystem.h"
 #include "engine/world/ComponentTypes.h"
 #include "engine/world/EntitySystem.h"
 #include "engine/world/TransformSystem.h"
@@ -159,61 +159,34 @@ public:
     // ParticleSystemSystem::ResizeParticleSystem on this component.
     void ResizeParticleSystem(unsigned count) { system_->ResizeParticleSystem(component_, count); }
 
-    const TransformHandle& Transform() const { return system_->transform_[i_()]; }
-    void Transform(const TransformHandle& v) { system_->transform_[i_()] = v; }
+    TALVEK_COLUMN_ACCESSORS(TransformHandle, Transform, transform_)
     // The component's particle system from its wake until its deinit; null before and after.
-    ParticleSystem* const& GraphicsParticleSystem() const { return system_->graphicsParticleSystem_[i_()]; }
-    void GraphicsParticleSystem(ParticleSystem* const& v) { system_->graphicsParticleSystem_[i_()] = v; }
-    const InitDelegate& InitEmitter() const { return system_->initEmitter_[i_()]; }
-    void InitEmitter(const InitDelegate& v) { system_->initEmitter_[i_()] = v; }
-    const InitDelegate& InitRenderer() const { return system_->initRenderer_[i_()]; }
-    void InitRenderer(const InitDelegate& v) { system_->initRenderer_[i_()] = v; }
-    const uint32_t& SuppressRender() const { return system_->suppressRender_[i_()]; }
-    void SuppressRender(const uint32_t& v) { system_->suppressRender_[i_()] = v; }
-    const uint32_t& ParticleCount() const { return system_->particleCount_[i_()]; }
-    void ParticleCount(const uint32_t& v) { system_->particleCount_[i_()] = v; }
-    const uint32_t& Local() const { return system_->local_[i_()]; }
-    void Local(const uint32_t& v) { system_->local_[i_()] = v; }
-    const uint32_t& Enabled() const { return system_->enabled_[i_()]; }
-    void Enabled(const uint32_t& v) { system_->enabled_[i_()] = v; }
-    const Vector2& SpawnInterval() const { return system_->spawnInterval_[i_()]; }
-    void SpawnInterval(const Vector2& v) { system_->spawnInterval_[i_()] = v; }
-    const Vector2& SpawnAmount() const { return system_->spawnAmount_[i_()]; }
-    void SpawnAmount(const Vector2& v) { system_->spawnAmount_[i_()] = v; }
-    const Vector2& LifeTime() const { return system_->lifeTime_[i_()]; }
-    void LifeTime(const Vector2& v) { system_->lifeTime_[i_()] = v; }
-    const Vector3& StartRotationMin() const { return system_->startRotationMin_[i_()]; }
-    void StartRotationMin(const Vector3& v) { system_->startRotationMin_[i_()] = v; }
-    const Vector3& StartRotationMax() const { return system_->startRotationMax_[i_()]; }
-    void StartRotationMax(const Vector3& v) { system_->startRotationMax_[i_()] = v; }
-    const std::vector<float>& VelocityTime() const { return system_->velocityTime_[i_()]; }
-    void VelocityTime(const std::vector<float>& v) { system_->velocityTime_[i_()] = v; }
-    const std::vector<Vector3>& VelocityMin() const { return system_->velocityMin_[i_()]; }
-    void VelocityMin(const std::vector<Vector3>& v) { system_->velocityMin_[i_()] = v; }
-    const std::vector<Vector3>& VelocityMax() const { return system_->velocityMax_[i_()]; }
-    void VelocityMax(const std::vector<Vector3>& v) { system_->velocityMax_[i_()] = v; }
-    const std::vector<float>& ScaleTime() const { return system_->scaleTime_[i_()]; }
-    void ScaleTime(const std::vector<float>& v) { system_->scaleTime_[i_()] = v; }
-    const std::vector<Vector3>& ScaleMin() const { return system_->scaleMin_[i_()]; }
-    void ScaleMin(const std::vector<Vector3>& v) { system_->scaleMin_[i_()] = v; }
-    const std::vector<Vector3>& ScaleMax() const { return system_->scaleMax_[i_()]; }
-    void ScaleMax(const std::vector<Vector3>& v) { system_->scaleMax_[i_()] = v; }
-    const std::vector<float>& AngularVelocityTime() const { return system_->angularVelocityTime_[i_()]; }
-    void AngularVelocityTime(const std::vector<float>& v) { system_->angularVelocityTime_[i_()] = v; }
-    const std::vector<Vector3>& AngularVelocityMin() const { return system_->angularVelocityMin_[i_()]; }
-    void AngularVelocityMin(const std::vector<Vector3>& v) { system_->angularVelocityMin_[i_()] = v; }
-    const std::vector<Vector3>& AngularVelocityMax() const { return system_->angularVelocityMax_[i_()]; }
-    void AngularVelocityMax(const std::vector<Vector3>& v) { system_->angularVelocityMax_[i_()] = v; }
-    const std::vector<float>& ColorTime() const { return system_->colorTime_[i_()]; }
-    void ColorTime(const std::vector<float>& v) { system_->colorTime_[i_()] = v; }
-    const std::vector<Color>& ColorMin() const { return system_->colorMin_[i_()]; }
-    void ColorMin(const std::vector<Color>& v) { system_->colorMin_[i_()] = v; }
-    const std::vector<Color>& ColorMax() const { return system_->colorMax_[i_()]; }
-    void ColorMax(const std::vector<Color>& v) { system_->colorMax_[i_()] = v; }
+    TALVEK_COLUMN_ACCESSORS(ParticleSystem*, GraphicsParticleSystem, graphicsParticleSystem_)
+    TALVEK_COLUMN_ACCESSORS(InitDelegate, InitEmitter, initEmitter_)
+    TALVEK_COLUMN_ACCESSORS(InitDelegate, InitRenderer, initRenderer_)
+    TALVEK_COLUMN_ACCESSORS(uint32_t, SuppressRender, suppressRender_)
+    TALVEK_COLUMN_ACCESSORS(uint32_t, ParticleCount, particleCount_)
+    TALVEK_COLUMN_ACCESSORS(uint32_t, Local, local_)
+    TALVEK_COLUMN_ACCESSORS(uint32_t, Enabled, enabled_)
+    TALVEK_COLUMN_ACCESSORS(Vector2, SpawnInterval, spawnInterval_)
+    TALVEK_COLUMN_ACCESSORS(Vector2, SpawnAmount, spawnAmount_)
+    TALVEK_COLUMN_ACCESSORS(Vector2, LifeTime, lifeTime_)
+    TALVEK_COLUMN_ACCESSORS(Vector3, StartRotationMin, startRotationMin_)
+    TALVEK_COLUMN_ACCESSORS(Vector3, StartRotationMax, startRotationMax_)
+    TALVEK_COLUMN_ACCESSORS(std::vector<float>, VelocityTime, velocityTime_)
+    TALVEK_COLUMN_ACCESSORS(std::vector<Vector3>, VelocityMin, velocityMin_)
+    TALVEK_COLUMN_ACCESSORS(std::vector<Vector3>, VelocityMax, velocityMax_)
+    TALVEK_COLUMN_ACCESSORS(std::vector<float>, ScaleTime, scaleTime_)
+    TALVEK_COLUMN_ACCESSORS(std::vector<Vector3>, ScaleMin, scaleMin_)
+    TALVEK_COLUMN_ACCESSORS(std::vector<Vector3>, ScaleMax, scaleMax_)
+    TALVEK_COLUMN_ACCESSORS(std::vector<float>, AngularVelocityTime, angularVelocityTime_)
+    TALVEK_COLUMN_ACCESSORS(std::vector<Vector3>, AngularVelocityMin, angularVelocityMin_)
+    TALVEK_COLUMN_ACCESSORS(std::vector<Vector3>, AngularVelocityMax, angularVelocityMax_)
+    TALVEK_COLUMN_ACCESSORS(std::vector<float>, ColorTime, colorTime_)
+    TALVEK_COLUMN_ACCESSORS(std::vector<Color>, ColorMin, colorMin_)
+    TALVEK_COLUMN_ACCESSORS(std::vector<Color>, ColorMax, colorMax_)
 
 private:
-    unsigned i_() const { return *component_; }
-
     ParticleSystemSystem* system_ = nullptr;
     unsigned* component_ = nullptr;
 };

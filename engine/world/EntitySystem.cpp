@@ -66,7 +66,11 @@ void EntitySystem::destroyVirtualConstructors_() {
 
 // ---- Components -------------------------------------------------------------------------
 
+// A component made or destroyed changes what lookups through the world may find.
 unsigned* EntitySystem::createComponent_(unsigned entityId) {
+    if (world_ != nullptr) {
+        world_->hierarchyChanged_();
+    }
     if (!freeIndices_.empty()) {
         std::pop_heap(freeIndices_.begin(), freeIndices_.end(), std::greater<uint32_t>());
         const uint32_t index = freeIndices_.back();
@@ -148,6 +152,9 @@ void EntitySystem::DestroyComponent(unsigned* component) {
         nodes_[node.next].prev = node.prev;
     }
     active_[index] = 0;
+    if (world_ != nullptr) {
+        world_->hierarchyChanged_();
+    }
     for (std::size_t k = 0; k < columns_.size(); ++k) {
         if (releaseFunctions_[k] != nullptr) {
             releaseFunctions_[k](columns_[k], index);

@@ -38,6 +38,8 @@ bool TransformSystem::Init() {
     RegisterColumn<&defaultWorldTransform_>(worldTransform_);
     RegisterColumn<&defaultComputedTransform_>(computedTransform_);
     RegisterColumn<nullptr>(built_);
+    RegisterColumn<nullptr>(rotationMatrix_);
+    RegisterColumn<nullptr>(links_);
     return PostInit();
 }
 
@@ -49,18 +51,18 @@ bool TransformSystem::PostInit() {
 
 namespace {
 
-// Translation x Rotation x Scale, composed directly: scaling the rotation's columns and
-// writing the translation column gives the same floats as the two full products.
-Matrix composeLocal(Matrix local, const Vector3& scale, const Vector3& position) {
+// Translation x Rotation x Scale, composed directly into out: scaling the rotation's columns
+// and writing the translation column gives the same floats as the two full products.
+void composeLocal(Matrix& out, const Matrix& rotation, const Vector3& scale, const Vector3& position) {
+    out = rotation;
     for (int r = 0; r < 3; ++r) {
-        local[r][0] *= scale.x;
-        local[r][1] *= scale.y;
-        local[r][2] *= scale.z;
+        out[r][0] *= scale.x;
+        out[r][1] *= scale.y;
+        out[r][2] *= scale.z;
     }
-    local[0][3] = position.x;
-    local[1][3] = position.y;
-    local[2][3] = position.z;
-    return local;
+    out[0][3] = position.x;
+    out[1][3] = position.y;
+    out[2][3] = position.z;
 }
 
 bool same(const Vector3& a, const Vector3& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
@@ -69,8 +71,10 @@ bool same(const Vector3& a, const Vector3& b) { return std::memcmp(&a, &b, sizeo
 
 Matrix TransformSystem::LocalMatrix(unsigned index) const {
     const Vector3& rotation = rotation_[index];
-    return composeLocal(Matrix::RotationEuler(Degree(rotation.x), Degree(rotation.y), Degree(rotation.z)),
-                        scale_[index], position_[index]);
+    Matrix local;
+    composeLocal(local, Matrix::RotationEuler(Degree(rotation.x), Degree(rotation.y), Degree(rotation.z)),
+                 scale_[index], position_[index]);
+    return local;
 }
 
 // The same floats as LocalMatrix: the rotation's matrix, its columns scaled, the translation.
@@ -79,16 +83,18 @@ void TransformSystem::buildLocal_(unsigned index) {
     const Vector3& rotation = rotation_[index];
     const Vector3& scale = scale_[index];
     const Vector3& position = position_[index];
-    if (built.local && same(built.position, position) && same(built.rotation, rotation) && same(built.scale, scale)) {
+    const bool rotationHeld = built.rotationKnown && same(built.rotation, rotation);
+    if (built.local && rotationHeld && same(built.position, position) && same(built.scale, scale)) {
         return;
     }
-    if (!built.rotationKnown || !same(built.rotation, rotation)) {
-        built.rotationMatrix = Matrix::RotationEuler(Degree(rotation.x), Degree(rotation.y), Degree(rotation.z));
+    Matrix& rotationMatrix = rotationMatrix_[index];
+    if (!rotationHeld) {
+        rotationMatrix = Matrix::RotationEuler(Degree(rotation.x), Degree(rotation.y), Degree(rotation.z));
+        built.rotation = rotation;
         built.rotationKnown = true;
     }
-    localTransform_[index] = composeLocal(built.rotationMatrix, scale, position);
+    composeLocal(localTransform_[index], rotationMatrix, scale, position);
     built.position = position;
-    built.rotation = rotation;
     built.scale = scale;
     built.local = true;
     built.worldStale = true;
@@ -113,7 +119,18 @@ void TransformSystem::UpdateTransform(float) {
     });
 }
 
-unsigned* TransformSystem::parentTransform_(unsigned index) const {
+unsigned* TransformSystem::parentTransform_(unsigned index) {
+    const uint64_t serial = World() != nullptr ? World()->HierarchySerial() : 0;
+    Link& link = links_[index];
+    if (!link.known || link.serial != serial) {
+        link.parent = findParentTransform_(index);
+        link.serial = serial;
+        link.known = true;
+    }
+    return link.parent;
+}
+
+unsigned* TransformSystem::findParentTransform_(unsigned index) const {
     Talvek::World* world = World();
     if (world == nullptr) {
         return nullptr;

@@ -5,7 +5,8 @@
 // each at most once per frame; later phases read this frame's matrices. A matrix is rebuilt
 // only when what it is made of changed: a local matrix when its row's values (compared bit
 // for bit) or the matrix itself were written, a world matrix when its local matrix, its
-// parent or the parent's world matrix changed. The results are those of a full rebuild.
+// parent or the parent's world matrix changed. Each row's parent transform is looked up once
+// and kept while the world's hierarchy serial stands. The results are those of a full rebuild.
 // Threads: the updates and the handle run on the update thread; ReparentComponent and
 // component creation on the main thread inside the handshake. Nothing here locks.
 #pragma once
@@ -56,22 +57,29 @@ private:
     // the whole parent chain).
     const Matrix& computeWorldTransform_(unsigned* component, bool force);
     const Matrix& computeWorld_(unsigned index, bool force);
-    // The parent entity's transform component, or null for a root (or a parent without one).
-    unsigned* parentTransform_(unsigned index) const;
+    // The parent entity's transform component, or null for a root (or a parent without one);
+    // kept per row until the world's hierarchy changes.
+    unsigned* parentTransform_(unsigned index);
+    unsigned* findParentTransform_(unsigned index) const;
     // Brings the local matrix of a row up to date with its values; the rotation's matrix is
     // reused while the rotation is unchanged.
     void buildLocal_(unsigned index);
 
-    // What a row's matrices were last built from.
+    // What a row's matrices were last built from. Kept small: phase 1 reads it for every row.
     struct Built {
         Vector3 position, rotation, scale;  // the values of the local matrix
-        Matrix rotationMatrix;              // RotationEuler of rotation
         bool local = false;                 // the local matrix is built from the values above
-        bool rotationKnown = false;         // rotationMatrix belongs to rotation
+        bool rotationKnown = false;         // the row's rotation matrix belongs to rotation
         bool worldStale = false;            // the local matrix changed since the world matrix
         const unsigned* parent = nullptr;   // the parent transform of the world matrix
         uint64_t parentStamp = 0;           // the parent's world stamp it was built from
         uint64_t stamp = 0;                 // changes whenever the world matrix is written
+    };
+    // A row's parent transform as last looked up, and the hierarchy serial it holds for.
+    struct Link {
+        unsigned* parent = nullptr;
+        uint64_t serial = 0;
+        bool known = false;
     };
 
     std::vector<Vector3> position_;
@@ -81,6 +89,8 @@ private:
     std::vector<Matrix> worldTransform_;
     std::vector<bool> computedTransform_;
     std::vector<Built> built_;
+    std::vector<Matrix> rotationMatrix_;   // per row: RotationEuler of Built::rotation
+    std::vector<Link> links_;
     uint64_t lastStamp_ = 0;
 
     static const bool attributesRegistered_;

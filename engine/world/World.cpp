@@ -96,6 +96,7 @@ EntitySystem* World::CreateSystem(unsigned typeId) {
         return nullptr;
     }
     system->World(this);
+    hierarchyChanged_();
     systemIndexByType_[typeId] = static_cast<uint32_t>(systems_.size());
     systems_.push_back(system);
     if (!system->Init()) {
@@ -343,6 +344,7 @@ unsigned World::addTree_(unsigned parentId, ConceptData* prototype) {
     if (parentId != None) {
         children_[parentId].push_back(id);
     }
+    hierarchyChanged_();
     for (unsigned c = 0; c < prototype->childCount; ++c) {
         addTree_(id, &prototype->Child(c));
     }
@@ -421,6 +423,7 @@ void World::removeEntity_(unsigned id) {
     componentHandles_[id].clear();
     // The slot row is reset too, so queries on the removed id see no component.
     std::fill(slotByType_[id].begin(), slotByType_[id].end(), None);
+    hierarchyChanged_();
     freeIds_.push_back(id);
     unlinkActiveList_(id);
 
@@ -454,6 +457,8 @@ void World::reparent_(unsigned id, unsigned parentId) {
     if (parentId != None) {
         children_[parentId].push_back(id);
     }
+    // Before the hooks: a system's ReparentComponent looks the new parent up.
+    hierarchyChanged_();
     for (std::size_t p = 0; p < componentHandles_[id].size(); ++p) {
         EntitySystem* system = SystemByType(componentTypes_[id][p]);
         if (system != nullptr) {

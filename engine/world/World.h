@@ -96,6 +96,10 @@ public:
     EntitySystem* SystemByType(unsigned typeId) const;
     EntitySystem* SystemByName(const std::string& name) const;
     const std::vector<EntitySystem*>& Systems() const { return systems_; }
+    // Changes whenever what an entity's component lookup or parent link gives may have
+    // changed (entities added or removed, reparented, components or systems made or
+    // destroyed, a world image loaded); equal values mean every such lookup still holds.
+    uint64_t HierarchySerial() const { return hierarchySerial_; }
 
     // Queues a creation for the next handshake; the concept must stay valid until then.
     void CreateEntity(ConceptData* prototype, unsigned parentId);
@@ -213,6 +217,7 @@ private:
     void collectTypes_(const ConceptData* prototype, std::vector<unsigned>& types) const;
     unsigned takeId_();
     void deleteSystems_(bool deinitComponents);
+    void hierarchyChanged_() { ++hierarchySerial_; }
     void removeQueueProcessor_();
     DelegateEx<void*, void> queueProcessor_();
 
@@ -242,6 +247,7 @@ private:
     std::vector<uint32_t> destroyQueue_;
     std::vector<std::pair<uint32_t, uint32_t>> reparentQueue_;
     std::vector<uint32_t> visible_;
+    uint64_t hierarchySerial_ = 0;
 };
 
 }  // namespace Talvek

@@ -186,6 +186,7 @@ void World::addComponents_(const AddRequest& request) {
         componentTypes_[id].push_back(record.typeId);
         added.emplace_back(system, handle);
     }
+    hierarchyChanged_();
     for (const auto& [system, handle] : added) {
         system->AwakeComponent(handle);
     }
@@ -213,6 +214,7 @@ void World::removeComponent_(const RemoveRequest& request) {
     for (std::size_t j = position; j < componentTypes_[id].size(); ++j) {
         slotByType_[id][componentTypes_[id][j]] = static_cast<uint32_t>(j);
     }
+    hierarchyChanged_();
 }
 
 // ---- Worlds from edited concepts ----------------------------------------------------------

@@ -463,6 +463,7 @@ void WorldImageReader::Apply() {
         const ImageChildren& children = block.children.Get()[i];
         w.children_[i].assign(children.ids.Get(), children.ids.Get() + children.count);
     }
+    w.hierarchyChanged_();
 
     // Removed ids keep their last name in the record but are not entered, so that a name
     // shared with a live entity finds the live one.

@@ -1,8 +1,8 @@
 #include "game/app/ContentPipeline.h"
 
-#include "game/framework/GameComponentTypes.h"
 #include "engine/world/GameFactory.h"
 #include "game/app/TileMapCompiler.h"
+#include "game/framework/GameComponentTypes.h"
 
 extern "C" {
 

@@ -14,11 +14,11 @@
 #include "engine/foundation/data/DataLocation.h"
 #include "engine/foundation/data/FileSystem.h"
 #include "engine/foundation/os/OS.h"
-#include "game/framework/GameComponentTypes.h"
 #include "engine/world/GameFactory.h"
 #include "game/app/GameDataSystem.h"
 #include "game/app/QuillmoorGame.h"
 #include "game/app/StateGame.h"
+#include "game/framework/GameComponentTypes.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "engine/audio/JukeboxSystem.h"
-#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntitySystem.h"
 #include "game/enemies/SpawnerSystem.h"
+#include "game/framework/GameComponentTypes.h"
 
 namespace Quillmoor {
 

@@ -10,11 +10,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/particles/ParticleSystemSystem.h"
 #include "engine/audio/SoundEmitterSystem.h"
 #include "engine/foundation/math/Vector3.h"
-#include "game/framework/GameComponentTypes.h"
+#include "engine/particles/ParticleSystemSystem.h"
 #include "engine/world/EntitySystem.h"
+#include "game/framework/GameComponentTypes.h"
 #include "game/presentation/LightningSystem.h"
 #include "game/presentation/PointLightSystem.h"
 

@@ -12,10 +12,10 @@
 
 #include "engine/foundation/math/Color.h"
 #include "engine/foundation/math/Vector3.h"
-#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntitySystem.h"
 #include "engine/world/TransformSystem.h"
 #include "game/combat/DelegateList.h"
+#include "game/framework/GameComponentTypes.h"
 #include "game/presentation/LuminanceControlSystem.h"
 
 namespace Quillmoor {

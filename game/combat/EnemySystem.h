@@ -13,9 +13,9 @@
 
 #include "engine/foundation/math/Vector3.h"
 #include "engine/foundation/templates/HashTable.h"
-#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntitySystem.h"
 #include "engine/world/TransformSystem.h"
+#include "game/framework/GameComponentTypes.h"
 
 namespace Talvek {
 class AnimTree;

@@ -10,9 +10,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntitySystem.h"
 #include "game/combat/CombatSystem.h"
+#include "game/framework/GameComponentTypes.h"
 
 namespace Quillmoor {
 

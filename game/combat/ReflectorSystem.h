@@ -9,10 +9,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntitySystem.h"
 #include "engine/world/TransformSystem.h"
 #include "game/combat/JavelinSystem.h"
+#include "game/framework/GameComponentTypes.h"
 #include "game/physics/KinematicBodySystem.h"
 
 namespace Quillmoor {

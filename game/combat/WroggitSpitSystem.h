@@ -10,12 +10,12 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/particles/ParticleSystemSystem.h"
 #include "engine/foundation/math/Vector3.h"
-#include "game/framework/GameComponentTypes.h"
+#include "engine/particles/ParticleSystemSystem.h"
 #include "engine/world/EntityHandle.h"
 #include "engine/world/EntitySystem.h"
 #include "engine/world/TransformSystem.h"
+#include "game/framework/GameComponentTypes.h"
 
 namespace Quillmoor {
 

@@ -3,8 +3,8 @@
 // No columns and no attributes. Update thread only (the triggers come from other updates).
 #pragma once
 
-#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntitySystem.h"
+#include "game/framework/GameComponentTypes.h"
 
 namespace Quillmoor {
 

@@ -8,11 +8,11 @@
 
 #include <vector>
 
-#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntitySystem.h"
 #include "engine/world/TransformSystem.h"
 #include "game/combat/CombatSystem.h"
 #include "game/enemies/Boss1System.h"
+#include "game/framework/GameComponentTypes.h"
 #include "game/physics/KinematicBodySystem.h"
 
 namespace Quillmoor {

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "engine/foundation/math/Vector3.h"
-#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntitySystem.h"
 #include "engine/world/TransformSystem.h"
 #include "game/enemies/Boss1System.h"
+#include "game/framework/GameComponentTypes.h"
 
 namespace Quillmoor {
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntitySystem.h"
 #include "engine/world/FixedString.h"
+#include "game/framework/GameComponentTypes.h"
 
 namespace Quillmoor {
 

@@ -18,11 +18,11 @@
 #include "engine/audio/SoundEmitterSystem.h"
 #include "engine/foundation/math/Vector3.h"
 #include "engine/foundation/states/FiniteStateMachine.h"
-#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntityHandle.h"
 #include "engine/world/EntitySystem.h"
 #include "engine/world/TransformSystem.h"
 #include "game/enemies/SwampSupport.h"
+#include "game/framework/GameComponentTypes.h"
 
 namespace Quillmoor {
 

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "engine/animation/AnimTreeSystem.h"
-#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntitySystem.h"
 #include "engine/world/TransformSystem.h"
+#include "game/framework/GameComponentTypes.h"
 #include "game/presentation/CorruptionEffectSystem.h"
 
 namespace Quillmoor {

@@ -18,11 +18,11 @@
 
 #include "engine/foundation/math/Vector3.h"
 #include "engine/foundation/templates/SlotPool.h"
-#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntityHandle.h"
 #include "engine/world/EntitySystem.h"
 #include "engine/world/FixedString.h"
 #include "engine/world/TransformSystem.h"
+#include "game/framework/GameComponentTypes.h"
 #include "script/squirrel.h"
 
 namespace Quillmoor {

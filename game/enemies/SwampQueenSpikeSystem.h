@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "engine/audio/SoundEmitterSystem.h"
-#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntitySystem.h"
 #include "engine/world/TransformSystem.h"
 #include "game/enemies/SwampSupport.h"
+#include "game/framework/GameComponentTypes.h"
 
 namespace Quillmoor {
 

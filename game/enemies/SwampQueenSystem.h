@@ -18,16 +18,16 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/particles/ParticleSystemSystem.h"
 #include "engine/audio/SoundEmitterSystem.h"
-#include "engine/foundation/states/FiniteStateMachine.h"
 #include "engine/foundation/math/Vector3.h"
+#include "engine/foundation/states/FiniteStateMachine.h"
 #include "engine/graphics/resources/MaterialCache.h"
-#include "game/framework/GameComponentTypes.h"
+#include "engine/particles/ParticleSystemSystem.h"
 #include "engine/world/EntitySystem.h"
 #include "engine/world/TransformSystem.h"
 #include "game/combat/CombatSystem.h"
 #include "game/enemies/SwampSupport.h"
+#include "game/framework/GameComponentTypes.h"
 #include "game/level/SoundAreaEmitterSystem.h"
 #include "game/physics/KinematicBodySystem.h"
 #include "game/presentation/CameraShakeSystem.h"
@@ -239,31 +239,27 @@ public:
     SwampQueenSystem* System() const { return system_; }
     unsigned Index() const { return *component_; }
 
-    int State() const { return system_->stateMachine_[i_()].CurrentState(); }
-    int PendingState() const { return system_->stateMachine_[i_()].PendingState(); }
-    Talvek::FiniteStateMachine& Machine() const { return system_->stateMachine_[i_()]; }
-    float StateTimer() const { return system_->stateTimer_[i_()]; }
-    void StateTimer(float seconds) const { system_->stateTimer_[i_()] = seconds; }
-    int32_t AttacksLeft() const { return system_->attacksLeft_[i_()]; }
-    int32_t EggsLeft() const { return system_->eggsLeft_[i_()]; }
-    const std::vector<int32_t>& EggTargets() const { return system_->eggTargets_[i_()]; }
-    bool BallStrikable() const { return system_->ballStrikable_[i_()] != 0; }
-    bool Vulnerable() const { return system_->vulnerable_[i_()] != 0; }
-    bool Hurt() const { return system_->hurt_[i_()] != 0; }
-    float PhaseTime() const { return system_->phaseTime_[i_()]; }
-    void PhaseTime(float seconds) const { system_->phaseTime_[i_()] = seconds; }
-    float PhaseHealth() const { return system_->phaseHealth_[i_()]; }
-    unsigned Phase() const { return system_->phase_[i_()]; }
-    bool Defeated() const { return system_->defeated_[i_()] != 0; }
-    bool Dying() const { return system_->dying_[i_()] != 0; }
-    bool Refused() const { return system_->refused_[i_()] != 0; }
-    float RockTimer() const { return system_->rockTimer_[i_()]; }
-    const SoundAreaEmitterHandle& BeamSound() const { return system_->beamSound_[i_()]; }
-    const Talvek::TransformHandle& Transform() const { return system_->transform_[i_()]; }
+    int State() const { return system_->stateMachine_[*component_].CurrentState(); }
+    int PendingState() const { return system_->stateMachine_[*component_].PendingState(); }
+    Talvek::FiniteStateMachine& Machine() const { return system_->stateMachine_[*component_]; }
+    TALVEK_COLUMN_ACCESSORS(float, StateTimer, stateTimer_)
+    int32_t AttacksLeft() const { return system_->attacksLeft_[*component_]; }
+    int32_t EggsLeft() const { return system_->eggsLeft_[*component_]; }
+    const std::vector<int32_t>& EggTargets() const { return system_->eggTargets_[*component_]; }
+    bool BallStrikable() const { return system_->ballStrikable_[*component_] != 0; }
+    bool Vulnerable() const { return system_->vulnerable_[*component_] != 0; }
+    bool Hurt() const { return system_->hurt_[*component_] != 0; }
+    TALVEK_COLUMN_ACCESSORS(float, PhaseTime, phaseTime_)
+    float PhaseHealth() const { return system_->phaseHealth_[*component_]; }
+    unsigned Phase() const { return system_->phase_[*component_]; }
+    bool Defeated() const { return system_->defeated_[*component_] != 0; }
+    bool Dying() const { return system_->dying_[*component_] != 0; }
+    bool Refused() const { return system_->refused_[*component_] != 0; }
+    float RockTimer() const { return system_->rockTimer_[*component_]; }
+    const SoundAreaEmitterHandle& BeamSound() const { return system_->beamSound_[*component_]; }
+    const Talvek::TransformHandle& Transform() const { return system_->transform_[*component_]; }
 
 private:
-    unsigned i_() const { return *component_; }
-
     SwampQueenSystem* system_ = nullptr;
     unsigned* component_ = nullptr;
 };

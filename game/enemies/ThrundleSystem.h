@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "engine/foundation/states/FiniteStateMachine.h"
-#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntityHandle.h"
 #include "engine/world/EntitySystem.h"
 #include "engine/world/TransformSystem.h"
+#include "game/framework/GameComponentTypes.h"
 #include "script/squirrel.h"
 
 namespace Quillmoor {

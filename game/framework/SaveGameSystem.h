@@ -8,8 +8,8 @@
 
 #include <string>
 
-#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntitySystem.h"
+#include "game/framework/GameComponentTypes.h"
 #include "game/framework/SaveRecord.h"
 
 namespace Quillmoor {

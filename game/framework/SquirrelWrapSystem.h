@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntitySystem.h"
+#include "game/framework/GameComponentTypes.h"
 #include "script/squirrel.h"
 
 namespace Quillmoor {
@@ -110,23 +110,18 @@ public:
     void Trigger() const { system_->TriggerComponent(component_); }
 
     // The component's machine (null before its awake and after its deinit).
-    HSQUIRRELVM Machine() const { return system_->machine_[i_()]; }
-    float WaitTimeLeft() const { return system_->waitTimeLeft_[i_()]; }
-    void WaitTimeLeft(float seconds) { system_->waitTimeLeft_[i_()] = seconds; }
-    const Talvek::FixedString& FileName() const { return system_->fileName_[i_()]; }
-    void FileName(const Talvek::FixedString& name) { system_->fileName_[i_()] = name; }
-    std::vector<Talvek::FixedString>& GlobalVarName() const { return system_->globalVarName_[i_()]; }
-    std::vector<Talvek::FixedString>& GlobalVarVal() const { return system_->globalVarVal_[i_()]; }
+    HSQUIRRELVM Machine() const { return system_->machine_[*component_]; }
+    TALVEK_COLUMN_ACCESSORS(float, WaitTimeLeft, waitTimeLeft_)
+    TALVEK_COLUMN_ACCESSORS(Talvek::FixedString, FileName, fileName_)
+    std::vector<Talvek::FixedString>& GlobalVarName() const { return system_->globalVarName_[*component_]; }
+    std::vector<Talvek::FixedString>& GlobalVarVal() const { return system_->globalVarVal_[*component_]; }
     // 1 while the script is idle, started or waiting; 0 while a run or a resumption is due.
-    uint32_t Running() const { return system_->running_[i_()]; }
-    void Running(uint32_t running) { system_->running_[i_()] = running; }
+    TALVEK_COLUMN_ACCESSORS(uint32_t, Running, running_)
     // 1 while a trigger is pending or a run has just begun.
-    uint32_t Triggered() const { return system_->trigger_[i_()]; }
-    uint32_t TriggerKept() const { return system_->triggerKept_[i_()]; }
+    uint32_t Triggered() const { return system_->trigger_[*component_]; }
+    uint32_t TriggerKept() const { return system_->triggerKept_[*component_]; }
 
 private:
-    unsigned i_() const { return *component_; }
-
     SquirrelWrapSystem* system_ = nullptr;
     unsigned* component_ = nullptr;
 };

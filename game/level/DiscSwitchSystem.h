@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "engine/particles/ParticleSystemSystem.h"
-#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntitySystem.h"
 #include "engine/world/TransformSystem.h"
+#include "game/framework/GameComponentTypes.h"
 #include "game/triggers/CombatTriggerSystem.h"
 #include "game/ui/UIOverlayInteractIconSystem.h"
 

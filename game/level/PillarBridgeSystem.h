@@ -13,13 +13,13 @@
 #include <deque>
 #include <vector>
 
-#include "engine/particles/ParticleSystemSystem.h"
 #include "engine/audio/SoundEmitterSystem.h"
 #include "engine/foundation/math/Vector3.h"
-#include "game/framework/GameComponentTypes.h"
+#include "engine/particles/ParticleSystemSystem.h"
 #include "engine/world/EntitySystem.h"
 #include "engine/world/TransformSystem.h"
 #include "game/combat/CombatSystem.h"
+#include "game/framework/GameComponentTypes.h"
 #include "game/triggers/TriggerListSystem.h"
 #include "script/squirrel.h"
 

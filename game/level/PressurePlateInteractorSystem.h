@@ -13,10 +13,10 @@
 
 #include "engine/foundation/math/AABB.h"
 #include "engine/foundation/math/Vector3.h"
-#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntitySystem.h"
 #include "engine/world/TransformSystem.h"
 #include "game/combat/StatusEffectSystem.h"
+#include "game/framework/GameComponentTypes.h"
 #include "game/physics/KinematicBodySystem.h"
 #include "game/ui/UIOverlayInteractIconSystem.h"
 

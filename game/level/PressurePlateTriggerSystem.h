@@ -14,11 +14,11 @@
 #include "engine/foundation/math/AABB.h"
 #include "engine/foundation/math/Color.h"
 #include "engine/foundation/math/Vector3.h"
-#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntitySystem.h"
 #include "engine/world/TransformSystem.h"
-#include "game/triggers/TriggerListSystem.h"
+#include "game/framework/GameComponentTypes.h"
 #include "game/presentation/LuminanceControlSystem.h"
+#include "game/triggers/TriggerListSystem.h"
 
 namespace Quillmoor {
 

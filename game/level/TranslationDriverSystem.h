@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "engine/foundation/math/Vector3.h"
-#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntitySystem.h"
 #include "engine/world/TransformSystem.h"
+#include "game/framework/GameComponentTypes.h"
 #include "script/squirrel.h"
 
 namespace Quillmoor {

@@ -11,9 +11,9 @@
 
 #include "engine/foundation/math/Vector2.h"
 #include "engine/foundation/math/Vector3.h"
-#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntitySystem.h"
 #include "engine/world/TransformSystem.h"
+#include "game/framework/GameComponentTypes.h"
 #include "game/physics/KinematicBodySystem.h"
 
 namespace Quillmoor {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "engine/foundation/math/Vector3.h"
-#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntitySystem.h"
+#include "game/framework/GameComponentTypes.h"
 
 namespace Quillmoor {
 

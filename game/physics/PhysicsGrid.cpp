@@ -41,8 +41,7 @@ void PhysicsGrid::Build(const std::vector<Collider*>& colliders, int width, int 
     }
     for (Collider* c : colliders) {
         if (!c->body_->IsDynamic()) {
-            walk_(rangeOf_(*c, c->body_->displacement_),
-                  [c](std::vector<Collider*>& cell) { cell.push_back(c); });
+            file_(c, rangeOf_(*c, c->body_->displacement_));
         }
     }
 }
@@ -55,8 +54,13 @@ bool PhysicsGrid::InsertStatic(Collider* c) {
     if (cells_.empty() || c->body_->IsDynamic()) {
         return false;
     }
-    walk_(rangeOf_(*c, Vector3::Zero), [c](std::vector<Collider*>& cell) { cell.push_back(c); });
+    file_(c, rangeOf_(*c, Vector3::Zero));
     return true;
+}
+
+void PhysicsGrid::file_(Collider* c, const Range& range) {
+    walk_(range, [c](std::vector<Collider*>& cell) { cell.push_back(c); });
+    filings_[c].push_back(range);
 }
 
 namespace {
@@ -97,16 +101,24 @@ uint64_t PhysicsGrid::Fingerprint() const {
     return hash;
 }
 
+// The cells come from the filing, not from where c is now: a static body moved after it was
+// filed would otherwise leave c behind in its old cells, a dangling pointer once c is deleted.
 void PhysicsGrid::Remove(Collider* c) {
-    if (cells_.empty()) {
+    const auto filed = filings_.find(c);
+    if (filed == filings_.end()) {
         return;
     }
-    walk_(rangeOf_(*c, Vector3::Zero), [c](std::vector<Collider*>& cell) {
+    std::vector<Range>& ranges = filed->second;
+    walk_(ranges.front(), [c](std::vector<Collider*>& cell) {
         const auto found = std::find(cell.begin(), cell.end(), c);
         if (found != cell.end()) {
             cell.erase(found);
         }
     });
+    ranges.erase(ranges.begin());
+    if (ranges.empty()) {
+        filings_.erase(filed);
+    }
 }
 
 void PhysicsGrid::Query(const Collider& c, std::vector<Collider*>& out) const {

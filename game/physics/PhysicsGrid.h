@@ -1,11 +1,14 @@
 // The broad phase of the physics world for static spheres: a uniform grid of 4-unit cells
 // over the tile map's area, each cell listing the static colliders whose bounding circle
 // covers it. The physics world owns the grid and the colliders; the grid holds plain
-// pointers. Without cells (before Build, after Clear) every operation does nothing.
+// pointers. Each filing remembers its cells, so a collider is taken out of the cells it was
+// filed in even when it moved since. Without cells (before Build, after Clear) every
+// operation does nothing.
 // Update thread only: a query uses the colliders' visited marks, so one query at a time.
 #pragma once
 
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/foundation/math/Vector3.h"
@@ -37,7 +40,8 @@ public:
     // Files c in every cell of its range (no sweep); false without effect when there are
     // no cells or c's body is dynamic. Inserting twice files c twice.
     bool InsertStatic(Collider* c);
-    // Takes the first occurrence of c out of every cell of its range (no sweep).
+    // Undoes c's earliest filing still in place: takes the first occurrence of c out of every
+    // cell that filing covered, wherever c is now. A collider not filed is ignored.
     void Remove(Collider* c);
     // Every collider filed in the cells that c's range (swept by its body's displacement)
     // covers, each once, in cell order (X outermost, Z innermost) and list order within.
@@ -60,6 +64,8 @@ public:
 
 private:
     Range rangeOf_(const Collider& c, const Talvek::Vector3& sweep) const;
+    // Files c in every cell of the range and remembers the range for its removal.
+    void file_(Collider* c, const Range& range);
     // Calls visit with each cell list of the range, in walking order.
     template <class Visit>
     void walk_(const Range& range, Visit&& visit) const;
@@ -71,6 +77,8 @@ private:
     int cellCount_ = 0;
     // mutable: the walk hands out cell lists to callers that change them (Insert, Remove).
     mutable std::vector<std::vector<Collider*>> cells_;
+    // The ranges each filed collider was filed by, oldest first.
+    std::unordered_map<const Collider*, std::vector<Range>> filings_;
 };
 
 }  // namespace Quillmoor

@@ -13,16 +13,16 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/particles/ParticleSystemSystem.h"
 #include "engine/audio/SoundEmitterSystem.h"
 #include "engine/foundation/math/Vector3.h"
 #include "engine/graphics/render/ModelSystem.h"
-#include "game/framework/GameComponentTypes.h"
+#include "engine/particles/ParticleSystemSystem.h"
 #include "engine/world/EntityHandle.h"
 #include "engine/world/EntitySystem.h"
 #include "engine/world/FixedString.h"
 #include "engine/world/TransformSystem.h"
 #include "game/combat/CombatSystem.h"
+#include "game/framework/GameComponentTypes.h"
 #include "game/ui/UIOverlayInteractIconSystem.h"
 
 namespace Quillmoor {

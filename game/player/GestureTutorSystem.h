@@ -4,8 +4,8 @@
 // It keeps no component data. The natives run on the update thread, like every script.
 #pragma once
 
-#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntitySystem.h"
+#include "game/framework/GameComponentTypes.h"
 #include "script/squirrel.h"
 
 namespace Quillmoor {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "engine/particles/ParticleSystemSystem.h"
-#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntitySystem.h"
+#include "game/framework/GameComponentTypes.h"
 #include "game/presentation/DissolveEffectSystem.h"
 #include "script/squirrel.h"
 

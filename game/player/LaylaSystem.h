@@ -9,14 +9,14 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/foundation/math/Vector2.h"
 #include "engine/foundation/math/Vector3.h"
-#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntitySystem.h"
+#include "game/framework/GameComponentTypes.h"
 #include "game/player/PlayerStateContext.h"
 
 namespace Quillmoor {

@@ -10,13 +10,13 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/particles/ParticleSystemSystem.h"
 #include "engine/audio/SoundEmitterSystem.h"
 #include "engine/graphics/render/ModelSystem.h"
-#include "game/framework/GameComponentTypes.h"
+#include "engine/particles/ParticleSystemSystem.h"
 #include "engine/world/EntityHandle.h"
 #include "engine/world/EntitySystem.h"
 #include "engine/world/TransformSystem.h"
+#include "game/framework/GameComponentTypes.h"
 
 namespace Quillmoor {
 

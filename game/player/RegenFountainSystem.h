@@ -10,10 +10,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntitySystem.h"
 #include "engine/world/TransformSystem.h"
 #include "game/combat/CombatSystem.h"
+#include "game/framework/GameComponentTypes.h"
 #include "game/player/LaylaSystem.h"
 
 namespace Quillmoor {

@@ -18,10 +18,10 @@
 
 #include "engine/foundation/math/Vector3.h"
 #include "engine/graphics/resources/MaterialCache.h"
-#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntitySystem.h"
 #include "engine/world/FixedString.h"
 #include "engine/world/TransformSystem.h"
+#include "game/framework/GameComponentTypes.h"
 #include "game/ui/CinematicSystem.h"
 #include "game/ui/UICursorSystem.h"
 #include "game/ui/UIPauseMenuFamilyControllerSystem.h"

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "engine/animation/AnimTree.h"
-#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntitySystem.h"
+#include "game/framework/GameComponentTypes.h"
 #include "script/squirrel.h"
 
 namespace Quillmoor {

@@ -8,9 +8,9 @@
 
 #include <vector>
 
-#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntitySystem.h"
 #include "engine/world/TransformSystem.h"
+#include "game/framework/GameComponentTypes.h"
 #include "script/squirrel.h"
 
 namespace Quillmoor {

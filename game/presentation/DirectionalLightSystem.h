@@ -8,8 +8,8 @@
 
 #include "engine/foundation/math/Color.h"
 #include "engine/foundation/math/Vector3.h"
-#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntitySystem.h"
+#include "game/framework/GameComponentTypes.h"
 
 namespace Quillmoor {
 

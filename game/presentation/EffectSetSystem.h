@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "engine/foundation/math/Vector3.h"
-#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntitySystem.h"
 #include "engine/world/TransformSystem.h"
+#include "game/framework/GameComponentTypes.h"
 
 namespace Quillmoor {
 

@@ -11,8 +11,8 @@
 
 #include "engine/foundation/math/Color.h"
 #include "engine/foundation/math/Vector2.h"
-#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntitySystem.h"
+#include "game/framework/GameComponentTypes.h"
 
 namespace Quillmoor {
 

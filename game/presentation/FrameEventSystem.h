@@ -16,8 +16,8 @@
 #include "engine/animation/AnimationController.h"
 #include "engine/foundation/templates/HashTable.h"
 #include "engine/foundation/templates/SlotPool.h"
-#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntitySystem.h"
+#include "game/framework/GameComponentTypes.h"
 
 namespace Quillmoor {
 

@@ -12,12 +12,12 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/particles/ParticleBuffers.h"
 #include "engine/foundation/math/Color.h"
 #include "engine/foundation/math/Vector3.h"
-#include "game/framework/GameComponentTypes.h"
+#include "engine/particles/ParticleBuffers.h"
 #include "engine/world/EntitySystem.h"
 #include "engine/world/TransformSystem.h"
+#include "game/framework/GameComponentTypes.h"
 
 namespace Quillmoor {
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "engine/foundation/math/Color.h"
-#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntitySystem.h"
+#include "game/framework/GameComponentTypes.h"
 #include "game/presentation/LuminanceControlSystem.h"
 #include "script/squirrel.h"
 

@@ -11,10 +11,10 @@
 
 #include "engine/foundation/math/Color.h"
 #include "engine/graphics/resources/TextureCache.h"
-#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntitySystem.h"
 #include "engine/world/FixedString.h"
 #include "engine/world/TransformSystem.h"
+#include "game/framework/GameComponentTypes.h"
 
 namespace Quillmoor {
 

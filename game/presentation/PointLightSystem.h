@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "engine/foundation/math/Color.h"
-#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntitySystem.h"
 #include "engine/world/TransformSystem.h"
+#include "game/framework/GameComponentTypes.h"
 
 namespace Quillmoor {
 

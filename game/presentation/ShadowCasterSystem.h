@@ -11,9 +11,9 @@
 #include "engine/foundation/math/Matrix.h"
 #include "engine/graphics/render/ModelSystem.h"
 #include "engine/graphics/resources/MaterialCache.h"
-#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntitySystem.h"
 #include "engine/world/TransformSystem.h"
+#include "game/framework/GameComponentTypes.h"
 
 namespace Quillmoor {
 

@@ -16,8 +16,8 @@
 #include "engine/foundation/math/AABB.h"
 #include "engine/foundation/math/Matrix.h"
 #include "engine/foundation/math/Vector3.h"
-#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntitySystem.h"
+#include "game/framework/GameComponentTypes.h"
 #include "game/presentation/DirectionalLightSystem.h"
 
 namespace Talvek {

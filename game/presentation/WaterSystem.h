@@ -14,8 +14,8 @@
 #include "engine/foundation/math/Matrix.h"
 #include "engine/foundation/math/Vector2.h"
 #include "engine/graphics/render/ModelSystem.h"
-#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntitySystem.h"
+#include "game/framework/GameComponentTypes.h"
 
 namespace Talvek {
 class Camera;

@@ -11,9 +11,9 @@
 #include <deque>
 #include <vector>
 
-#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntitySystem.h"
 #include "game/combat/CombatSystem.h"
+#include "game/framework/GameComponentTypes.h"
 #include "game/triggers/TriggerListSystem.h"
 #include "script/squirrel.h"
 

@@ -13,8 +13,8 @@
 #include "engine/foundation/templates/DelegateEx.h"
 #include "engine/graphics/ui/SpriteSystem.h"
 #include "engine/graphics/ui/UIButtonSystem.h"
-#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntitySystem.h"
+#include "game/framework/GameComponentTypes.h"
 
 namespace Quillmoor {
 

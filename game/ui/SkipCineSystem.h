@@ -5,8 +5,8 @@
 // Threads: the update thread.
 #pragma once
 
-#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntitySystem.h"
+#include "game/framework/GameComponentTypes.h"
 
 namespace Quillmoor {
 

@@ -12,8 +12,8 @@
 
 #include "engine/graphics/ui/BitmapTextSystem.h"
 #include "engine/graphics/ui/SpriteSystem.h"
-#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntitySystem.h"
+#include "game/framework/GameComponentTypes.h"
 
 namespace Quillmoor {
 

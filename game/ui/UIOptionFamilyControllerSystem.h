@@ -14,8 +14,8 @@
 
 #include "engine/foundation/math/Vector2.h"
 #include "engine/graphics/ui/BitmapTextSystem.h"
-#include "game/framework/GameComponentTypes.h"
 #include "engine/world/TransformSystem.h"
+#include "game/framework/GameComponentTypes.h"
 #include "game/ui/ScreenFamilySystem.h"
 #include "game/ui/UISliderSystem.h"
 

@@ -10,8 +10,8 @@
 
 #include "engine/foundation/math/Vector3.h"
 #include "engine/graphics/ui/UIResizeSystem.h"
-#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntitySystem.h"
+#include "game/framework/GameComponentTypes.h"
 #include "game/ui/InteractiveUIButtonSystem.h"
 
 namespace Quillmoor {

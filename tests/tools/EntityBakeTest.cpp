@@ -12,12 +12,12 @@
 
 #include "engine/foundation/data/DataLocation.h"
 #include "engine/foundation/math/Vector3.h"
-#include "game/framework/GameComponentTypes.h"
 #include "engine/world/ConceptBuilder.h"
 #include "engine/world/ConceptData.h"
 #include "engine/world/GameFactory.h"
 #include "engine/world/TransformSystem.h"
 #include "engine/world/World.h"
+#include "game/framework/GameComponentTypes.h"
 #include "tests/support/TestPaths.h"
 #include "tests/support/ToolRun.h"
 

@@ -18,17 +18,17 @@
 #include <string>
 #include <vector>
 
+#include "engine/foundation/core/Log.h"
 #include "engine/foundation/data/DataFileIOYAML.h"
 #include "engine/foundation/data/DataLocation.h"
 #include "engine/foundation/data/FileSubNode.h"
-#include "engine/foundation/core/Log.h"
-#include "game/framework/GameComponentTypes.h"
 #include "engine/world/Concept.h"
 #include "engine/world/ConceptBuilder.h"
 #include "engine/world/ConceptEditor.h"
 #include "engine/world/DStackAlloc.h"
 #include "engine/world/GameFactory.h"
 #include "engine/world/World.h"
+#include "game/framework/GameComponentTypes.h"
 #include "tools/entitybake/EntityReferences.h"
 #include "tools/entitybake/SourceCheck.h"
 

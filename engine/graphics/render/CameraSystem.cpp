@@ -3,16 +3,16 @@
 #include <cmath>
 #include <string_view>
 
-#include "engine/foundation/math/Angle.h"
 #include "engine/foundation/core/Log.h"
+#include "engine/foundation/math/Angle.h"
 #include "engine/foundation/threads/SyncPoint.h"
+#include "engine/graphics/device/GraphicsSystem.h"
+#include "engine/graphics/device/RenderTarget.h"
 #include "engine/graphics/render/Camera.h"
+#include "engine/graphics/render/ComponentLookup.h"
 #include "engine/graphics/render/CompositorBase.h"
 #include "engine/graphics/render/CompositorChain.h"
-#include "engine/graphics/render/ComponentLookup.h"
-#include "engine/graphics/device/GraphicsSystem.h"
 #include "engine/graphics/render/RenderQueue.h"
-#include "engine/graphics/device/RenderTarget.h"
 #include "engine/world/GameFactory.h"
 
 namespace Talvek {
@@ -333,9 +333,9 @@ void CameraSystem::UpdateCameraAttribs(void* component) {
 }
 
 void CameraHandle::RecomputeView() {
-    const TransformHandle& transform = system_->transform_[i_()];
+    const TransformHandle& transform = system_->transform_[*component_];
     if (transform.Exists()) {
-        system_->view_[i_()] = transform.World().AffineInversed();
+        system_->view_[*component_] = transform.World().AffineInversed();
     }
 }
 

@@ -133,72 +133,54 @@ public:
     CameraSystem* System() const { return system_; }
     EntityHandle ParentEntity() const { return system_->ComponentEntity(*component_); }
 
-    const Color& ClearColor() const { return system_->clearColor_[i_()]; }
+    // Written by hand, not by TALVEK_COLUMN_ACCESSORS: each writer of this group also marks
+    // the row for the Camera.
+    const Color& ClearColor() const { return system_->clearColor_[*component_]; }
     // Also reaches the Camera at the next handshake.
-    void ClearColor(const Color& colour) { system_->clearColor_[i_()] = colour; system_->updateAttributes_[i_()] = true; }
-    unsigned Composite() const { return system_->composite_[i_()]; }
-    void Composite(const unsigned& composite) { system_->composite_[i_()] = composite; system_->updateAttributes_[i_()] = true; }
-    unsigned Priority() const { return system_->priority_[i_()]; }
+    void ClearColor(const Color& colour) { system_->clearColor_[*component_] = colour; system_->updateAttributes_[*component_] = true; }
+    unsigned Composite() const { return system_->composite_[*component_]; }
+    void Composite(const unsigned& composite) { system_->composite_[*component_] = composite; system_->updateAttributes_[*component_] = true; }
+    unsigned Priority() const { return system_->priority_[*component_]; }
     // Also reaches the Camera (and the drawing order) at the next handshake.
-    void Priority(const unsigned& priority) { system_->priority_[i_()] = priority; system_->updateAttributes_[i_()] = true; }
-    float Near() const { return system_->near_[i_()]; }
-    float Far() const { return system_->far_[i_()]; }
-    float FovY() const { return system_->fovY_[i_()]; }
+    void Priority(const unsigned& priority) { system_->priority_[*component_] = priority; system_->updateAttributes_[*component_] = true; }
+    float Near() const { return system_->near_[*component_]; }
+    float Far() const { return system_->far_[*component_]; }
+    float FovY() const { return system_->fovY_[*component_]; }
     // Each also recomputes the projection, which reaches the Camera at the next handshake.
-    void Near(const float& value) { system_->near_[i_()] = value; system_->UpdateProjection(component_); }
-    void Far(const float& value) { system_->far_[i_()] = value; system_->UpdateProjection(component_); }
-    void FovY(const float& value) { system_->fovY_[i_()] = value; system_->UpdateProjection(component_); }
+    void Near(const float& value) { system_->near_[*component_] = value; system_->UpdateProjection(component_); }
+    void Far(const float& value) { system_->far_[*component_] = value; system_->UpdateProjection(component_); }
+    void FovY(const float& value) { system_->fovY_[*component_] = value; system_->UpdateProjection(component_); }
 
     // Plain columns: setting one changes only the column.
-    TransformHandle Transform() const { return system_->transform_[i_()]; }
-    void Transform(const TransformHandle& transform) { system_->transform_[i_()] = transform; }
-    const Matrix& View() const { return system_->view_[i_()]; }
-    void View(const Matrix& view) { system_->view_[i_()] = view; }
-    const Matrix& Projection() const { return system_->projection_[i_()]; }
-    void Projection(const Matrix& projection) { system_->projection_[i_()] = projection; }
-    unsigned CameraId() const { return system_->cameraId_[i_()]; }
-    void CameraId(unsigned id) { system_->cameraId_[i_()] = id; }
-    Camera* GraphicsCamera() const { return system_->graphicsCamera_[i_()]; }
-    void GraphicsCamera(Camera* camera) { system_->graphicsCamera_[i_()] = camera; }
-    unsigned IsMainCamera() const { return system_->isMainCamera_[i_()]; }
-    void IsMainCamera(unsigned flag) { system_->isMainCamera_[i_()] = flag; }
-    unsigned UICamera() const { return system_->uiCamera_[i_()]; }
-    void UICamera(unsigned flag) { system_->uiCamera_[i_()] = flag; }
-    unsigned ClearColors() const { return system_->clearColors_[i_()]; }
-    void ClearColors(unsigned flag) { system_->clearColors_[i_()] = flag; }
-    unsigned ClearDepth() const { return system_->clearDepth_[i_()]; }
-    void ClearDepth(unsigned flag) { system_->clearDepth_[i_()] = flag; }
-    unsigned BindDepth() const { return system_->bindDepth_[i_()]; }
-    void BindDepth(unsigned flag) { system_->bindDepth_[i_()] = flag; }
-    unsigned MRTGroupSize() const { return system_->mrtGroupSize_[i_()]; }
-    void MRTGroupSize(unsigned size) { system_->mrtGroupSize_[i_()] = size; }
-    const std::vector<std::vector<RenderTarget*>>& RenderTargets() const { return system_->renderTargets_[i_()]; }
+    TALVEK_COLUMN_ACCESSORS(TransformHandle, Transform, transform_)
+    TALVEK_COLUMN_ACCESSORS(Matrix, View, view_)
+    TALVEK_COLUMN_ACCESSORS(Matrix, Projection, projection_)
+    TALVEK_COLUMN_ACCESSORS(unsigned, CameraId, cameraId_)
+    TALVEK_COLUMN_ACCESSORS(Camera*, GraphicsCamera, graphicsCamera_)
+    TALVEK_COLUMN_ACCESSORS(unsigned, IsMainCamera, isMainCamera_)
+    TALVEK_COLUMN_ACCESSORS(unsigned, UICamera, uiCamera_)
+    TALVEK_COLUMN_ACCESSORS(unsigned, ClearColors, clearColors_)
+    TALVEK_COLUMN_ACCESSORS(unsigned, ClearDepth, clearDepth_)
+    TALVEK_COLUMN_ACCESSORS(unsigned, BindDepth, bindDepth_)
+    TALVEK_COLUMN_ACCESSORS(unsigned, MRTGroupSize, mrtGroupSize_)
     // The column only (the Camera keeps the groups it was given when it was made); the
     // targets the column holds when the component goes are destroyed with it.
-    void RenderTargets(const std::vector<std::vector<RenderTarget*>>& groups) { system_->renderTargets_[i_()] = groups; }
-    const std::vector<FixedString>& TargetName() const { return system_->targetName_[i_()]; }
-    void TargetName(const std::vector<FixedString>& names) { system_->targetName_[i_()] = names; }
-    const std::vector<FixedString>& TargetFormat() const { return system_->targetFormat_[i_()]; }
-    void TargetFormat(const std::vector<FixedString>& formats) { system_->targetFormat_[i_()] = formats; }
+    TALVEK_COLUMN_ACCESSORS(std::vector<std::vector<RenderTarget*>>, RenderTargets, renderTargets_)
+    TALVEK_COLUMN_ACCESSORS(std::vector<FixedString>, TargetName, targetName_)
+    TALVEK_COLUMN_ACCESSORS(std::vector<FixedString>, TargetFormat, targetFormat_)
     // "Target_Index": stored and saved, not used by the engine.
-    const std::vector<uint32_t>& TargetIndex() const { return system_->targetIndex_[i_()]; }
-    void TargetIndex(const std::vector<uint32_t>& indices) { system_->targetIndex_[i_()] = indices; }
-    const std::vector<FixedString>& CompositorName() const { return system_->compositorName_[i_()]; }
-    void CompositorName(const std::vector<FixedString>& names) { system_->compositorName_[i_()] = names; }
-    CompositorChain* Compositors() const { return system_->compositors_[i_()]; }
+    TALVEK_COLUMN_ACCESSORS(std::vector<uint32_t>, TargetIndex, targetIndex_)
+    TALVEK_COLUMN_ACCESSORS(std::vector<FixedString>, CompositorName, compositorName_)
     // The column only; the chain the column holds when the component goes is freed with it,
     // so a caller that replaces a chain frees the old one.
-    void Compositors(CompositorChain* chain) { system_->compositors_[i_()] = chain; }
-    const Vector2& ViewportSize() const { return system_->viewportSize_[i_()]; }
-    void ViewportSize(const Vector2& size) { system_->viewportSize_[i_()] = size; }
+    TALVEK_COLUMN_ACCESSORS(CompositorChain*, Compositors, compositors_)
+    TALVEK_COLUMN_ACCESSORS(Vector2, ViewportSize, viewportSize_)
 
     // The view becomes the affine inverse of the entity's world matrix now; the Camera gets
     // it with the next update's copy.
     void RecomputeView();
 
 private:
-    unsigned i_() const { return *component_; }
-
     CameraSystem* system_ = nullptr;
     unsigned* component_ = nullptr;
 };

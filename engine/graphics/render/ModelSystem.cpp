@@ -5,14 +5,14 @@
 #include <string>
 
 #include "engine/animation/AnimationController.h"
-#include "engine/foundation/math/AABB.h"
-#include "engine/foundation/data/DataLocation.h"
 #include "engine/foundation/core/Log.h"
+#include "engine/foundation/data/DataLocation.h"
+#include "engine/foundation/math/AABB.h"
 #include "engine/foundation/threads/SyncPoint.h"
 #include "engine/graphics/render/CameraSystem.h"
 #include "engine/graphics/render/ComponentLookup.h"
-#include "engine/graphics/resources/ModelData.h"
 #include "engine/graphics/render/RenderQueue.h"
+#include "engine/graphics/resources/ModelData.h"
 #include "engine/world/GameFactory.h"
 
 namespace Talvek {
@@ -170,7 +170,7 @@ void ModelSystem::reload_(void* record) {
 }
 
 void ModelHandle::ModelPath(const FixedString& path) {
-    system_->modelPath_[i_()] = path;
+    system_->modelPath_[*component_] = path;
     system_->queueReload_(component_);
 }
 

@@ -102,37 +102,31 @@ public:
     unsigned* Component() const { return component_; }
     EntityHandle ParentEntity() const { return system_->ComponentEntity(*component_); }
 
-    const ModelSystem::ModelHandleType& GraphicsModel() const { return system_->graphicsModel_[i_()]; }
-    void GraphicsModel(const ModelSystem::ModelHandleType& model) { system_->graphicsModel_[i_()] = model; }
-    const FixedString& ModelPath() const { return system_->modelPath_[i_()]; }
+    TALVEK_COLUMN_ACCESSORS(ModelSystem::ModelHandleType, GraphicsModel, graphicsModel_)
+    const FixedString& ModelPath() const { return system_->modelPath_[*component_]; }
     // Stores the path at once and loads that model at the next handshake; a path that names
     // no file keeps the model shown.
     void ModelPath(const FixedString& path);
-    AnimationController* Controller() const { return system_->controller_[i_()]; }
+    // Written by hand, not by TALVEK_COLUMN_ACCESSORS: the writer also hands out a new serial.
+    AnimationController* Controller() const { return system_->controller_[*component_]; }
     void Controller(AnimationController* controller) {
-        system_->controller_[i_()] = controller;
-        system_->controllerReplaced_(i_());
+        system_->controller_[*component_] = controller;
+        system_->controllerReplaced_(*component_);
     }
     // Changes whenever the controller is replaced (a reload deletes the old one), and differs
     // between components of the system: holders of the controller or its clips compare it
     // with the value they saw and rebind on a change. 0 before the first controller.
-    uint32_t ControllerSerial() const { return system_->controllerSerial_[i_()]; }
-    TransformHandle Transform() const { return system_->transform_[i_()]; }
-    void Transform(const TransformHandle& transform) { system_->transform_[i_()] = transform; }
-    uint8_t RenderLayer() const { return system_->renderLayer_[i_()]; }
-    void RenderLayer(uint8_t layer) { system_->renderLayer_[i_()] = layer; }
-    unsigned Visible() const { return system_->visible_[i_()]; }
+    uint32_t ControllerSerial() const { return system_->controllerSerial_[*component_]; }
+    TALVEK_COLUMN_ACCESSORS(TransformHandle, Transform, transform_)
+    TALVEK_COLUMN_ACCESSORS(uint8_t, RenderLayer, renderLayer_)
     // 0 stops both the animation and the drawing; the controller keeps its state.
-    void Visible(unsigned visible) { system_->visible_[i_()] = visible; }
+    TALVEK_COLUMN_ACCESSORS(unsigned, Visible, visible_)
     // The mesh renderers queued by the last RenderModel (valid until that frame is drawn).
-    const std::vector<Model::MeshRenderer*>& Renderers() const { return system_->renderers_[i_()]; }
+    const std::vector<Model::MeshRenderer*>& Renderers() const { return system_->renderers_[*component_]; }
     // Called by every mesh of the model while it is drawn, after its pass's constants are set.
-    const ModelSystem::DrawCallback& DrawCallback() const { return system_->drawCallback_[i_()]; }
-    void DrawCallback(const ModelSystem::DrawCallback& callback) { system_->drawCallback_[i_()] = callback; }
+    TALVEK_COLUMN_ACCESSORS(ModelSystem::DrawCallback, DrawCallback, drawCallback_)
 
 private:
-    unsigned i_() const { return *component_; }
-
     ModelSystem* system_ = nullptr;
     unsigned* component_ = nullptr;
 };

@@ -131,12 +131,17 @@ TEST_F(ModelAttachmentSystemTest, AHeldPoseStillRewritesChangedRowsAndNewJoints)
     Frame(0.1f);
     const AnimationController* controller = model(parent).Controller();
     const Vector3 followed = torch.Transform().Position();
+    const Vector3 turned = torch.Transform().Rotation();
 
     torch.Transform().Position(Vector3(5, 5, 5));
+    torch.Transform().Rotation(Vector3(10, 20, 30));
     attachments()->Update(0.0f);
     const Vector3& again = torch.Transform().Position();
     EXPECT_TRUE(again.x == followed.x && again.y == followed.y && again.z == followed.z)
         << "a moved row follows the joint again";
+    const Vector3& turnedAgain = torch.Transform().Rotation();
+    EXPECT_TRUE(turnedAgain.x == turned.x && turnedAgain.y == turned.y && turnedAgain.z == turned.z)
+        << "a turned row takes the joint's angles again";
 
     torch.BoneId(1);
     attachments()->Update(0.0f);

@@ -46,9 +46,30 @@ protected:
         world_.CreateEntityImmediate(out, blocks_.back()->Root(), EntityHandle::None);
         return out;
     }
+    EntityHandle makeUnder(const ConceptDesc& desc, const EntityHandle& parent) {
+        blocks_.push_back(std::make_unique<ConceptBlock>(desc));
+        EntityHandle out;
+        world_.CreateEntityImmediate(out, blocks_.back()->Root(), parent.Handle());
+        return out;
+    }
     TransformHandle transform(const EntityHandle& entity) {
         return TransformHandle(static_cast<TransformSystem*>(world_.SystemByType(TransformSystem::Id)),
                                entity.ComponentHandle(TransformSystem::Id));
+    }
+    // The world matrix a full rebuild from the rows gives, parent chain first.
+    Matrix fullRebuild(const EntityHandle& entity) {
+        auto* system = static_cast<TransformSystem*>(world_.SystemByType(TransformSystem::Id));
+        const Matrix local = system->LocalMatrix(*entity.ComponentHandle(TransformSystem::Id));
+        const EntityHandle parent = entity.Parent();
+        const bool placedByParent = parent.Exists() && parent.ComponentHandle(TransformSystem::Id) != nullptr;
+        return placedByParent ? fullRebuild(parent) * local : local;
+    }
+    void expectRebuilt(const std::vector<EntityHandle>& entities, const char* what) {
+        for (const EntityHandle& entity : entities) {
+            const Matrix expected = fullRebuild(entity);
+            EXPECT_EQ(std::memcmp(&transform(entity).World(), &expected, sizeof expected), 0)
+                << what << ", entity " << entity.Handle();
+        }
     }
 
     World world_{7, 32};
@@ -142,12 +163,6 @@ TEST_F(TransformSystemTest, EveryChangeBetweenFramesReachesTheWholeSubtree) {
     EntityHandle other = make(placed("Other", Vector3(10, 0, 0)));
     EntityHandle a = root.Child(0);
     EntityHandle b = a.Child(0);
-    auto* system = static_cast<TransformSystem*>(world_.SystemByType(TransformSystem::Id));
-    auto fresh = [&](const EntityHandle& entity, auto& self) -> Matrix {
-        const Matrix local = system->LocalMatrix(*entity.ComponentHandle(TransformSystem::Id));
-        const EntityHandle parent = entity.Parent();
-        return parent.Exists() ? self(parent, self) * local : local;
-    };
     struct Step {
         const char* what;
         std::function<void()> change;
@@ -175,17 +190,49 @@ TEST_F(TransformSystemTest, EveryChangeBetweenFramesReachesTheWholeSubtree) {
     for (const Step& step : steps) {
         step.change();
         world_.Update(0);
-        for (const EntityHandle& entity : {root, other, a, b}) {
-            const Matrix expected = fresh(entity, fresh);
-            EXPECT_EQ(std::memcmp(&transform(entity).World(), &expected, sizeof expected), 0) << step.what;
-        }
+        expectRebuilt({root, other, a, b}, step.what);
     }
     // A forced rebuild after phase 1 is not undone by the next frame's cache.
     transform(a).Position(Vector3(3, 0, 0));
     transform(b).RecomputeWorld();
     world_.Update(0);
-    const Matrix expected = fresh(b, fresh);
-    EXPECT_EQ(std::memcmp(&transform(b).World(), &expected, sizeof expected), 0);
+    expectRebuilt({b}, "recomputed");
+}
+
+// Each row keeps its parent link between frames: a row taken at the handshake by another
+// entity, or an entity moved under a parent whose matrix is already cached, must not use
+// the link of before.
+TEST_F(TransformSystemTest, ParentLinksFollowTheHandshakesChanges) {
+    EntityHandle root = make(placed("Root", Vector3(10, 0, 0), {placed("A", Vector3(1, 0, 0))}));
+    EntityHandle other = make(placed("Other", Vector3(0, 0, 5)));
+    EntityHandle a = root.Child(0);
+    const unsigned rowOfA = *a.ComponentHandle(TransformSystem::Id);
+    world_.Update(0);
+    world_.Update(0);   // every matrix cached, every link known
+
+    world_.DestroyEntity(a);
+    world_.ProcessQueues();
+    EntityHandle c = makeUnder(placed("C", Vector3(0, 2, 0)), other);
+    ASSERT_EQ(*c.ComponentHandle(TransformSystem::Id), rowOfA) << "the new child takes A's row";
+    world_.Update(0);
+    expectRebuilt({root, other, c}, "a row taken by a child of another parent");
+    expectNear(transform(c).WorldPosition(), Vector3(0, 2, 5));
+
+    world_.ReparentEntity(c, root);
+    world_.ProcessQueues();
+    world_.Update(0);
+    expectRebuilt({root, other, c}, "moved under a cached parent");
+    expectNear(transform(c).WorldPosition(), Vector3(0, 2, 5));
+    transform(root).Position(Vector3(20, 0, 0));
+    world_.Update(0);
+    expectNear(transform(c).WorldPosition(), Vector3(10, 2, 5));
+
+    world_.UnparentEntity(c);
+    world_.ProcessQueues();
+    transform(root).Position(Vector3(30, 0, 0));
+    world_.Update(0);
+    expectRebuilt({root, other, c}, "unparented");
+    expectNear(transform(c).WorldPosition(), Vector3(10, 2, 5));
 }
 
 }  // namespace

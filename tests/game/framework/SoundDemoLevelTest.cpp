@@ -11,8 +11,8 @@
 #include "engine/audio/Music.h"
 #include "engine/audio/Sound.h"
 #include "engine/foundation/math/Random.h"
-#include "game/framework/GameComponentTypes.h"
 #include "engine/world/GameFactory.h"
+#include "game/framework/GameComponentTypes.h"
 #include "tests/engine/audio/AudioWorldFixture.h"
 #include "tests/support/TestPaths.h"
 

@@ -9,10 +9,10 @@
 
 #include "engine/world/GameFactory.h"
 #include "engine/world/TransformSystem.h"
+#include "game/framework/GameComponentTypes.h"
 #include "tests/engine/audio/AudioWorldFixture.h"
 #include "tests/game/physics/EntityFixture.h"
 #include "tests/game/physics/NativeMachine.h"
-#include "game/framework/GameComponentTypes.h"
 
 namespace Quillmoor::Testing {
 

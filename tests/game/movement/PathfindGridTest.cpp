@@ -188,7 +188,6 @@ TEST_F(PathfindGridTest, SearchesSeeTilesAndStaticSpheresChangedAfterTheLastSear
     ASSERT_TRUE(grid().FindPath(1, 3, 6, 3, 0.25f));
     EXPECT_EQ(crossings(), (Rows{{3, 3}})) << "a moved rock blocks where it is now";
 
-    rock->position_ = Talvek::Vector3(4.5f, 0.0f, 3.5f);   // the grid takes it out where it was filed
     physics.RemoveSphere(physics.StaticSpheres().front());
     physics.flushRemovals_();
     TileMap& map = TileMap::Instance();

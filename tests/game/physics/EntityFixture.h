@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "engine/foundation/math/AABB.h"
-#include "game/framework/GameComponentTypes.h"
 #include "engine/world/EntitySystem.h"
 #include "engine/world/GameFactory.h"
 #include "engine/world/TransformSystem.h"
 #include "engine/world/World.h"
+#include "game/framework/GameComponentTypes.h"
 #include "game/physics/PhysicsWorld.h"
 #include "tests/engine/world/ConceptFixture.h"
 #include "tests/game/physics/ComponentRecord.h"

@@ -124,3 +124,29 @@ TEST(PhysicsGridTest, DoubleInsertNeedsTwoRemovals) {
     EXPECT_FALSE(grid.HasCells());
     EXPECT_FALSE(grid.InsertStatic(s));
 }
+
+TEST(PhysicsGridTest, RemovalUndoesEachFilingWhereverTheColliderIsNow) {
+    Spheres spheres;
+    ColliderSphere* swept = spheres.Add({1, 0, 1}, 0.5f);
+    swept->body_->displacement_ = {4, 0, 0};   // filed by Build in cells (0, 0) and (1, 0)
+    ColliderSphere* moved = spheres.Add({1, 0, 9}, 0.5f);
+    PhysicsGrid grid;
+    grid.Build({swept}, 12, 12);
+    ASSERT_TRUE(grid.InsertStatic(moved));   // cell (0, 2)
+    moved->body_->position_ = {9, 0, 9};
+    ASSERT_TRUE(grid.InsertStatic(moved));   // and, filed again, cell (2, 2)
+    swept->body_->position_ = {9, 0, 1};
+    swept->body_->displacement_ = Vector3::Zero;
+
+    grid.Remove(swept);
+    EXPECT_EQ(countIn(grid.Cell(grid.CellIndex(1, 0, 1)), swept), 0);
+    EXPECT_EQ(countIn(grid.Cell(grid.CellIndex(5, 0, 1)), swept), 0);
+    grid.Remove(moved);   // the earlier filing first
+    EXPECT_EQ(countIn(grid.Cell(grid.CellIndex(1, 0, 9)), moved), 0);
+    EXPECT_EQ(countIn(grid.Cell(grid.CellIndex(9, 0, 9)), moved), 1);
+    grid.Remove(moved);
+    grid.Remove(moved);   // no filing left: ignored
+    for (int i = 0; i < grid.CellCount(); ++i) {
+        EXPECT_TRUE(grid.Cell(i).empty()) << "cell " << i;
+    }
+}

@@ -237,6 +237,24 @@ TEST_F(PhysicsWorldTest, ASphereIsRemovedAsTheKindItWasAddedAs) {
     EXPECT_TRUE(world.Grid().Cell(world.Grid().CellIndex(4, 0, 4)).empty());
 }
 
+// A level that moves a static sphere and then removes it: the deleted sphere must not stay
+// filed at its old cells, where the next query would read it.
+TEST_F(PhysicsWorldTest, AStaticSphereMovedAfterFilingLeavesNoCellBehind) {
+    makeMap(12, 12);
+    ColliderSphere* rock = nullptr;
+    KinematicBody* rockBody = addBall({1, 0, 1}, 0.5f, On, 0.0f, 0.0f, &rock);
+    world.Build();
+    rockBody->position_ = {9, 0, 9};
+    world.RemoveSphere(rock);
+    world.flushRemovals_();
+    for (int i = 0; i < world.Grid().CellCount(); ++i) {
+        EXPECT_TRUE(world.Grid().Cell(i).empty()) << "cell " << i;
+    }
+    PhysicsBody probeBody({1, 0, 1}, 0, On, 1, 0);
+    const ColliderSphere probe(&probeBody, Matrix::Identity, 0.75f);
+    EXPECT_FALSE(world.SphereOverlapsStatic(probe));
+}
+
 TEST_F(PhysicsWorldTest, ClearDeletesActiveAndPendingObjects) {
     makeMap(4, 4);
     addBall({1, 0, 1}, 0.5f, On);

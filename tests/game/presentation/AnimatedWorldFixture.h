@@ -12,8 +12,8 @@
 #include "engine/animation/ClipInstance.h"
 #include "engine/graphics/render/CameraSystem.h"
 #include "engine/graphics/render/ModelSystem.h"
-#include "game/framework/GameComponentTypes.h"
 #include "engine/world/TransformSystem.h"
+#include "game/framework/GameComponentTypes.h"
 #include "tests/engine/graphics/render/RenderFixture.h"
 
 namespace Quillmoor::Test {

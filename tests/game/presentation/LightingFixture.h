@@ -6,8 +6,8 @@
 
 #include <chrono>
 #include <fstream>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/foundation/math/Vector3.h"
@@ -16,8 +16,8 @@
 #include "engine/graphics/render/CameraSystem.h"
 #include "engine/graphics/render/CompositorChain.h"
 #include "engine/graphics/render/ModelSystem.h"
-#include "game/framework/GameComponentTypes.h"
 #include "engine/world/TransformSystem.h"
+#include "game/framework/GameComponentTypes.h"
 #include "game/presentation/DeferredShadingSystem.h"
 #include "game/presentation/LightManager.h"
 #include "tests/engine/graphics/render/RenderFixture.h"

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "game/framework/GameComponentTypes.h"
-#include "game/triggers/TriggerListSystem.h"
 #include "game/triggers/OBBTriggerSystem.h"
+#include "game/triggers/TriggerListSystem.h"
 #include "tests/game/physics/EntityFixture.h"
 #include "tests/game/physics/NativeMachine.h"
 
