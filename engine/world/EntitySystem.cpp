@@ -82,7 +82,7 @@ unsigned* EntitySystem::createComponent_(unsigned entityId) {
     }
 
     const auto index = static_cast<uint32_t>(handles_.size());
-    handles_.push_back(new unsigned(index));
+    handles_.push_back(cell_(index));
     nodes_.push_back(Node{index, ListEnd, tail_});
     if (tail_ == ListEnd) {
         head_ = index;
@@ -178,6 +178,20 @@ void EntitySystem::initAttributes_(unsigned index) {
     }
 }
 
+unsigned* EntitySystem::cell_(unsigned index) {
+    const unsigned block = index / CellsPerBlock;
+    if (block >= cellBlocks_.size()) {
+        cellBlocks_.resize(block + 1);
+    }
+    if (cellBlocks_[block] == nullptr) {
+        cellBlocks_[block] = std::make_unique<unsigned[]>(CellsPerBlock);
+        for (unsigned k = 0; k < CellsPerBlock; ++k) {
+            cellBlocks_[block][k] = block * CellsPerBlock + k;
+        }
+    }
+    return &cellBlocks_[block][index % CellsPerBlock];
+}
+
 // ---- Walks and lifecycle ----------------------------------------------------------------
 
 // The next index is read after each call, so a hook may destroy its own component.
@@ -196,10 +210,8 @@ void EntitySystem::Deinit() {
     for (ComponentIterator it = ActiveComponentIterator(); it.Valid(); ++it) {
         DestroyComponent(handles_[*it]);
     }
-    for (unsigned* handle : handles_) {
-        delete handle;
-    }
     handles_.clear();
+    cellBlocks_.clear();
     nodes_.clear();
     head_ = ListEnd;
     tail_ = ListEnd;
@@ -217,15 +229,11 @@ void EntitySystem::Deinit() {
 }
 
 void EntitySystem::ResizeSystem(unsigned count) {
-    const std::size_t old = handles_.size();
-    for (std::size_t i = count; i < old; ++i) {
-        delete handles_[i];
-    }
-    handles_.resize(count, nullptr);
+    // Cells of the indices kept stay where they are; blocks wholly past the new count go.
+    cellBlocks_.resize((count + CellsPerBlock - 1) / CellsPerBlock);
+    handles_.resize(count);
     for (unsigned i = 0; i < count; ++i) {
-        if (handles_[i] == nullptr) {
-            handles_[i] = new unsigned(i);
-        }
+        handles_[i] = cell_(i);
     }
     nodes_.resize(count, Node{0, 0, 0});
     owners_.resize(count, 0);

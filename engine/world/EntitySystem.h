@@ -1,6 +1,7 @@
 // The base of every entity system. A system owns all components of one component type in
-// one World: a stable handle per component (a separately allocated cell holding the index,
-// the same pointer for the life of the system), the active list in ascending index order,
+// one World: a stable handle per component (a cell holding the index, the same pointer for
+// the life of the system; cells are allocated in blocks of consecutive indices, so that a
+// walk over handles reads few cache lines), the active list in ascending index order,
 // freed indices reused smallest first, the owner entity of each component, and the columns of
 // the derived system (one member vector per property, one row per index; a CellColumn where a
 // row's value must keep its address).
@@ -12,6 +13,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -198,6 +200,8 @@ private:
     void initAttributes_(unsigned index);
     void linkReused_(uint32_t index);
     void walkActive_(void (EntitySystem::*hook)(unsigned*));
+    // The cell of an index, its block allocated (each cell holding its own index) on first use.
+    unsigned* cell_(unsigned index);
 
     static void destroyAttributeTable_();
     static void destroyVirtualConstructors_();
@@ -211,8 +215,11 @@ private:
         }
     }
 
+    static constexpr unsigned CellsPerBlock = 64;
+
     Talvek::World* world_ = nullptr;
-    std::vector<unsigned*> handles_;
+    std::vector<std::unique_ptr<unsigned[]>> cellBlocks_;   // the cells of CellsPerBlock indices each
+    std::vector<unsigned*> handles_;                       // per index: its cell in cellBlocks_
     std::vector<Node> nodes_;
     uint32_t head_ = ListEnd;
     uint32_t tail_ = ListEnd;

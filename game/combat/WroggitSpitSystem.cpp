@@ -100,50 +100,68 @@ struct WroggitSpitSystem::TargetParts {
 
 void WroggitSpitSystem::Update(float dt) {
     TargetParts parts;
-    for (ComponentIterator it = ActiveComponentIterator(); it.Valid(); ++it) {
-        const unsigned i = *it;
-        if (bursting_[i] != 0) {
-            elapsed_[i] += dt;
-            if (elapsed_[i] > BURST_LIFE) {
-                EntityHandle entity = ComponentEntity(i);
-                World()->DestroyEntity(entity);
+    // Rows are neither added nor removed during the walk (destruction waits for the frame's
+    // end), so the columns stay where they are: their data is read through pointers taken
+    // once, which the calls of a burst or a hit cannot make the loop reload.
+    float* elapsed = elapsed_.data();
+    float* heightFrom = heightFrom_.data();
+    float* heightTo = heightTo_.data();
+    Vector3* position = position_.data();
+    const uint32_t* bursting = bursting_.data();
+    const float* halfTime = halfTime_.data();
+    const float* speed = speed_.data();
+    const Vector3* direction = direction_.data();
+    const Vector3* targetPoint = targetPoint_.data();
+    const Talvek::TransformHandle* transform = transform_.data();
+    const EntityHandle* target = target_.data();
+    ForEachActiveRun([&](unsigned begin, unsigned end) {
+        for (unsigned i = begin; i < end; ++i) {
+            if (bursting[i] != 0) {
+                elapsed[i] += dt;
+                if (elapsed[i] > BURST_LIFE) {
+                    EntityHandle entity = ComponentEntity(i);
+                    World()->DestroyEntity(entity);
+                }
+                continue;
             }
-            continue;
-        }
-        const float e0 = elapsed_[i];
-        elapsed_[i] += dt;
-        const float e = elapsed_[i];
-        const float h = halfTime_[i];
-        float y = heightFrom_[i];
-        if (h <= 0.0f) {
-            // No flight to speak of: it bursts where it is, at its own height.
-            y = position_[i].y;
-        } else if (e0 < h) {
-            y = Talvek::Interpolation::EaseCubicOut(e / h) * (heightTo_[i] - heightFrom_[i]) + heightFrom_[i];
-            if (e >= h) {
-                heightFrom_[i] = heightTo_[i];
-                heightTo_[i] = targetPoint_[i].y;
+            const float e0 = elapsed[i];
+            const float e = e0 + dt;
+            elapsed[i] = e;
+            const float h = halfTime[i];
+            const Vector3 was = position[i];
+            float y = heightFrom[i];
+            if (h <= 0.0f) {
+                // No flight to speak of: it bursts where it is, at its own height.
+                y = was.y;
+            } else if (e0 < h) {
+                y = Talvek::Interpolation::EaseCubicOut(e / h) * (heightTo[i] - heightFrom[i]) + heightFrom[i];
+                if (e >= h) {
+                    heightFrom[i] = heightTo[i];
+                    heightTo[i] = targetPoint[i].y;
+                }
+            } else {
+                y = Talvek::Interpolation::EaseCubicIn((e - h) / h) * (heightTo[i] - heightFrom[i]) + heightFrom[i];
             }
-        } else {
-            y = Talvek::Interpolation::EaseCubicIn((e - h) / h) * (heightTo_[i] - heightFrom_[i]) + heightFrom_[i];
+            // Built in registers and stored whole: reading the row back after storing its
+            // parts one by one would stall on every spit.
+            const Vector3 at(was.x + direction[i].x * speed[i] * dt, y, was.z + direction[i].z * speed[i] * dt);
+            position[i] = at;
+            if (transform[i].Exists()) {
+                transform[i].Position(at);
+            }
+            if (e >= 2.0f * h) {
+                burst_(i);
+            }
+            if (target[i].Exists()) {
+                testHit_(i, parts);
+            }
         }
-        Vector3& at = position_[i];
-        at.y = y;
-        at.x += direction_[i].x * speed_[i] * dt;
-        at.z += direction_[i].z * speed_[i] * dt;
-        if (transform_[i].Exists()) {
-            transform_[i].Position(at);
-        }
-        if (e >= 2.0f * h) {
-            burst_(i);
-        }
-        testHit_(i, parts);
-    }
+    });
 }
 
 void WroggitSpitSystem::testHit_(unsigned i, TargetParts& parts) {
     const EntityHandle& target = target_[i];
-    if (!target.Exists() || !World()->IsLive(target.Handle())) {
+    if (!World()->IsLive(target.Handle())) {
         return;
     }
     // Nothing in the loop adds or removes components, so the last spit's lookup still holds.

@@ -55,6 +55,7 @@ private:
     struct TargetParts;
 
     void burst_(unsigned i);
+    // Hits the target (one that exists) when the spit is within its combat radius.
     void testHit_(unsigned i, TargetParts& parts);
     void fireDamage_(unsigned i);
 

@@ -79,53 +79,70 @@ void MovingPlatformSystem::AwakeComponent(unsigned* component) {
 }
 
 void MovingPlatformSystem::Update(float dt) {
-    for (auto it = ActiveComponentIterator(); it.Valid(); ++it) {
-        const unsigned i = *it;
-        if (!body_[i].Exists() || body_[i].Body() == nullptr || !transform_[i].Exists()) {
-            continue;   // logged at awake
-        }
-        KinematicBody& body = *body_[i].Body();
-        if (alive_[i] == 0) {
-            body.velocity_ = Vector3::Zero;
-            continue;
-        }
-        // Written first; a frame that ends a leg snaps the body to the leg's end and clears it.
-        body.displacement_ = velocity_[i] * dt;
-        body.flags_ |= PhysicsBody::DisplacementSet;
-        if (pause_[i] > 0.0f) {
-            pause_[i] -= dt;
-            if (pause_[i] <= 0.0f) {
-                // A platform that stops here keeps the pending leg's velocity, so that a
-                // script resuming it runs that leg instead of jumping to the far end.
-                velocity_[i] = nextVelocity_[i];
-                if (stopAtTarget_[i] != 0) {
-                    alive_[i] = 0;
-                }
+    // Nothing in the walk adds or removes components, so the columns are read through
+    // pointers taken once.
+    float* legTime = legTime_.data();
+    float* pause = pause_.data();
+    Vector3* velocity = velocity_.data();
+    Vector3* nextVelocity = nextVelocity_.data();
+    uint32_t* alive = alive_.data();
+    const float* duration = duration_.data();
+    const float* interval = interval_.data();
+    const Vector3* start = start_.data();
+    const Vector3* end = end_.data();
+    const uint32_t* stopAtTarget = stopAtTarget_.data();
+    const KinematicBodyHandle* bodies = body_.data();
+    const Talvek::TransformHandle* transforms = transform_.data();
+    ForEachActiveRun([&](unsigned first, unsigned last) {
+        for (unsigned i = first; i < last; ++i) {
+            KinematicBody* moved = bodies[i].Exists() ? bodies[i].Body() : nullptr;
+            if (moved == nullptr || !transforms[i].Exists()) {
+                continue;   // logged at awake
             }
-            continue;
+            KinematicBody& body = *moved;
+            if (alive[i] == 0) {
+                body.velocity_ = Vector3::Zero;
+                continue;
+            }
+            // Written first; a frame that ends a leg snaps the body to the leg's end and clears it.
+            body.displacement_ = velocity[i] * dt;
+            body.flags_ |= PhysicsBody::DisplacementSet;
+            if (pause[i] > 0.0f) {
+                pause[i] -= dt;
+                if (pause[i] <= 0.0f) {
+                    // A platform that stops here keeps the pending leg's velocity, so that a
+                    // script resuming it runs that leg instead of jumping to the far end.
+                    velocity[i] = nextVelocity[i];
+                    if (stopAtTarget[i] != 0) {
+                        alive[i] = 0;
+                    }
+                }
+                continue;
+            }
+            // The return leg ends when the leg time reaches 0 (not only when it passes it: a
+            // time landing exactly on 0 would otherwise run the return velocity on as an
+            // outward leg).
+            if (legTime[i] < 0.0f && legTime[i] + dt >= 0.0f) {
+                velocity[i] = Vector3::Zero;
+                nextVelocity[i] = legVelocity(start[i], end[i], duration[i]);
+                // The step leaves the body on the start, whatever the frame's length: a full
+                // frame's move past it would rest the platform beyond its end (a long frame by
+                // a good part of the leg), dropping what it carries.
+                body.MoveTo(start[i]);
+                body.displacement_ = Vector3::Zero;
+                pause[i] = interval[i];
+            }
+            legTime[i] += dt;
+            if (legTime[i] >= duration[i]) {
+                velocity[i] = Vector3::Zero;
+                nextVelocity[i] = legVelocity(end[i], start[i], duration[i]);
+                body.MoveTo(end[i]);
+                body.displacement_ = Vector3::Zero;
+                legTime[i] = -duration[i];
+                pause[i] = interval[i];
+            }
         }
-        // The return leg ends when the leg time reaches 0 (not only when it passes it: a time
-        // landing exactly on 0 would otherwise run the return velocity on as an outward leg).
-        if (legTime_[i] < 0.0f && legTime_[i] + dt >= 0.0f) {
-            velocity_[i] = Vector3::Zero;
-            nextVelocity_[i] = legVelocity(start_[i], end_[i], duration_[i]);
-            // The step leaves the body on the start, whatever the frame's length: a full frame's
-            // move past it would rest the platform beyond its end (a long frame by a good part
-            // of the leg), dropping what it carries.
-            body.MoveTo(start_[i]);
-            body.displacement_ = Vector3::Zero;
-            pause_[i] = interval_[i];
-        }
-        legTime_[i] += dt;
-        if (legTime_[i] >= duration_[i]) {
-            velocity_[i] = Vector3::Zero;
-            nextVelocity_[i] = legVelocity(end_[i], start_[i], duration_[i]);
-            body.MoveTo(end_[i]);
-            body.displacement_ = Vector3::Zero;
-            legTime_[i] = -duration_[i];
-            pause_[i] = interval_[i];
-        }
-    }
+    });
 }
 
 SQInteger MovingPlatformSystem::SetAlive(HSQUIRRELVM vm) {

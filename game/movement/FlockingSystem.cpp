@@ -107,6 +107,15 @@ Talvek::Vector3 FlockingSystem::goalPoint_(unsigned a) const {
     return goal_[a].WorldPosition() + Talvek::Vector3(0, offsetY_[a], 0);
 }
 
+// The unit heading of a velocity, or none for a boid standing (next to) still.
+FlockingSystem::Heading FlockingSystem::headingOf_(const Talvek::Vector3& velocity) {
+    const float v2 = velocity.LengthSquared();
+    if (v2 > EPSILON_SQUARED) {
+        return {velocity / std::sqrt(v2), true};
+    }
+    return {};
+}
+
 void FlockingSystem::Update(float dt) {
     std::vector<unsigned> boids;
     ForEachActiveRun([&boids](unsigned begin, unsigned end) {
@@ -114,27 +123,37 @@ void FlockingSystem::Update(float dt) {
             boids.push_back(i);
         }
     });
-    for (unsigned a : boids) {
+    // Each boid's heading once per frame instead of once per neighbour that aligns with it;
+    // a boid's entry follows its velocity as soon as it has flown, as the velocity itself does.
+    std::vector<Heading> headings(boids.size());
+    for (std::size_t k = 0; k < boids.size(); ++k) {
+        headings[k] = headingOf_(velocity_[boids[k]]);
+    }
+    for (std::size_t k = 0; k < boids.size(); ++k) {
+        const unsigned a = boids[k];
         // A boid without a goal (no named goal, no parent with a transform) stays put.
         if (!transform_[a].Exists() || !goal_[a].Exists()) {
             continue;
         }
         if (enable_[a] != 0) {
-            flock_(a, boids, dt);
+            flock_(a, boids, headings, dt);
+            headings[k] = headingOf_(velocity_[a]);
         } else {
             glideHome_(a, dt);
         }
     }
 }
 
-void FlockingSystem::flock_(unsigned a, const std::vector<unsigned>& boids, float dt) {
+void FlockingSystem::flock_(unsigned a, const std::vector<unsigned>& boids, const std::vector<Heading>& headings,
+                            float dt) {
     const Talvek::Vector3 p = position_[a];
     Talvek::Vector3 centre(0, 0, 0), separation(0, 0, 0), alignment(0, 0, 0);
     unsigned count = 0;
     const float cohesion2 = cohesionRadius_[a] * cohesionRadius_[a];
     const float separation2 = separationRadius_[a] * separationRadius_[a];
     const float alignment2 = alignmentRadius_[a] * alignmentRadius_[a];
-    for (unsigned b : boids) {
+    for (std::size_t k = 0; k < boids.size(); ++k) {
+        const unsigned b = boids[k];
         if (b == a) {
             continue;
         }
@@ -150,11 +169,8 @@ void FlockingSystem::flock_(unsigned a, const std::vector<unsigned>& boids, floa
         if (d2 <= separation2) {
             separation -= d / std::sqrt(d2);
         }
-        if (d2 <= alignment2) {
-            const float v2 = velocity_[b].LengthSquared();
-            if (v2 > EPSILON_SQUARED) {
-                alignment += velocity_[b] / std::sqrt(v2);
-            }
+        if (d2 <= alignment2 && headings[k].moving) {
+            alignment += headings[k].unit;
         }
     }
     const Talvek::Vector3 cohesion = count != 0 ? unitOrZero(centre / float(count) - p) : Talvek::Vector3(0, 0, 0);

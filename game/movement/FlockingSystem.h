@@ -51,7 +51,14 @@ public:
 private:
     friend class FlockingHandle;
 
-    void flock_(unsigned a, const std::vector<unsigned>& boids, float dt);
+    // A boid's unit heading, known only while it moves.
+    struct Heading {
+        Talvek::Vector3 unit;
+        bool moving = false;
+    };
+    static Heading headingOf_(const Talvek::Vector3& velocity);
+    // One boid's step among the others (boids and their headings, index for index).
+    void flock_(unsigned a, const std::vector<unsigned>& boids, const std::vector<Heading>& headings, float dt);
     void glideHome_(unsigned a, float dt);
     Talvek::Vector3 goalPoint_(unsigned a) const;
 

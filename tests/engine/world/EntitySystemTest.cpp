@@ -162,6 +162,31 @@ TEST_F(EntitySystemTest, ResizeSystemMakesCellsAndDefaultRowsForALoader) {
     EXPECT_EQ(system_.value_, (std::vector<float>{0.5f, 0.5f, 0.5f}));
     system_.ListEnds(EntitySystem::ListEnd, EntitySystem::ListEnd);
     EXPECT_FALSE(system_.ActiveComponentIterator().Valid());
+
+    // Over many blocks of cells, shrunk and grown again: every cell holds its own index, and
+    // the cells of the indices kept stay where they were.
+    system_.ResizeSystem(300);
+    unsigned* kept = system_.ComponentHandle(2);
+    system_.ResizeSystem(70);
+    system_.ResizeSystem(200);
+    EXPECT_EQ(system_.ComponentHandle(2), kept);
+    for (unsigned i = 0; i < 200; ++i) {
+        ASSERT_EQ(*system_.ComponentHandle(i), i);
+    }
+}
+
+TEST_F(EntitySystemTest, HandlesOfManyComponentsHoldTheirIndicesAndDestroyTheirOwn) {
+    std::vector<unsigned*> handles;
+    for (unsigned e = 0; e < 150; ++e) {
+        handles.push_back(system_.CreateComponent(e));
+    }
+    for (unsigned i = 0; i < 150; ++i) {
+        ASSERT_EQ(*handles[i], i);
+    }
+    system_.DestroyComponent(handles[130]);
+    EXPECT_FALSE(system_.IsActive(130));
+    EXPECT_TRUE(system_.IsActive(129));
+    EXPECT_EQ(system_.CreateComponent(7), handles[130]);
 }
 
 TEST(EntitySystemCellTest, CellsKeepTheirAddressesAndGoWithTheirComponents) {

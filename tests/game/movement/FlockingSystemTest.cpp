@@ -87,6 +87,18 @@ TEST_F(FlockingSystemTest, ALoneBoidFliesAtItsGoalAndNeighboursAtOnePointIgnoreE
     EXPECT_VEC3(flock(a).Velocity(), Vector3(1.5f, 0, 0));
     // b sees a, which already moved this frame, at 0.15 along x: cohesion agrees with the goal.
     EXPECT_VEC3(flock(b).Velocity(), Vector3(1.5f, 0, 0));
+
+    // A follower that only aligns takes the heading its leader flies this frame, not the
+    // rest it started the frame from.
+    resetWorld();
+    base({4, 0, 0});
+    auto leader = boid({0, 0, 0});
+    auto follower = boid({0, 0, 1}, Record(FlockingSystem::Id).Set("GoalFactor", 0.0f).Set("CohesionFactor", 0.0f)
+                                        .Set("SeparationFactor", 0.0f).Set("AlignmentFactor", 1.0f)
+                                        .Set("AlignmentRadius", 5.0f));
+    world_->Update(0.1f);
+    EXPECT_VEC3(flock(leader).Velocity(), Vector3(1.5f, 0, 0));
+    EXPECT_VEC3(flock(follower).Velocity(), Vector3(1.5f, 0, 0));
 }
 
 TEST_F(FlockingSystemTest, EachBoidUsesItsOwnRadii) {
