@@ -30,6 +30,9 @@ if(TALVEK_SANITIZE)
   set(TALVEK_SANITIZER_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_compile_options(${TALVEK_SANITIZER_FLAGS})
   add_link_options(${TALVEK_SANITIZER_FLAGS})
+  # The instrumentation hides from GCC's flow analysis that a value is set (seen inside the
+  # standard library's regex at -O1); the normal build keeps the warning.
+  list(APPEND TALVEK_WARNINGS -Wno-maybe-uninitialized)
 endif()
 # ThreadSanitizer cannot be combined with AddressSanitizer: a build of its own.
 if(TALVEK_TSAN)
