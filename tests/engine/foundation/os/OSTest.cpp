@@ -99,8 +99,16 @@ TEST(DateTimeTest, ClockGivesPlausibleDatesAndMonotonicTicks) {
     uint64_t before = os().GetHighPerformanceCounter();
     float ticks = os().GetOSTicks();
     usleep(2000);
-    EXPECT_GT(os().GetHighPerformanceCounter(), before + 1000000u);
-    EXPECT_GT(os().GetOSTicks(), ticks);
+    uint64_t after = os().GetHighPerformanceCounter();
+    EXPECT_GT(after, before + 1000000u);
+
+    // The ticks are the counter in seconds as a float, so on a machine that has
+    // been up for hours one step of the float is longer than the sleep: they
+    // must lie between the two counter readings and never run backwards.
+    float later = os().GetOSTicks();
+    EXPECT_GE(later, ticks);
+    EXPECT_GE(ticks, static_cast<float>(before / 1e9));
+    EXPECT_LE(later, static_cast<float>(os().GetHighPerformanceCounter() / 1e9));
 }
 
 // A fresh temporary folder, removed with everything in it.
