@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include <physfs.h>
 
@@ -26,9 +28,85 @@ bool running(const std::string& path) {
     return false;
 }
 
+// The search path as it was mounted, in order, so that lookups in plain folders need not take
+// the virtual file system's global lock: each of its lookups holds that lock across a file
+// system call per search entry, and loading workers would take turns on it. Changed only at
+// start-up (Init, AddLocation, Deinit), as the header asks.
+struct SearchEntry {
+    std::string mounted;
+    bool folder;
+};
+std::vector<SearchEntry>& searchPath() {
+    static std::vector<SearchEntry> entries;
+    return entries;
+}
+
+void remember(const std::string& mounted) {
+    for (const SearchEntry& entry : searchPath()) {
+        if (entry.mounted == mounted) {
+            return;
+        }
+    }
+    searchPath().push_back({mounted, Platform::DirectoryExists(mounted)});
+}
+
+// True for a relative path of plain names: no leading or doubled '/', no "." or "..", no '\\'
+// or ':'. Anything else takes the virtual file system's own lookup, which refuses or cleans it.
+bool plainPath(const std::string& path) {
+    if (path.empty() || path.find_first_of("\\:") != std::string::npos) {
+        return false;
+    }
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find('/', start);
+        if (end == std::string::npos) {
+            end = path.size();
+        }
+        const size_t length = end - start;
+        if (length == 0 || (length == 1 && path[start] == '.') ||
+            (length == 2 && path[start] == '.' && path[start + 1] == '.')) {
+            return false;
+        }
+        start = end + 1;
+    }
+    return true;
+}
+
+// Where a lookup of a plain path in the leading plain folders ends.
+enum class FolderLookup { Missing, Directory, File, Archive };
+
+// Walks the search path in order while its entries are plain folders; stops at the first entry
+// that holds the path, or at the first archive (whose lookup the virtual file system does).
+FolderLookup lookInFolders(const std::string& path, std::string& realPath) {
+    for (const SearchEntry& entry : searchPath()) {
+        if (!entry.folder) {
+            return FolderLookup::Archive;
+        }
+        std::string candidate = entry.mounted + "/" + path;
+        if (!Platform::FileExists(candidate)) {
+            continue;
+        }
+        if (Platform::DirectoryExists(candidate)) {
+            return FolderLookup::Directory;
+        }
+        realPath = std::move(candidate);
+        return FolderLookup::File;
+    }
+    return FolderLookup::Missing;
+}
+
+// The fast lookup's answer for a plain path, or Archive when the virtual file system must look.
+FolderLookup fastLookup(const std::string& path, std::string& realPath) {
+    return plainPath(path) ? lookInFolders(path, realPath) : FolderLookup::Archive;
+}
+
 bool isFile(const std::string& path) {
     if (!running(path)) {
         return false;
+    }
+    std::string realPath;
+    if (const FolderLookup found = fastLookup(path, realPath); found != FolderLookup::Archive) {
+        return found == FolderLookup::File;
     }
     PHYSFS_Stat stat{};
     if (PHYSFS_stat(path.c_str(), &stat) == 0) {
@@ -78,6 +156,13 @@ bool readFolderFile(const std::string& realPath, const std::string& path, char*&
 bool DataLocation::readWhole_(const std::string& path, char*& memory, unsigned& size) {
     memory = nullptr;
     size = 0;
+    if (!running(path)) {
+        return false;
+    }
+    std::string realPath;
+    if (const FolderLookup found = fastLookup(path, realPath); found != FolderLookup::Archive) {
+        return found == FolderLookup::File && readFolderFile(realPath, path, memory, size);
+    }
     if (!isFile(path)) {
         return false;
     }
@@ -184,25 +269,40 @@ bool DataLocation::Init() {
     }
     // Data folders made by the build may link their files in from elsewhere.
     PHYSFS_permitSymbolicLinks(1);
+    searchPath().clear();
     if (PHYSFS_mount(".", nullptr, 1) == 0) {
         Log::Error("virtual file system: cannot add the working directory (%s)", lastError());
+    } else {
+        remember(".");
     }
     return true;
 }
 
 void DataLocation::Deinit() {
+    searchPath().clear();
     if (PHYSFS_isInit() != 0) {
         PHYSFS_deinit();
     }
 }
 
 bool DataLocation::AddLocation(const std::string& path) {
-    return running(path) && PHYSFS_mount(path.c_str(), nullptr, 1) != 0;
+    if (!running(path) || PHYSFS_mount(path.c_str(), nullptr, 1) == 0) {
+        return false;
+    }
+    remember(path);
+    return true;
 }
 
 bool DataLocation::Exists(const std::string& path) { return isFile(path); }
 
 std::string DataLocation::FindFile(const std::string& path) {
+    if (!running(path)) {
+        return {};
+    }
+    std::string realPath;
+    if (const FolderLookup found = fastLookup(path, realPath); found != FolderLookup::Archive) {
+        return found == FolderLookup::File ? realPath : std::string();
+    }
     if (!isFile(path)) {
         return {};
     }

@@ -171,7 +171,9 @@ TEST_F(DataLocationTest, LookupsWhileTheFileSystemIsStoppedFailInsteadOfCrashing
 TEST_F(DataLocationTest, ZipArchivesOnTheSearchPathAreReadLikeFolders) {
     writeFile("Pack.zip", makeZip({{"Models/Box.txt", "box in zip"}, {"Readme.txt", "hello"}}));
     writeFile("Readme.txt", "outside");
+    writeFile("Later/Late.txt", "after the archive");
     ASSERT_TRUE(DataLocation::AddLocation("Pack.zip"));
+    ASSERT_TRUE(DataLocation::AddLocation("Later"));
 
     EXPECT_EQ(bytesOf(DataLocation("Models/Box.txt")), "box in zip");
     EXPECT_EQ(bytesOf(DataLocation("Readme.txt")), "outside");
@@ -179,6 +181,9 @@ TEST_F(DataLocationTest, ZipArchivesOnTheSearchPathAreReadLikeFolders) {
     EXPECT_FALSE(DataLocation::Exists("Models"));
     // Nothing outside the virtual file system can open a file inside the archive.
     EXPECT_EQ(DataLocation::FindFile("Models/Box.txt"), "");
+    // A folder behind the archive is still searched, in its turn.
+    EXPECT_EQ(bytesOf(DataLocation("Late.txt")), "after the archive");
+    EXPECT_EQ(DataLocation::FindFile("Late.txt"), "Later/Late.txt");
 }
 
 TEST_F(DataLocationTest, MemoryFromFilePathAlwaysHandsOverABuffer) {
