@@ -105,9 +105,11 @@ bool ThreadPool::claimSleeper_() {
         return false;
     }
     const uint32_t awake = workerCount_ - sleeping_;
-    // A worker is awake and free to take the job: no wake-up. Short jobs: the awake workers
-    // come back for it sooner than a woken one would arrive.
-    if (awake > 0 && (busy_ < awake || shortJobs_)) {
+    // As many workers are awake and free as jobs wait: no wake-up. A worker woken a moment
+    // ago counts as free, but only for one job, so that a backlog wakes several at once and
+    // not one after the other (on a busy machine each wake-up waits for a free core).
+    // Short jobs: the awake workers come back for them sooner than a woken one would arrive.
+    if (awake > 0 && (shortJobs_ || jobs_.size() <= awake - busy_)) {
         return false;
     }
     --sleeping_;
