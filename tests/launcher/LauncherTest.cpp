@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/FreshFolder.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/TestPaths.h"
 
@@ -16,8 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(LauncherTest, OnlyTheWholeWordEditorSkipsTheGameAndTheExitCodeIsTheStartResult) {
-    const fs::path home = fs::temp_directory_path() / ("quillmoor-launcher-" + std::to_string(getpid()));
-    fs::create_directories(home);
+    const fs::path home = Talvek::Test::FreshFolder("quillmoor-launcher");
     const std::vector<std::string> environment = {"HOME=" + home.string(),
                                                   "__EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent"};
     struct Case {

@@ -18,6 +18,7 @@
 #include "game/framework/SquirrelWrapSystem.h"
 #include "script/squirrel.h"
 #include "tests/game/physics/EntityFixture.h"
+#include "tests/support/FreshFolder.h"
 
 namespace Quillmoor::Test {
 
@@ -44,8 +45,7 @@ inline std::string CompileScript(const std::string& source) {
 class ScriptWorldFixture : public Testing::EntityFixture {
 protected:
     static void SetUpTestSuite() {
-        folder_ = std::filesystem::temp_directory_path() / ("quillmoor-scripts-" + std::to_string(getpid()));
-        std::filesystem::create_directories(folder_);
+        folder_ = Talvek::Test::FreshFolder("quillmoor-scripts");
         ASSERT_TRUE(Talvek::DataLocation::Init());
         ASSERT_TRUE(Talvek::DataLocation::AddLocation(folder_.string()));
     }

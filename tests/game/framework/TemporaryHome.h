@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/support/FreshFolder.h"
+
 namespace Quillmoor::Test {
 
 class TemporaryHome {
@@ -16,10 +18,7 @@ public:
         const char* old = std::getenv("HOME");
         hadHome_ = old != nullptr;
         oldHome_ = hadHome_ ? old : "";
-        static unsigned count = 0;
-        root_ = std::filesystem::temp_directory_path() /
-                ("quillmoor-home-" + std::to_string(getpid()) + "-" + std::to_string(count++));
-        std::filesystem::create_directories(root_);
+        root_ = Talvek::Test::FreshFolder("quillmoor-home");
         setenv("HOME", root_.c_str(), 1);
     }
     ~TemporaryHome() {

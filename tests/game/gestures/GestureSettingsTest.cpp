@@ -10,6 +10,7 @@
 #include "game/gestures/GestureRecognizer.h"
 #include "game/gestures/GestureSettings.h"
 #include "tests/game/gestures/GestureStrokes.h"
+#include "tests/support/FreshFolder.h"
 #include "tests/support/Mutator.h"
 #include "tests/support/TestPaths.h"
 
@@ -81,7 +82,7 @@ TEST(GestureSettingsTest, TemplatePointsComeFromEverySamplesSection) {
 class GestureSettingsFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        scratch_ = std::filesystem::temp_directory_path() / ("talvek-gesture-" + std::to_string(getpid()));
+        scratch_ = Talvek::Test::FreshFolder("talvek-gesture");
         std::filesystem::create_directories(scratch_ / "Murnwel" / "T");
         ASSERT_TRUE(Talvek::DataLocation::Init());
         ASSERT_TRUE(Talvek::DataLocation::AddLocation(scratch_.string()));

@@ -25,6 +25,7 @@
 #include "tests/engine/graphics/device/GraphicsFixture.h"
 #include "tests/engine/world/ComponentRecord.h"
 #include "tests/engine/world/ConceptFixture.h"
+#include "tests/support/FreshFolder.h"
 #include "tests/support/TestPaths.h"
 #include "tools/bakers/BakeSource.h"
 #include "tools/bakers/ImageWriter.h"
@@ -39,7 +40,7 @@ protected:
 
     void SetUp() override {
         GraphicsFixture::SetUp();
-        scratch_ = std::filesystem::temp_directory_path() / ("talvek-render-" + std::to_string(getpid()));
+        scratch_ = Talvek::Test::FreshFolder("talvek-render");
         std::filesystem::create_directories(scratch_ / "Scratch");
         ASSERT_TRUE(DataLocation::Init());
         ASSERT_TRUE(DataLocation::AddLocation(DataDir()));
