@@ -95,24 +95,39 @@ FolderLookup lookInFolders(const std::string& path, std::string& realPath) {
     return FolderLookup::Missing;
 }
 
-// The fast lookup's answer for a plain path, or Archive when the virtual file system must look.
-FolderLookup fastLookup(const std::string& path, std::string& realPath) {
-    return plainPath(path) ? lookInFolders(path, realPath) : FolderLookup::Archive;
-}
+// What a lookup of a virtual path found: no file (missing, a directory, or the file system not
+// started), a file of a plain folder at realPath, or a file only the virtual file system can
+// open (inside an archive; provider names it).
+enum class Found { Nothing, FolderFile, ArchiveFile };
 
-bool isFile(const std::string& path) {
+Found find(const std::string& path, std::string& realPath, const char*& provider) {
+    provider = nullptr;
     if (!running(path)) {
-        return false;
+        return Found::Nothing;
     }
-    std::string realPath;
-    if (const FolderLookup found = fastLookup(path, realPath); found != FolderLookup::Archive) {
-        return found == FolderLookup::File;
+    if (plainPath(path)) {
+        switch (lookInFolders(path, realPath)) {
+            case FolderLookup::Missing:
+            case FolderLookup::Directory:
+                return Found::Nothing;
+            case FolderLookup::File:
+                return Found::FolderFile;
+            case FolderLookup::Archive:
+                break;
+        }
     }
     PHYSFS_Stat stat{};
-    if (PHYSFS_stat(path.c_str(), &stat) == 0) {
-        return false;
+    if (PHYSFS_stat(path.c_str(), &stat) == 0 || stat.filetype == PHYSFS_FILETYPE_DIRECTORY) {
+        return Found::Nothing;
     }
-    return stat.filetype != PHYSFS_FILETYPE_DIRECTORY;
+    // The lookup has checked the path (no ".." or absolute parts get this far); only the read
+    // itself may leave the virtual file system.
+    provider = PHYSFS_getRealDir(path.c_str());
+    if (provider != nullptr && Platform::DirectoryExists(provider)) {
+        realPath = std::string(provider) + "/" + path;
+        return Found::FolderFile;
+    }
+    return Found::ArchiveFile;
 }
 
 // Reads a file of a plain folder whole with the C library. The virtual file system holds one
@@ -156,21 +171,15 @@ bool readFolderFile(const std::string& realPath, const std::string& path, char*&
 bool DataLocation::readWhole_(const std::string& path, char*& memory, unsigned& size) {
     memory = nullptr;
     size = 0;
-    if (!running(path)) {
-        return false;
-    }
     std::string realPath;
-    if (const FolderLookup found = fastLookup(path, realPath); found != FolderLookup::Archive) {
-        return found == FolderLookup::File && readFolderFile(realPath, path, memory, size);
-    }
-    if (!isFile(path)) {
-        return false;
-    }
-    // The lookup has checked the path (no ".." or absolute parts get this far); only the read
-    // itself leaves the virtual file system. Archives still read through it.
-    if (const char* provider = PHYSFS_getRealDir(path.c_str());
-        provider != nullptr && Platform::DirectoryExists(provider)) {
-        return readFolderFile(std::string(provider) + "/" + path, path, memory, size);
+    const char* provider = nullptr;
+    switch (find(path, realPath, provider)) {
+        case Found::Nothing:
+            return false;
+        case Found::FolderFile:
+            return readFolderFile(realPath, path, memory, size);
+        case Found::ArchiveFile:
+            break;
     }
     PHYSFS_File* file = PHYSFS_openRead(path.c_str());
     if (file == nullptr) {
@@ -293,28 +302,27 @@ bool DataLocation::AddLocation(const std::string& path) {
     return true;
 }
 
-bool DataLocation::Exists(const std::string& path) { return isFile(path); }
+bool DataLocation::Exists(const std::string& path) {
+    std::string realPath;
+    const char* provider = nullptr;
+    return find(path, realPath, provider) != Found::Nothing;
+}
 
 std::string DataLocation::FindFile(const std::string& path) {
-    if (!running(path)) {
-        return {};
-    }
     std::string realPath;
-    if (const FolderLookup found = fastLookup(path, realPath); found != FolderLookup::Archive) {
-        return found == FolderLookup::File ? realPath : std::string();
+    const char* provider = nullptr;
+    switch (find(path, realPath, provider)) {
+        case Found::Nothing:
+            return {};
+        case Found::FolderFile:
+            return realPath;
+        case Found::ArchiveFile:
+            break;
     }
-    if (!isFile(path)) {
-        return {};
-    }
-    const char* provider = PHYSFS_getRealDir(path.c_str());
-    if (provider == nullptr) {
-        return {};
-    }
-    if (!Platform::DirectoryExists(provider)) {
+    if (provider != nullptr) {
         Log::Warning("%s: sits inside the archive %s and has no real path", path.c_str(), provider);
-        return {};
     }
-    return std::string(provider) + "/" + path;
+    return {};
 }
 
 }  // namespace Talvek
