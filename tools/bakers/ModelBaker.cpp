@@ -79,8 +79,8 @@ void placeSphere(MeshGeometry& sphere, const Vector3& scale, const Vector3& cent
         const Vector3& p = sphere.positions[i];
         const Vector3& n = sphere.normals[i];
         sphere.positions[i] = Vector3(p.x * scale.x + centre.x, p.y * scale.y + centre.y, p.z * scale.z + centre.z);
-        Vector3 normal(n.x / scale.x, n.y / scale.y, n.z / scale.z);
-        const float length = std::sqrt(normal.x * normal.x + normal.y * normal.y + normal.z * normal.z);
+        const Vector3 normal(n.x / scale.x, n.y / scale.y, n.z / scale.z);
+        const float length = normal.Length();
         sphere.normals[i] = length > 0.0f ? normal * (1.0f / length) : n;
     }
     sphere.Complete(true);
